@@ -1,0 +1,28 @@
+#pragma once
+// The seam between the toolkit's services and whatever window runs the frame loop.
+// The GLUT window implements it for real; ofAppNullWindow stands in for headless tests.
+
+#include <string>
+
+class ofBaseApp;
+
+enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1, OF_GAME_MODE = 2 };
+
+class ofAppBaseWindow {
+public:
+    virtual ~ofAppBaseWindow() = default;
+
+    virtual void setupOpenGL(int width, int height, int screenMode) = 0;
+    virtual void runAppViaInfiniteLoop(ofBaseApp* app) = 0;
+
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    virtual int getWindowMode() const = 0;
+    virtual void setFullscreen(bool fullscreen) = 0;
+    virtual void setWindowTitle(const std::string& title) = 0;
+    virtual void hideCursor() = 0;
+
+    virtual void setFrameRate(float targetRate) = 0;
+    virtual float getFrameRate() const = 0;
+    virtual int getFrameNum() const = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// Immediate-mode drawing in the screen set-up of the frame loop: pixels, origin top left,
+// y down. Colours are 0..255 and clamped.
+
+#include <string>
+
+void ofBackground(int r, int g, int b);   // the colour each frame is cleared to
+void ofEnableAlphaBlending();             // source alpha, one minus source alpha
+void ofDisableAlphaBlending();
+
+void ofSetColor(int r, int g, int b);
+void ofSetColor(int r, int g, int b, int a);
+
+void ofFill();
+void ofNoFill();
+bool ofGetFill();
+
+void ofCircle(float x, float y, float radius);
+void ofRect(float x, float y, float width, float height);
+
+// A closed polygon. Whether it is filled or outlined is read at ofEndShape, so a shape
+// begun while filling and ended after ofNoFill() is drawn as an outline. Filled concave
+// shapes are tessellated.
+void ofBeginShape();
+void ofVertex(float x, float y);
+void ofEndShape(bool close = true);
+
+void ofDrawBitmapString(const std::string& text, float x, float y);

@@ -1,0 +1,46 @@
+#pragma once
+// Short sounds decoded whole into memory and played on a shared set of 32 voices.
+// Without a sound device everything is silent: one line says so and nothing fails.
+
+#include <string>
+
+class ofSoundPlayer {
+public:
+    ofSoundPlayer();
+    virtual ~ofSoundPlayer();
+    ofSoundPlayer(const ofSoundPlayer&) = delete;
+    ofSoundPlayer& operator=(const ofSoundPlayer&) = delete;
+
+    bool loadSound(const std::string& fileName, bool stream = false);
+    void unloadSound();
+    void play();
+    void stop();
+
+    void setVolume(float volume);       // linear gain
+    void setPan(float pan);             // -1 left, 0 centre, 1 right
+    void setSpeed(float speed);         // pitch and duration together; 2 = octave up, half as long
+    void setMultiPlay(bool multiPlay);  // a new play leaves earlier voices sounding
+    void setLoop(bool loop);
+
+    bool getIsPlaying() const;
+    float getSpeed() const { return speed; }
+    float getPan() const { return pan; }
+    float getVolume() const { return volume; }
+
+    bool bLoadedOk = false;
+    bool isStreaming = false;
+    bool bMultiPlay = false;
+    bool bLoop = false;
+    bool bPaused = false;
+    float pan = 0.5f;
+    float volume = 1.0f;
+    float internalFreq = 44100.0f;
+    float speed = 1.0f;
+
+private:
+    unsigned int buffer = 0;    // the decoded sound
+    int lastVoice = -1;         // voice started by the last play
+};
+
+// Stops every voice and closes the audio device; the exit path calls it first.
+void ofSoundShutdown();

@@ -1,0 +1,50 @@
+#include "ofUtils.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+long long nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+std::atomic<long long> clockOrigin{nowMillis()};
+}  // namespace
+
+int ofGetElapsedTimeMillis() {
+    return static_cast<int>(nowMillis() - clockOrigin);
+}
+
+void ofResetElapsedTimeCounter() {
+    clockOrigin = nowMillis();
+}
+
+void ofSleepMillis(int millis) {
+    if (millis > 0) std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+}
+
+std::string ofToString(double value, int precision) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", precision, value);
+    return text;
+}
+
+std::string ofToString(int value) {
+    return std::to_string(value);
+}
+
+std::string ofToString(unsigned int value) {
+    return std::to_string(value);
+}
+
+std::string ofToDataPath(const std::string& path) {
+    bool absolute = !path.empty() && path[0] == '/';
+    bool drive = path.size() > 1 && path[1] == ':';
+    bool underData = path.compare(0, 5, "data/") == 0;
+    if (absolute || drive || underData) return path;
+    return "data/" + path;
+}

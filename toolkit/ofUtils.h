@@ -1,0 +1,15 @@
+#pragma once
+// Clock, sleeping, number formatting and data-folder paths.
+
+#include <string>
+
+int ofGetElapsedTimeMillis();        // milliseconds since the last reset (ofRunApp resets it)
+void ofResetElapsedTimeCounter();
+void ofSleepMillis(int millis);      // blocks the calling thread; negative values sleep 0
+
+std::string ofToString(double value, int precision);  // fixed point, `precision` decimals
+std::string ofToString(int value);
+std::string ofToString(unsigned int value);
+
+// "bgs" -> "data/bgs": relative paths not already under data/ are put under it.
+std::string ofToDataPath(const std::string& path);

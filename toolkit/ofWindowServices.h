@@ -1,0 +1,19 @@
+#pragma once
+// Window services that act on the current window. With no current window they report a
+// 0 by 0 window and do nothing.
+
+#include <string>
+
+class ofAppBaseWindow;
+
+void ofSetCurrentWindow(ofAppBaseWindow* window);
+ofAppBaseWindow* ofGetCurrentWindow();
+
+int ofGetWidth();
+int ofGetHeight();
+void ofSetFullscreen(bool fullscreen);
+void ofSetWindowTitle(const std::string& title);
+void ofHideCursor();
+void ofSetFrameRate(int targetRate);   // 0 switches the limiter off
+float ofGetFrameRate();
+int ofGetFrameNum();
