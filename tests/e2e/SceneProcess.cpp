@@ -1,0 +1,160 @@
+#include "SceneProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::string shellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+}  // namespace
+
+std::string projectRoot() { return SNOWSCENE_SOURCE_DIR; }
+std::string sceneBinary() { return SNOWSCENE_BINARY; }
+
+std::string runCommand(const std::string& command) {
+    std::string result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.append(chunk, n);
+    pclose(pipe);
+    return result;
+}
+
+SceneWorkDir::SceneWorkDir() {
+    char pattern[] = "/tmp/snowscene-e2e-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    root = pattern;
+    mkdir((root + "/data").c_str(), 0755);
+}
+
+SceneWorkDir::~SceneWorkDir() {
+    runCommand("rm -rf " + shellQuote(root));
+}
+
+void SceneWorkDir::linkMedia(const std::string& folder) {
+    std::string target = projectRoot() + "/data/" + folder;
+    symlink(target.c_str(), (root + "/data/" + folder).c_str());
+}
+
+void SceneWorkDir::makeEmptyFolder(const std::string& folder) {
+    mkdir((root + "/data/" + folder).c_str(), 0755);
+}
+
+void SceneWorkDir::copyCameraConfig() {
+    writeFile("data/SamplesConfig.xml", readFile(projectRoot() + "/data/SamplesConfig.xml"));
+}
+
+void SceneWorkDir::writeFile(const std::string& relativePath, const std::string& content) const {
+    std::ofstream out(root + "/" + relativePath, std::ios::binary);
+    out << content;
+}
+
+SceneProcess::SceneProcess(const SceneWorkDir& dir, const std::vector<std::string>& env) {
+    outputPath = dir.path() + "/console.txt";
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    environment.insert(environment.end(), env.begin(), env.end());
+
+    pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string binary = sceneBinary();
+        char* argv[] = {binary.data(), nullptr};
+        execve(binary.c_str(), argv, envp.data());
+        _exit(127);
+    }
+}
+
+SceneProcess::~SceneProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::string SceneProcess::windowId() const {
+    std::string ids = runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    if (ids.empty()) ids = runCommand("xdotool search --onlyvisible --classname openframeworks 2>/dev/null");
+    std::istringstream lines(ids);
+    std::string first;
+    lines >> first;
+    return first;
+}
+
+bool SceneProcess::waitForWindow(int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (!windowId().empty()) return true;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) { pid = -1; return false; }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+Screenshot SceneProcess::screenshot() const {
+    Screenshot shot;
+    std::string ppm = runCommand("import -silent -window root ppm:- 2>/dev/null");
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> shot.width >> shot.height >> maxValue;
+    if (magic != "P6" || maxValue != 255) return Screenshot{};
+    in.get();
+    shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    return shot;
+}
+
+void SceneProcess::pressKey(const std::string& key) const {
+    std::string id = windowId();
+    if (id.empty()) return;
+    runCommand("xdotool windowfocus --sync " + id + " key " + shellQuote(key) + " 2>/dev/null");
+}
+
+int SceneProcess::waitForExit(int timeoutMs) {
+    if (pid <= 0) return -1;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+std::string SceneProcess::output() const { return readFile(outputPath); }
