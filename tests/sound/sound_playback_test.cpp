@@ -63,6 +63,7 @@ TEST_F(SoundMix, NewSpeedRetunesTheVoiceStillSounding) {
     player.setSpeed(2.0f);
     player.play();
     ASSERT_TRUE(waitUntilSilent(player));
+    ofSleepMillis(500);  // long enough for a first voice left at speed 1 to show
 
     Mix mix = finish();
     std::vector<Burst> bursts = findBursts(mix.louder(), mix.rate, 0.02f);
