@@ -33,8 +33,9 @@ unsigned sessionCount = 0;
 uint64_t serialCount = 0;  // never reset, so old voice handles stay stale across sessions
 
 // With no sound card the ALSA library and OpenAL print a screen of errors while the device is
-// probed; our own warning says all there is to say. Standard error is muted for the probe only
-// (a few milliseconds), unless someone set ALSOFT_LOGLEVEL to see OpenAL's own account.
+// probed; our own warning says all there is to say. Standard error is muted for the open call
+// only (another thread's line to it in that moment is lost too), unless someone set
+// ALSOFT_LOGLEVEL to see OpenAL's own account.
 class QuietProbe {
 public:
     QuietProbe() {

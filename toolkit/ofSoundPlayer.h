@@ -12,10 +12,13 @@ public:
     ofSoundPlayer(const ofSoundPlayer&) = delete;
     ofSoundPlayer& operator=(const ofSoundPlayer&) = delete;
 
+    // Decodes the whole file (any format libsndfile reads; channels mixed down to mono so that
+    // pan works). `stream` is ignored: sounds are always held in memory. True when the file was
+    // read; without a sound device that still holds, and plays are silent.
     bool loadSound(const std::string& fileName, bool stream = false);
     void unloadSound();
-    void play();
-    void stop();
+    void play();  // on a free voice, or the oldest when all 32 are busy
+    void stop();  // the voice of the last play
 
     void setVolume(float volume);       // linear gain
     void setPan(float pan);             // -1 left, 0 centre, 1 right
