@@ -2,6 +2,7 @@
 // Short sounds decoded whole into memory and played on a shared set of 32 voices.
 // Without a sound device everything is silent: one line says so and nothing fails.
 
+#include <cstdint>
 #include <string>
 
 class ofSoundPlayer {
@@ -40,6 +41,9 @@ public:
 private:
     unsigned int buffer = 0;    // the decoded sound
     int lastVoice = -1;         // voice started by the last play
+    unsigned int bufferSession = 0;   // audio session the sound belongs to
+    uint64_t lastVoiceSerial = 0;     // which start of lastVoice is ours
+    float sampleRate = 44100.0f;      // of the decoded sound, frames per second
 };
 
 // Stops every voice and closes the audio device; the exit path calls it first.
