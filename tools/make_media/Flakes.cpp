@@ -136,7 +136,12 @@ Canvas paintFlake(const FlakeDesign& design, int size) {
             float glow = 0.42f * std::exp(-nearest / (3.2f * scale)) * (1 - smoothstep(0.9f, 1.08f, r / radius));
             float body = std::max(stroke, fill);
             float alpha = body + glow * (1 - body);
-            if (alpha <= 0.002f) continue;
+            if (alpha <= 0.002f) {
+                // Clear, but with the glow's colour: texture filtering blends neighbouring
+                // pixels, and black here would darken the fringe of the glow.
+                canvas.set(x, y, design.tint, 0);
+                continue;
+            }
             Rgb colour = mix(design.tint, core, body / alpha);
             // A slightly cooler rim toward the outside.
             colour = mix(colour, colour * design.tint, 0.25f * smoothstep(0.4f, 1.0f, r / radius));
