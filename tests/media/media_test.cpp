@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,50 @@ TEST(MediaDrawing, FaderDrawsTheNextPictureOverTheCurrentOneAtItsOpacity) {
     EXPECT_NEAR(blended[0], 153, 1);
     EXPECT_EQ(blended[1], 0);
     EXPECT_NEAR(blended[2], 102, 1);
+}
+
+// The media that ship in data/ make a complete scene on their own.
+TEST(DefaultMedia, ShipEnoughPicturesAndShortSoundsThatAllLoad) {
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(SNOWSCENE_SOURCE_DIR);
+    ofxDirList dirList;
+    std::vector<ofImage> backgrounds, flakes;
+    std::vector<ofSoundPlayer*> sounds;
+    testing::internal::CaptureStdout();
+    loadSceneMedia(dirList, backgrounds, flakes, sounds, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    EXPECT_GE(backgrounds.size(), 4u);
+    for (const ofImage& picture : backgrounds) {
+        EXPECT_GE(picture.width, 1920);
+        EXPECT_GE(picture.height, 1080);
+    }
+    EXPECT_GE(flakes.size(), 6u);
+    for (ofImage& flake : flakes) {
+        ASSERT_EQ(flake.type, OF_IMAGE_COLOR_ALPHA);
+        const unsigned char* p = flake.getPixels();
+        int w = flake.width, h = flake.height;
+        EXPECT_EQ(p[3], 0) << "transparent corner";
+        EXPECT_EQ(p[((h - 1) * w + w - 1) * 4 + 3], 0);
+        EXPECT_GT(p[((h / 2) * w + w / 2) * 4 + 3], 200) << "solid centre";
+    }
+    EXPECT_GE(sounds.size(), 4u);
+    for (int i = 0; i < static_cast<int>(sounds.size()); ++i) {
+        SCOPED_TRACE(dirList.getPath(i));
+        EXPECT_TRUE(sounds[i]->bLoadedOk);
+        // 44.1 kHz, 16-bit, mono, under half a second: read from the canonical WAV header.
+        std::ifstream file(dirList.getPath(i), std::ios::binary);
+        unsigned char header[44] = {};
+        file.read(reinterpret_cast<char*>(header), sizeof header);
+        auto u16 = [&](int at) { return header[at] | header[at + 1] << 8; };
+        auto u32 = [&](int at) { return static_cast<unsigned>(u16(at) | u16(at + 2) << 16); };
+        EXPECT_EQ(u16(22), 1);   // channels
+        EXPECT_EQ(u32(24), 44100u);
+        EXPECT_EQ(u16(34), 16);
+        EXPECT_LT(u32(40) / 2.0 / 44100, 0.5);
+    }
+    for (ofSoundPlayer* sound : sounds) delete sound;
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
