@@ -17,6 +17,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr float kMinImpactSpeed = 0.5f, kMaxImpactSpeed = 2.0f;
 }  // namespace
 
+namespace snowfall {
+
 int drawSpawnBurst() {
     if (ofRandom(0, 100) >= kSpawnChancePercent) return 0;
     return static_cast<int>(ofRandom(0, kMaxBurst + 1));
@@ -79,3 +81,5 @@ void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int
         playImpact(*sound, ofRandom(kMinImpactSpeed, kMaxImpactSpeed));
     }
 }
+
+}  // namespace snowfall

@@ -3,7 +3,7 @@
 // the camera's user label map, each touch sounding the impact sound of the person touched.
 // Works in camera space (pixels of the label map, y down) and draws nothing, so it runs
 // headless. The scene controller's spawnFlakes, collideFlakes and sampleRing hand their
-// members to these.
+// members to these (the namespace keeps the names apart from those operations).
 
 #include "ParticleSystem.h"
 #include "ofImage.h"
@@ -11,6 +11,8 @@
 #include "ofTypes.h"
 
 #include <vector>
+
+namespace snowfall {
 
 // One frame's spawn test: a 3 % chance of a burst of 0 to 5 flakes. Returns the burst's
 // size, 0 when the test fails (one random number drawn) or the burst is empty (two drawn).
@@ -36,3 +38,5 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
 // touch is silent.
 void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int width, int height, float strength,
                    std::vector<ofSoundPlayer*>& impactSounds);
+
+}  // namespace snowfall

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+using namespace snowfall;
+
 namespace {
 
 constexpr float kStrength = 0.5f;
