@@ -92,6 +92,28 @@ Canvas valleyVillage(int w, int h) {
     return c;
 }
 
+// Twilight over a frozen lake: mountains and a young moon mirrored in the ice, a snowy bank
+// with spruces in front.
+Canvas frozenLake(int w, int h) {
+    Canvas c(w, h);
+    float H = static_cast<float>(h);
+    paintSky(c, {{0.0f, srgb(8, 16, 40)}, {0.35f, srgb(26, 52, 92)}, {0.52f, srgb(64, 104, 140)}, {0.58f, srgb(120, 150, 170)}});
+    std::mt19937 rng(59);
+    paintStars(c, rng, 1400, H * 0.45f, 0.8f);
+    paintMoon(c, {w * 0.62f, H * 0.22f, H * 0.035f, 0.55f, srgb(244, 240, 226)}, Noise(17));
+    auto peaks = paintRidge(c, {H * 0.45f, H * 0.15f, 0.0032f, srgb(140, 160, 200), srgb(70, 92, 136), 140, 1, 1.1f, 131});
+    (void)peaks;
+    auto shore = paintRidge(c, {H * 0.55f, H * 0.008f, 0.004f, srgb(70, 92, 126), srgb(56, 76, 110), 20, 1, 0.2f, 137});
+    PineRow shorePines{3.5f, 14, 40, srgb(14, 22, 40), srgb(90, 110, 140), 0.4f, 2};
+    paintPines(c, rng, shore, shorePines);
+    paintLights(c, rng, shore, 4, w * 0.2f, w * 0.3f, 4, srgb(255, 196, 120));
+    paintFrozenLake(c, H * 0.565f, H * 0.85f, srgb(60, 84, 118), 139);
+    auto bank = paintRidge(c, {H * 0.86f, H * 0.05f, 0.0011f, srgb(184, 198, 226), srgb(110, 126, 166), 160, 1, 0.8f, 149});
+    PineRow bankPines{0.3f, 140, 300, srgb(8, 12, 24), srgb(170, 186, 216), 0.7f, 6};
+    paintPines(c, rng, bank, bankPines);
+    return c;
+}
+
 }  // namespace
 
 const std::vector<Background>& backgrounds() {
@@ -100,6 +122,7 @@ const std::vector<Background>& backgrounds() {
         {"winter_dusk", winterDusk},
         {"aurora_night", auroraNight},
         {"valley_village", valleyVillage},
+        {"frozen_lake", frozenLake},
     };
     return all;
 }

@@ -185,6 +185,24 @@ void paintPines(Canvas& canvas, std::mt19937& rng, const std::vector<float>& gro
     }
 }
 
+void paintFrozenLake(Canvas& canvas, float shoreY, float bottomY, Rgb ice, uint32_t seed) {
+    Noise streaks(seed);
+    int top = static_cast<int>(shoreY);
+    for (int y = top; y < std::min(canvas.height(), static_cast<int>(bottomY)); ++y) {
+        float depth = (y - shoreY) / (bottomY - shoreY);   // 0 at the shore, 1 nearest to us
+        int mirrored = std::max(0, 2 * top - y);
+        float reflect = 0.55f * (1 - 0.6f * depth);
+        for (int x = 0; x < canvas.width(); ++x) {
+            // Wind-polished ice: the reflection wavers sideways a little, more up close.
+            int sx = std::clamp(x + static_cast<int>(6 * depth * streaks.at(y * 0.35f)), 0, canvas.width() - 1);
+            Rgb above = canvas.get(sx, mirrored);
+            float frost = 0.5f + 0.5f * streaks.fbm(x * 0.004f, y * 0.05f, 4);
+            Rgb surface = mix(ice, ice * 1.25f, frost * depth);
+            canvas.set(x, y, mix(surface, above, reflect));
+        }
+    }
+}
+
 void paintLights(Canvas& canvas, std::mt19937& rng, const std::vector<float>& ground, int count,
                  float fromX, float toX, float belowGround, Rgb colour) {
     std::uniform_real_distribution<float> unit(0, 1);

@@ -57,6 +57,10 @@ struct PineRow {
 };
 void paintPines(Canvas& canvas, std::mt19937& rng, const std::vector<float>& ground, const PineRow& row);
 
+// A frozen lake from `shoreY` down to `bottomY`: the picture above the shore mirrored in the
+// ice, dimmed and smeared sideways, over the ice's own colour.
+void paintFrozenLake(Canvas& canvas, float shoreY, float bottomY, Rgb ice, uint32_t seed);
+
 // Warm points of light (windows, a village) with soft glows, standing on `ground`.
 void paintLights(Canvas& canvas, std::mt19937& rng, const std::vector<float>& ground, int count,
                  float fromX, float toX, float belowGround, Rgb colour);
