@@ -1,0 +1,47 @@
+#include "BackgroundFader.h"
+
+#include "ofGraphics.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "ofWindowServices.h"
+
+#include <cstdlib>
+
+BackgroundFader::BackgroundFader(std::vector<ofImage>* images, int32_t period)
+    : images(images) {
+    if (images->size() < 2) {
+        // Usually the program was started from the wrong folder: say so, and let whoever
+        // started it see a failure rather than a quiet status 0.
+        ofLog(OF_LOG_ERROR, "snowscene needs at least two background pictures in data/bgs/ (found %zu)",
+              images->size());
+        std::exit(1);
+    }
+    currentImage = &(*images)[0];
+    nextImage = &(*images)[1];
+    nextIndex = 1;
+    lastSwitch = 0;
+    this->period = period;
+    fadeAlpha = 255;
+    fadeStep = 2.0f;
+}
+
+void BackgroundFader::update() {
+    if (ofGetElapsedTimeMillis() - lastSwitch > period) {
+        lastSwitch = ofGetElapsedTimeMillis();
+        currentImage = nextImage;
+        nextIndex = nextIndex + 1 < images->size() ? nextIndex + 1 : 0;
+        nextImage = &(*images)[nextIndex];
+        fadeAlpha = 0;
+    }
+    fadeAlpha += fadeStep;
+    if (fadeAlpha > 255) fadeAlpha = 255;
+}
+
+void BackgroundFader::draw() {
+    ofSetColor(255, 255, 255);
+    currentImage->draw(0, 0, ofGetWidth(), ofGetHeight());
+    if (fadeAlpha > 0) {
+        ofSetColor(255, 255, 255, static_cast<int>(fadeAlpha));
+        nextImage->draw(0, 0, ofGetWidth(), ofGetHeight());
+    }
+}

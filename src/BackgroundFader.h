@@ -1,0 +1,29 @@
+#pragma once
+// Shows the background pictures one at a time, each for `period` milliseconds, and
+// crossfades from each to the next. Draws in window space, every picture stretched over
+// the whole window.
+
+#include "ofImage.h"
+
+#include <cstdint>
+#include <vector>
+
+class BackgroundFader {
+public:
+    // `images` is borrowed and must not change while the fader exists: the picture pointers
+    // below point into it. Fewer than two pictures end the process with an error line and
+    // status 1 (through exit, so the toolkit's exit path runs).
+    BackgroundFader(std::vector<ofImage>* images, int32_t period);
+
+    void update();   // once per frame: switch when the period is over, then advance the fade
+    void draw();     // once per frame, in window space
+
+    std::vector<ofImage>* images;
+    ofImage* currentImage;   // drawn opaque
+    ofImage* nextImage;      // drawn over currentImage with opacity fadeAlpha
+    int32_t period;          // milliseconds between switches
+    int32_t lastSwitch;      // ofGetElapsedTimeMillis() at the last switch
+    float fadeStep;          // opacity added per update (0..255 scale)
+    float fadeAlpha;         // opacity of nextImage, 0..255
+    uint32_t nextIndex;      // position of nextImage in images
+};

@@ -1,0 +1,41 @@
+#include "MediaLibrary.h"
+
+#include <cstdio>
+
+namespace {
+constexpr float kImpactVolume = 0.2f;
+}
+
+void loadPictures(ofxDirList& dirList, const std::string& folder, std::vector<ofImage>& pictures, bool debug) {
+    int count = dirList.listDir(folder);
+    for (int i = 0; i < count; ++i) {
+        ofImage picture;
+        picture.loadImage(dirList.getPath(i));
+        if (debug) std::printf("%s loaded\n", dirList.getPath(i).c_str());
+        pictures.push_back(picture);
+    }
+}
+
+void loadSounds(ofxDirList& dirList, const std::string& folder, std::vector<ofSoundPlayer*>& sounds, bool debug) {
+    int count = dirList.listDir(folder);
+    for (int i = 0; i < count; ++i) {
+        ofSoundPlayer* sound = new ofSoundPlayer();
+        sound->loadSound(dirList.getPath(i), false);
+        if (debug) std::printf("%s loaded\n", dirList.getPath(i).c_str());
+        sound->setMultiPlay(true);   // after the load, which switches it off
+        sound->setVolume(kImpactVolume);
+        sounds.push_back(sound);
+    }
+}
+
+void loadSceneMedia(ofxDirList& dirList, std::vector<ofImage>& backgrounds, std::vector<ofImage>& flakes,
+                    std::vector<ofSoundPlayer*>& sounds, bool debug) {
+    loadPictures(dirList, "bgs", backgrounds, debug);
+    loadPictures(dirList, "flakes", flakes, debug);
+    loadSounds(dirList, "sfx", sounds, debug);
+}
+
+void playImpact(ofSoundPlayer& sound, float speed) {
+    sound.setSpeed(speed);
+    sound.play();
+}

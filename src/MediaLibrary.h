@@ -1,0 +1,28 @@
+#pragma once
+// Loading the scene's media from the data folder's sub-folders, and sounding an impact.
+// Every listed entry gets its place in the list, loaded or not, so the order of the files
+// (and with it which sound belongs to which user) never shifts when one file is bad.
+
+#include "ofImage.h"
+#include "ofSoundPlayer.h"
+#include "ofxDirList.h"
+
+#include <string>
+#include <vector>
+
+// Appends one picture per entry of `folder` (for example "bgs"); a file that does not load
+// leaves an empty picture in its place. With `debug`, prints "<path> loaded" for each entry.
+void loadPictures(ofxDirList& dirList, const std::string& folder, std::vector<ofImage>& pictures, bool debug);
+
+// Appends one player per entry of `folder`, created with new and owned by the list from
+// here: loaded whole, overlapping plays allowed, volume 0.2. A file that does not load keeps
+// a silent player in its place.
+void loadSounds(ofxDirList& dirList, const std::string& folder, std::vector<ofSoundPlayer*>& sounds, bool debug);
+
+// The scene's whole loading block: backgrounds from "bgs", flakes from "flakes", sounds from
+// "sfx", in that order.
+void loadSceneMedia(ofxDirList& dirList, std::vector<ofImage>& backgrounds, std::vector<ofImage>& flakes,
+                    std::vector<ofSoundPlayer*>& sounds, bool debug);
+
+// Sounds one impact: `speed` 1 plays the file as it is, 2 an octave higher and twice as fast.
+void playImpact(ofSoundPlayer& sound, float speed);

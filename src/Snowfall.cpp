@@ -1,0 +1,85 @@
+#include "Snowfall.h"
+
+#include "Flake.h"
+#include "MediaLibrary.h"
+#include "ofMath.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kSpawnChancePercent = 3;
+constexpr int kMaxBurst = 5;
+constexpr float kMinFlakeRadius = 10, kMaxFlakeRadius = 20;   // pixels
+constexpr float kSpawnHeight = 100;                           // pixels above the top edge
+constexpr int kRingSamples = 20;
+constexpr float kRingStep = 18;                               // degrees, 360 / kRingSamples
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kMinImpactSpeed = 0.5f, kMaxImpactSpeed = 2.0f;
+}  // namespace
+
+namespace snowfall {
+
+int drawSpawnBurst() {
+    if (ofRandom(0, 100) >= kSpawnChancePercent) return 0;
+    return static_cast<int>(ofRandom(0, kMaxBurst + 1));
+}
+
+void spawnFlakes(int count, ParticleSystem& flakeSystem, std::vector<ofImage>& flakeImages, float flakeMass) {
+    if (flakeImages.empty()) return;   // nothing to show them with
+    for (int n = 0; n < count; ++n) {
+        // Each value is drawn in its own statement: the order of draws fixes which is which.
+        int picture = static_cast<int>(ofRandom(0, static_cast<float>(flakeImages.size())));
+        Flake* flake = new Flake(&flakeImages[picture]);
+        float radius = ofRandom(kMinFlakeRadius, kMaxFlakeRadius);
+        float x = ofRandomWidth();
+        float y = ofRandom(-kSpawnHeight, 0);
+        flake->setup(ofPoint(x, y, 0), ofPoint(0, 0, 0), radius, -1);
+        flake->mass = flakeMass;
+        flakeSystem.addParticle(flake);
+    }
+}
+
+int sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels, int width,
+               int height, ofPoint& push) {
+    push.set(0, 0, 0);
+    int result = 0;
+    float angle = ofRandom(0, 360);   // degrees
+    for (int i = 0; i < kRingSamples; ++i) {
+        angle = std::fmod(angle + kRingStep, 360.0f);
+        float rad = static_cast<float>(angle * kPi / 180);
+        float cx = std::cos(rad);
+        float cy = std::sin(rad);
+        float x = cx * radius + position.x;
+        float y = cy * radius + position.y;
+        // Truncation toward zero makes -1 < x < 0 read column 0. Comparing before converting
+        // gives the same test for every position and never converts a value out of int range.
+        if (!(x > -1 && x < static_cast<float>(width) && y > -1 && y < static_cast<float>(height))) continue;
+        int px = static_cast<int>(x);
+        int py = static_cast<int>(y);
+        int value = labels[py * width + px];
+        if (value == 0) continue;
+        push.x -= cx * strength;
+        push.y -= cy * strength;
+        result = value;
+    }
+    return result;
+}
+
+void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int width, int height, float strength,
+                   std::vector<ofSoundPlayer*>& impactSounds) {
+    ofPoint push;   // reused for the whole pass
+    for (int i = 0; i < flakeSystem.getParticleCount(); ++i) {
+        BaseParticle* flake = flakeSystem.particles[i];
+        ofPoint position = flake->pos;
+        int label = sampleRing(position, flake->radius, strength, labels, width, height, push);
+        if (label <= 0) continue;
+        flake->vel += push;
+        flake->onHit();
+        flake->tag = label - 1;
+        if (impactSounds.empty()) continue;
+        ofSoundPlayer* sound = impactSounds[static_cast<size_t>(label - 1) % impactSounds.size()];
+        playImpact(*sound, ofRandom(kMinImpactSpeed, kMaxImpactSpeed));
+    }
+}
+
+}  // namespace snowfall
