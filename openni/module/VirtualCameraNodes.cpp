@@ -5,10 +5,11 @@
 
 namespace vcam {
 
-// OpenNI tries the candidates for a node in order of vendor name, then node name, then version.
-// "Snowscene" sorts after "PrimeSense", so when a real camera's sensor module is installed its
-// Depth and Image nodes come first and an unqualified <Node type="Depth"> picks the real camera;
-// without one, ours are the only candidates. tests/openni checks the order OpenNI uses.
+// OpenNI offers the candidates for a node sorted by vendor name (ascending), then node name, then
+// version, and a configuration file's <Node type="Depth"> takes the first that can be created.
+// "Snowscene" sorts after "PrimeSense" (the vendor real cameras' sensor modules report), so with
+// such a module installed the real camera is chosen; without one, ours are the only candidates.
+// The camera-choice test checks this ordering against OpenNI itself.
 const char* const kVendorName = "Snowscene";
 
 template <class G, typename P, int C>
