@@ -112,9 +112,10 @@ struct Room {
     }
 };
 
+// Never destroyed: a camera thread may still be rendering while the process exits.
 const Room& room() {
-    static const Room instance;
-    return instance;
+    static const Room* instance = new Room;
+    return *instance;
 }
 
 // Pixel rectangle [x0, x1) x [y0, y1) that may show a solid; empty when it is behind the camera.

@@ -83,6 +83,17 @@ TEST_F(VirtualCamera, DefaultConfigurationDeclaresDepthImageAndUserAtFullSize) {
     if (status == XN_STATUS_OK) {
         XnNodeHandle user = nullptr;
         EXPECT_EQ(xnFindExistingNodeByType(context, XN_NODE_TYPE_USER, &user), XN_STATUS_OK);
+        ASSERT_EQ(xnFindExistingNodeByType(context, XN_NODE_TYPE_DEPTH, &depth), XN_STATUS_OK);
+        ASSERT_EQ(xnFindExistingNodeByType(context, XN_NODE_TYPE_IMAGE, &image), XN_STATUS_OK);
+        EXPECT_TRUE(xnIsMirrored(depth));
+        EXPECT_TRUE(xnIsMirrored(image));
+        EXPECT_EQ(xnGetPixelFormat(image), XN_PIXEL_FORMAT_RGB24);
+        for (XnNodeHandle node : {depth, image}) {
+            XnMapOutputMode mode{};
+            ASSERT_EQ(xnGetMapOutputMode(node, &mode), XN_STATUS_OK);
+            EXPECT_EQ(mode.nXRes, 640u);
+            EXPECT_EQ(mode.nYRes, 480u);
+        }
     } else {
         EXPECT_EQ(status, static_cast<XnStatus>(XN_STATUS_NO_NODE_PRESENT)) << xnGetStatusString(status);
         GTEST_SKIP() << "no User node in the registry yet";
@@ -190,6 +201,19 @@ TEST_F(VirtualCamera, ShutdownLeavesNoThreadOfOursRunning) {
         context = nullptr;
         EXPECT_EQ(threadCount(), before) << "round " << round;
     }
+}
+
+// An unattended program may end with the camera still running (a worker that gave up without
+// shutting OpenNI down): the exit must still be clean.
+TEST_F(VirtualCamera, ProcessExitsCleanlyWhileTheCameraRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            openCamera();
+            for (int i = 0; i < 5; ++i) nextFrame();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
