@@ -266,7 +266,7 @@ TEST(Bounds, NeedAModeAndABoundsRectangle) {
     system.setBoundMode(PARTICLE_BOUNDS_KILL);
     system.setBounds({0, 0, 640, 480});
     EXPECT_EQ(system.boundMode, PARTICLE_BOUNDS_KILL) << "setBounds keeps the mode";
-    system.update();
+    system.applyBounds();
     EXPECT_FALSE(particle->alive);
 }
 
