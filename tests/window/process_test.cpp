@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -265,9 +266,18 @@ TEST_F(RealBinary, SnowsceneClearsToDarkGreyFullScreenWithItsRateAsTitle) {
     }
     EXPECT_NE(geometry.find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos) << geometry;
     std::this_thread::sleep_for(200ms);   // a few frames at the new size
-    for (auto [x, y] : {std::pair{5, 5}, {w / 2, h / 2}, {w - 5, h - 5}}) {
-        EXPECT_TRUE(looksLike(screenPixel(x, y), {50, 50, 50})) << x << "," << y;
+    // Dark grey, with faint grey dust motes drifting over it here and there.
+    int background = 0, samples = 0;
+    for (int y = 5; y < h; y += h / 6) {
+        for (int x = 5; x < w; x += w / 9) {
+            Rgb pixel = screenPixel(x, y);
+            ++samples;
+            if (looksLike(pixel, {50, 50, 50})) ++background;
+            EXPECT_TRUE(pixel[0] >= 48 && std::abs(pixel[0] - pixel[1]) <= 2 && std::abs(pixel[1] - pixel[2]) <= 2)
+                << x << "," << y << ": " << pixel[0] << " " << pixel[1] << " " << pixel[2];
+        }
     }
+    EXPECT_GT(background, samples * 3 / 4);
     std::string title = run("xdotool getwindowname " + std::to_string(window));
     EXPECT_TRUE(std::regex_match(title, std::regex("[0-9]+\\.[0-9]{7}\n"))) << title;
 
