@@ -173,6 +173,7 @@ void ofAppGlutWindow::displayTurn() {
     ofClearFrame(reportedWidth, reportedHeight);
     ofSetupScreen(reportedWidth, reportedHeight);
     if (app) app->draw();
+    ofEndCircleRun();
     glutSwapBuffers();
     ++framesSinceResize;
     ++frameCount;
