@@ -7,8 +7,10 @@
 #include "ofUtils.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,19 +27,61 @@ void requestProcessExit() {
     std::exit(0);
 }
 
-// freeglut aborts the process itself when it cannot reach the display; say it plainly
-// instead.
-void requireDisplay() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display != nullptr) {
-        XCloseDisplay(display);
-        return;
+// Whatever else ends the process (an exit from inside setup, an X error) must not be
+// followed by a second exit from the close handler.
+void noteProcessExiting() { exitRequested = true; }
+
+// freeglut ignores the destruction of its window by another client. We watch for it on a
+// connection of our own (freeglut stops drawing an unmapped window, so no error need ever
+// come) and treat X errors about the window as the same news; either way the process ends
+// at the next idle turn.
+Drawable ourWindow = 0;
+bool windowDestroyed = false;
+XErrorHandler previousErrorHandler = nullptr;
+Display* watcher = nullptr;
+
+void watchForDestruction(Drawable window) {
+    if (watcher == nullptr) return;
+    XSelectInput(watcher, window, StructureNotifyMask);
+    XFlush(watcher);
+}
+
+bool destructionSeen() {
+    if (watcher == nullptr) return windowDestroyed;
+    while (XPending(watcher) > 0) {
+        XEvent event;
+        XNextEvent(watcher, &event);
+        if (event.type == DestroyNotify) windowDestroyed = true;
     }
+    return windowDestroyed;
+}
+
+// An error about our window means it is gone; other errors go to the handler that was
+// there before.
+int onXError(Display* display, XErrorEvent* error) {
+    if (ourWindow != 0 && error->resourceid == ourWindow) {
+        windowDestroyed = true;
+        return 0;
+    }
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+// freeglut aborts the process itself when it cannot reach the display; say it plainly
+// instead. An X server that has just lost its last client resets and refuses connections
+// for a moment, so try for a second; the connection then stays open (it becomes the
+// watcher), which keeps the server from resetting while freeglut connects.
+void requireDisplay() {
     const char* name = std::getenv("DISPLAY");
+    int attempts = name != nullptr && *name != '\0' ? 20 : 1;
+    for (int attempt = 0; attempt < attempts && watcher == nullptr; ++attempt) {
+        if (attempt > 0) ofSleepMillis(50);
+        watcher = XOpenDisplay(nullptr);
+    }
+    if (watcher != nullptr) return;
     std::fprintf(stderr,
-                 "cannot open display \"%s\": this program needs a screen; without one run it "
-                 "under xvfb-run -a -s '-screen 0 1920x1080x24'\n",
-                 name ? name : "");
+                 "%s: cannot open display \"%s\"; it needs a screen. Without one, run it under "
+                 "xvfb-run -a -s '-screen 0 1920x1080x24'\n",
+                 program_invocation_short_name, name ? name : "");
     std::exit(1);
 }
 
@@ -77,6 +121,9 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
 
     glutInitWindowSize(width, height);
     glutCreateWindow("");
+    ourWindow = glXGetCurrentDrawable();
+    previousErrorHandler = XSetErrorHandler(onXError);
+    watchForDestruction(ourWindow);
     ofSetupGraphicDefaults();
 
     requestedWidth = reportedWidth = glutGet(GLUT_WINDOW_WIDTH);
@@ -97,6 +144,7 @@ void ofAppGlutWindow::attachApp(ofBaseApp* application) {
     glutReshapeFunc(onReshape);
     framesSinceResize = 0;
     glutCloseFunc(onClose);
+    std::atexit(noteProcessExiting);
 }
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
@@ -115,6 +163,7 @@ void ofAppGlutWindow::stepFrame() {
 }
 
 void ofAppGlutWindow::idleTurn() {
+    if (destructionSeen()) requestProcessExit();
     ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis(), frameCount > 0));
     timing.endSleep(ofGetElapsedTimeMillis());
     if (app) app->update();
@@ -126,6 +175,7 @@ void ofAppGlutWindow::displayTurn() {
     ofClearFrame(reportedWidth, reportedHeight);
     ofSetupScreen(reportedWidth, reportedHeight);
     if (app) app->draw();
+    ofEndCircleRun();
     glutSwapBuffers();
     ++framesSinceResize;
     ++frameCount;

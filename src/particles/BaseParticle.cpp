@@ -4,7 +4,6 @@
 #include "ofUtils.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace {
 // Milliseconds since `since`, in 32-bit arithmetic that wraps instead of overflowing, so an age
@@ -70,17 +69,15 @@ void BaseParticle::collideWith(BaseParticle* other) {
     float d = ofDist(pos.x, pos.y, other->pos.x, other->pos.y);
     if (!(d < rs)) return;
 
-    float nx, ny;
-    if (d > 0) {
-        nx = (other->pos.x - pos.x) / d;
-        ny = (other->pos.y - pos.y) / d;
-    } else {
-        // Same place, so no direction between them: part them along x instead, the one at the
-        // lower address going left. Both visits of the pair (A, B) and (B, A) agree on that
-        // direction, so the pair separates as if it had been a hair apart on the x axis.
-        nx = std::less<const BaseParticle*>()(this, other) ? 1.0f : -1.0f;
-        ny = 0;
+    // At one place (or so close that the distance underflows to 0) there is no direction to
+    // push along. Any fixed choice would have to tell the two apart by something outside the
+    // scene, such as their addresses, so neither is pushed; the overlap is still reported.
+    if (d == 0) {
+        onCollide(other);
+        return;
     }
+    float nx = (other->pos.x - pos.x) / d;
+    float ny = (other->pos.y - pos.y) / d;
     float kx = (d - rs) * nx / mass;
     float ky = (d - rs) * ny / mass;
     vel.x += kx;

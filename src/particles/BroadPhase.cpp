@@ -77,7 +77,7 @@ void BroadPhase::chooseCellSize() {
             largestBinnedRadius = std::max(largestBinnedRadius, bodies[i].radius);
         }
     }
-    cellSize = 2.0 * largestBinnedRadius;
+    cellSize = largestBinnedRadius;
 }
 
 void BroadPhase::binParticles() {
@@ -129,7 +129,12 @@ void BroadPhase::binParticles() {
     cellStart.push_back(running);
     cellMembers.resize(binnedOrder.size());
     cellCursor.assign(cellStart.begin(), cellStart.end() - 1);
-    for (std::size_t k = 0; k < binnedOrder.size(); ++k) cellMembers[cellCursor[cellOfBinned[k]]++] = binnedOrder[k];
+    cellBodies.resize(binnedOrder.size());
+    for (std::size_t k = 0; k < binnedOrder.size(); ++k) {
+        int place = cellCursor[cellOfBinned[k]]++;
+        cellMembers[place] = binnedOrder[k];
+        cellBodies[place] = bodies[binnedOrder[k]];
+    }
 }
 
 int BroadPhase::findCell(std::uint64_t key) const {
@@ -146,6 +151,7 @@ int BroadPhase::findCell(std::uint64_t key) const {
 // (boxesOverlap is symmetric).
 bool BroadPhase::collectPairs() {
     pairs.clear();
+    rowStart.assign(bodies.size() + 1, 0);   // counts rows while emitting
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         int index = static_cast<int>(i);
         bool fits = true;
@@ -177,9 +183,10 @@ bool BroadPhase::addPartnersInCells(int i) {
             int cell = findCell(cellKey(cx, cy));
             if (cell < 0) continue;
             for (int k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
+                const Body& b = cellBodies[k];
+                if (!boxesOverlap(a.x, a.y, a.radius, b.x, b.y, b.radius)) continue;
                 int j = cellMembers[k];
-                const Body& b = bodies[j];
-                if (j != i && boxesOverlap(a.x, a.y, a.radius, b.x, b.y, b.radius) && !emit(j, i)) return false;
+                if (j != i && !emit(j, i)) return false;
             }
         }
     }
@@ -205,17 +212,9 @@ bool BroadPhase::addPartnersAmongAll(int i) {
     return true;
 }
 
-bool BroadPhase::emit(int row, int partner) {
-    if (pairs.size() >= maxPairs) return false;
-    pairs.push_back({row, partner});
-    return true;
-}
-
 // A stable counting sort by row keeps each row in the order its entries were emitted.
 void BroadPhase::sortIntoRows() {
     std::size_t n = bodies.size();
-    rowStart.assign(n + 1, 0);
-    for (const Pair& pair : pairs) ++rowStart[pair.row + 1];
     for (std::size_t i = 0; i < n; ++i) rowStart[i + 1] += rowStart[i];
     partners.resize(pairs.size());
     cellCursor.assign(rowStart.begin(), rowStart.end() - 1);

@@ -2,7 +2,7 @@
 // Finds the pairs of particles whose bounding boxes overlap without testing every pair, so a
 // collision pass costs about linear time in the number of particles instead of quadratic.
 //
-// Particles are binned by centre into a uniform grid whose cell is twice the largest radius
+// Particles are binned by centre into a uniform grid whose cell is the largest radius
 // binned, so a particle's partners lie in the few cells around its own. Particles the grid
 // cannot hold well are "loose" and tested against every particle: radii more than four times
 // the median (one huge disc would otherwise make every cell huge) and positions too far out to
@@ -49,7 +49,13 @@ private:
     bool addPartnersInCells(int i);
     bool addPartnersAmongLoose(int i);
     bool addPartnersAmongAll(int i);
-    bool emit(int row, int partner);
+    // Adds `partner` to the row of `row`; false once the pairs would pass maxPairs.
+    bool emit(int row, int partner) {
+        if (pairs.size() >= maxPairs) return false;
+        pairs.push_back({row, partner});
+        ++rowStart[row + 1];
+        return true;
+    }
     void sortIntoRows();
 
     std::vector<Body> bodies;
@@ -67,6 +73,7 @@ private:
     std::vector<std::uint64_t> cellKeys;
     std::vector<int> cellStart;        // per cell, then one past the last member
     std::vector<int> cellMembers;      // particle indices, grouped by cell
+    std::vector<Body> cellBodies;      // their bodies, in the same order, for a tight scan
     std::vector<int> cellOfBinned;     // per entry of binnedOrder: its cell
     std::vector<int> binnedOrder;      // binned particle indices, ascending
 

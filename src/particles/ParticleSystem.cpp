@@ -122,7 +122,9 @@ void ParticleSystem::collideEveryPair() {
 // anything, so calling it for the rest, row by row and each row ascending, repeats the plain
 // pass's every change in the same order.
 void ParticleSystem::collideNearbyPairs() {
-    if (!broadPhase.findPairs(particles)) {
+    // Below a few dozen particles building the grid costs more than it saves.
+    constexpr std::size_t fewParticles = 48;
+    if (particles.size() < fewParticles || !broadPhase.findPairs(particles)) {
         collideEveryPair();
         return;
     }

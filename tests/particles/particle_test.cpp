@@ -146,46 +146,38 @@ TEST(CollisionResponse, BothVisitsOfAPairPushEachApartByTheOverlap) {
     EXPECT_EQ(b.collidedWith.size(), 1u);
 }
 
-// At one point there is no direction between two particles; they are parted along x, and
-// never get a NaN or infinite velocity, also where the distance underflows to zero.
-TEST(CollisionResponse, CoincidentParticlesPartAlongXWithFiniteVelocities) {
+// At one point there is no direction between two particles: neither is pushed, also where the
+// distance underflows to zero, and no NaN or infinity reaches a velocity. The overlap is still
+// reported to the first of the pair.
+TEST(CollisionResponse, CoincidentParticlesAreToldButNotPushed) {
     struct Case {
         const char* name;
         ofPoint offsetB;
-        float massA, massB;
     };
-    for (Case c : {Case{"same_point", {0, 0, 0}, 2, 2}, Case{"same_point_mixed_masses", {0, 0, 0}, 1, 4},
-                   Case{"distance_underflows", {1e-30f, -1e-30f, 0}, 2, 2},
-                   Case{"tiny_distance", {1e-20f, 0, 0}, 2, 2}}) {
+    for (Case c : {Case{"same_point", {0, 0, 0}}, Case{"same_point_other_z", {0, 0, 9}},
+                   Case{"distance_underflows", {1e-30f, -1e-30f, 0}}}) {
         SCOPED_TRACE(c.name);
         TrackingParticle a, b;
         a.pos = {300, 200, 0};
         b.pos = a.pos + c.offsetB;
-        a.mass = c.massA;
-        b.mass = c.massB;
+        a.vel = {1, 2, 0};
         a.collideWith(&b);
         b.collideWith(&a);
-        for (const BaseParticle* p : {static_cast<BaseParticle*>(&a), static_cast<BaseParticle*>(&b)}) {
-            EXPECT_TRUE(std::isfinite(p->vel.x) && std::isfinite(p->vel.y));
-        }
-        EXPECT_NE(a.vel.x, 0);
-        EXPECT_FLOAT_EQ(a.vel.x, -b.vel.x);
-        EXPECT_NEAR(std::fabs(a.vel.x), 10 * (1 / c.massA + 1 / c.massB), 1e-4);
+        EXPECT_EQ(a.vel, ofPoint(1, 2, 0));
+        EXPECT_EQ(b.vel, ofPoint());
         EXPECT_EQ(a.collidedWith.size(), 1u);
         EXPECT_EQ(b.collidedWith.size(), 1u);
     }
 }
 
-TEST(CollisionResponse, CoincidentDirectionDoesNotDependOnWhichVisitComesFirst) {
+TEST(CollisionResponse, TinyDistanceStillGivesAFiniteDirection) {
     TrackingParticle a, b;
-    b.collideWith(&a);
+    b.pos = {1e-20f, 0, 0};
     a.collideWith(&b);
-    TrackingParticle c, d;
-    c.collideWith(&d);
-    d.collideWith(&c);
-    // Whichever particle goes left, both orders of the two visits part the pair fully.
-    EXPECT_FLOAT_EQ(std::fabs(a.vel.x - b.vel.x), 20);
-    EXPECT_FLOAT_EQ(std::fabs(c.vel.x - d.vel.x), 20);
+    // The square of the distance is subnormal here, so the unit vector is only nearly one long.
+    EXPECT_NEAR(a.vel.x, -5, 1e-3);
+    EXPECT_EQ(a.vel.y, 0);
+    EXPECT_NEAR(b.vel.x, 5, 1e-3);
 }
 
 struct RepelCase {
