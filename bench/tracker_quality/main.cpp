@@ -17,7 +17,7 @@
 namespace {
 
 struct Contender {
-    const char* name;
+    const char* name = "";
     std::unique_ptr<LabelSource> source;
     std::vector<double> costMs;
     int phantomUsers = 0;
@@ -62,9 +62,11 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Contender> contenders;
-    contenders.push_back({"our tracker", std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(),
-                                                                      vroom::VirtualRoom::verticalFov())});
-    contenders.push_back({"baseline: MOG2 + connected components", std::make_unique<Mog2Baseline>()});
+    contenders.resize(2);
+    contenders[0].name = "our tracker";
+    contenders[0].source = std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+    contenders[1].name = "baseline: MOG2 + connected components";
+    contenders[1].source = std::make_unique<Mog2Baseline>();
 
     const vroom::VirtualRoom room(1, vroom::Script::People);
     const int loop = room.loopFrames();

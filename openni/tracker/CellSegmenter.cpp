@@ -13,6 +13,7 @@ void CellSegmenter::reset(int width, int height) {
     rows_ = (height + cellSize_ - 1) / cellSize_;
     cells_.assign(static_cast<size_t>(columns_) * rows_, Cell());
     blobOfCell_.assign(cells_.size(), -1);
+    mixed_.assign(cells_.size(), 0);
     blobs_.clear();
     blobs_.reserve(cells_.size());
     stack_.clear();
@@ -20,7 +21,7 @@ void CellSegmenter::reset(int width, int height) {
 }
 
 size_t CellSegmenter::memoryBytes() const {
-    return cells_.capacity() * sizeof(Cell) + blobOfCell_.capacity() * sizeof(int) +
+    return cells_.capacity() * sizeof(Cell) + blobOfCell_.capacity() * sizeof(int) + mixed_.capacity() +
            blobs_.capacity() * sizeof(Blob) + stack_.capacity() * sizeof(int);
 }
 
@@ -51,11 +52,16 @@ void CellSegmenter::fillCells(const uint16_t* depth, const uint8_t* foreground) 
     }
 }
 
+bool CellSegmenter::isMixed(const Cell& c) const {
+    return c.count && (c.farthest - c.nearest) > continuity(c.nearest, c.farthest);
+}
+
 void CellSegmenter::findBlobs() {
     std::fill(blobOfCell_.begin(), blobOfCell_.end(), -1);
+    for (size_t i = 0; i < cells_.size(); ++i) mixed_[i] = isMixed(cells_[i]);
     blobs_.clear();
     for (int i = 0; i < static_cast<int>(cells_.size()); ++i) {
-        if (cells_[i].count == 0 || blobOfCell_[i] >= 0) continue;
+        if (cells_[i].count == 0 || mixed_[i] || blobOfCell_[i] >= 0) continue;
         blobs_.push_back(Blob());
         grow(i, static_cast<int>(blobs_.size()) - 1);
     }
@@ -87,7 +93,7 @@ void CellSegmenter::grow(int seed, int blobIndex) {
         const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns_ ? i + 1 : -1,
                                    y > 0 ? i - columns_ : -1, y + 1 < rows_ ? i + columns_ : -1};
         for (int n : neighbours) {
-            if (n < 0 || blobOfCell_[n] >= 0 || cells_[n].count == 0) continue;
+            if (n < 0 || blobOfCell_[n] >= 0 || cells_[n].count == 0 || mixed_[n]) continue;
             const float other = cells_[n].mean();
             if (std::fabs(other - mean) > continuity(mean, other)) continue;
             blobOfCell_[n] = blobIndex;

@@ -5,6 +5,8 @@
 // Neighbouring cells (4-connected) join one blob only when their mean depths are close, so a
 // person in front of another, or in front of a wall, stays apart. Working on cells keeps this
 // cheap; the pixel-exact outline comes back when labels are spread onto the foreground pixels.
+// A cell holding two surfaces (its depths spread wider than the continuity allows) belongs to
+// no blob: it would bridge the bodies it lies between; its pixels are settled one by one later.
 
 #include "TrackerSettings.h"
 
@@ -49,9 +51,12 @@ public:
     // Index into blobs() per cell, -1 where the cell holds no foreground.
     const std::vector<int>& blobOfCell() const { return blobOfCell_; }
     const std::vector<Blob>& blobs() const { return blobs_; }
+    // 1 per cell that holds two surfaces.
+    const std::vector<uint8_t>& mixed() const { return mixed_; }
     size_t memoryBytes() const;
 
 private:
+    bool isMixed(const Cell& c) const;
     void fillCells(const uint16_t* depth, const uint8_t* foreground);
     void findBlobs();
     void grow(int seed, int blobIndex);
@@ -62,6 +67,7 @@ private:
     int columns_ = 0, rows_ = 0;
     std::vector<Cell> cells_;
     std::vector<int> blobOfCell_;
+    std::vector<uint8_t> mixed_;
     std::vector<Blob> blobs_;
     std::vector<int> stack_;
 };

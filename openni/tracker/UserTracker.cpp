@@ -1,6 +1,7 @@
 #include "UserTracker.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -23,8 +24,8 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
-           previousCellLabel_.capacity() * sizeof(uint16_t) + mixedCell_.capacity() +
-           queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() +
+           previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
+           queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
            events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
 }
 
@@ -50,11 +51,12 @@ void UserTracker::resize(int width, int height) {
     const size_t cells = segmenter_.cells().size();
     cellLabel_.assign(cells, 0);
     previousCellLabel_.assign(cells, 0);
-    mixedCell_.assign(cells, 0);
+    previousCellDepth_.assign(cells, 0.0f);
     queue_.clear();
     queue_.reserve(cells);
     blobUser_.reserve(cells);
     blobSeeded_.reserve(cells);
+    shares_.reserve(cells);
 }
 
 void UserTracker::process(const uint16_t* depth, int width, int height) {
@@ -87,7 +89,86 @@ void UserTracker::assignBlobs() {
     previousCellLabel_.swap(cellLabel_);
     std::fill(cellLabel_.begin(), cellLabel_.end(), 0);
     spreadSeeds();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    for (size_t i = 0; i < cells.size(); ++i) previousCellDepth_[i] = cells[i].mean();
+    mergeSmallShares();
     settleUnseededBlobs();
+    updateOutlines();
+}
+
+// Cell bounding box of every user in this frame, for telling next frame whom a blob touches.
+void UserTracker::updateOutlines() {
+    for (User& u : users_) u.minX = u.minY = INT32_MAX, u.maxX = u.maxY = -1;
+    const int columns = segmenter_.columns();
+    for (size_t i = 0; i < cellLabel_.size(); ++i) {
+        const uint16_t id = cellLabel_[i];
+        if (!id) continue;
+        User& u = users_[id];
+        const int x = static_cast<int>(i) % columns, y = static_cast<int>(i) / columns;
+        u.minX = std::min(u.minX, x);
+        u.maxX = std::max(u.maxX, x);
+        u.minY = std::min(u.minY, y);
+        u.maxY = std::max(u.maxY, y);
+    }
+}
+
+// A user holding only a small share of a body hands it to the body's main user: such shares
+// come from a label that slipped across an edge, not from a second person.
+void UserTracker::mergeSmallShares() {
+    const std::vector<int>& blobOfCell = segmenter_.blobOfCell();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const std::vector<Blob>& blobs = segmenter_.blobs();
+    shares_.clear();
+    for (size_t i = 0; i < cellLabel_.size(); ++i)
+        if (cellLabel_[i]) shares_.push_back({blobOfCell[i], cellLabel_[i], cells[i].count});
+    if (shares_.empty()) return;
+    std::sort(shares_.begin(), shares_.end(), [](const Share& a, const Share& b) {
+        return a.blob != b.blob ? a.blob < b.blob : a.user < b.user;
+    });
+    // Sum the pixels of each (blob, user) pair into its first entry.
+    size_t out = 0;
+    for (size_t i = 1; i < shares_.size(); ++i) {
+        if (shares_[i].blob == shares_[out].blob && shares_[i].user == shares_[out].user)
+            shares_[out].pixels += shares_[i].pixels;
+        else
+            shares_[++out] = shares_[i];
+    }
+    shares_.resize(out + 1);
+    bool anyMerged = false;
+    blobUser_.assign(blobs.size(), 0);
+    for (size_t begin = 0; begin < shares_.size();) {
+        size_t end = begin;
+        const Share* main = &shares_[begin];
+        while (end < shares_.size() && shares_[end].blob == shares_[begin].blob) {
+            if (shares_[end].pixels > main->pixels) main = &shares_[end];
+            ++end;
+        }
+        if (end - begin > 1) {
+            const Blob& blob = blobs[main->blob];
+            const float side = pixelSizeMm(blob.meanDepth(), width_, settings_.horizontalFov) * 0.001f;
+            for (size_t i = begin; i < end; ++i) {
+                const bool small = shares_[i].pixels * side * side < settings_.minUserAreaSquareMetres &&
+                                   shares_[i].pixels * 10 < blob.pixels * 3;
+                if (small) {
+                    shares_[i].pixels = -1;  // marks "hand over"
+                    blobUser_[main->blob] = main->user;
+                    anyMerged = true;
+                }
+            }
+        }
+        begin = end;
+    }
+    if (!anyMerged) return;
+    for (size_t i = 0; i < cellLabel_.size(); ++i) {
+        const uint16_t id = cellLabel_[i];
+        if (!id) continue;
+        const int b = blobOfCell[i];
+        const Share key{b, id, 0};
+        const auto it = std::lower_bound(shares_.begin(), shares_.end(), key, [](const Share& a, const Share& k) {
+            return a.blob != k.blob ? a.blob < k.blob : a.user < k.user;
+        });
+        if (it != shares_.end() && it->blob == b && it->user == id && it->pixels < 0) cellLabel_[i] = blobUser_[b];
+    }
 }
 
 // Cells that a user held in the previous frame keep its id; each user then grows through its
@@ -95,13 +176,17 @@ void UserTracker::assignBlobs() {
 void UserTracker::spreadSeeds() {
     const std::vector<int>& blobOfCell = segmenter_.blobOfCell();
     const int columns = segmenter_.columns(), rows = segmenter_.rows();
+    const std::vector<Cell>& cells = segmenter_.cells();
     queue_.clear();
     for (int i = 0; i < static_cast<int>(blobOfCell.size()); ++i) {
         const uint16_t id = previousCellLabel_[i];
-        if (blobOfCell[i] >= 0 && id && users_[id].active) {
-            cellLabel_[i] = id;
-            queue_.push_back(i);
-        }
+        if (blobOfCell[i] < 0 || !id || !users_[id].active) continue;
+        // Only a body at about the same depth inherits: not someone appearing behind where a
+        // user stood a frame ago.
+        const float depth = cells[i].mean(), before = previousCellDepth_[i];
+        if (std::fabs(depth - before) > 2.0f * segmenter_.continuity(depth, before)) continue;
+        cellLabel_[i] = id;
+        queue_.push_back(i);
     }
     for (size_t head = 0; head < queue_.size(); ++head) {
         const int i = queue_[head];
@@ -130,24 +215,32 @@ Point3f UserTracker::blobCentre(const Blob& blob) const {
     return p;
 }
 
-// The user nearest to the blob (floor plan distance of centres) within the rejoin distance.
+// Who an unclaimed blob belongs to: a hidden user last seen near it on the floor plan (someone
+// coming out from behind another), else a visible user whose outline it touches at about the
+// same depth (an arm or a leg split off). 0 if nobody.
 int UserTracker::rejoinCandidate(const Blob& blob) const {
     const Point3f centre = projectiveToRealWorld(blobCentre(blob), width_, height_, settings_.horizontalFov,
                                                  settings_.verticalFov);
-    int best = 0;
-    float bestDistance = settings_.rejoinDistanceMm;
+    const float depth = blob.meanDepth();
+    const float touching = segmenter_.continuity(depth, depth) * 2.0f;
+    int hidden = 0, visible = 0;
+    float hiddenDistance = settings_.rejoinDistanceMm, visibleDistance = touching;
     for (int id = 1; id <= maxUsers; ++id) {
         const User& u = users_[id];
         if (!u.active || u.fresh) continue;
-        const Point3f c = projectiveToRealWorld(u.com, width_, height_, settings_.horizontalFov,
-                                                settings_.verticalFov);
-        const float distance = std::hypot(c.x - centre.x, c.z - centre.z);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = id;
+        if (u.missing > 0) {
+            const Point3f c = projectiveToRealWorld(u.com, width_, height_, settings_.horizontalFov,
+                                                    settings_.verticalFov);
+            const float distance = std::hypot(c.x - centre.x, c.z - centre.z);
+            if (distance < hiddenDistance) hiddenDistance = distance, hidden = id;
+            continue;
         }
+        const bool touches = blob.minX <= u.maxX + 2 && blob.maxX + 2 >= u.minX && blob.minY <= u.maxY + 2 &&
+                             blob.maxY + 2 >= u.minY;
+        const float difference = std::fabs(u.com.z - depth);
+        if (touches && difference < visibleDistance) visibleDistance = difference, visible = id;
     }
-    return best;
+    return hidden ? hidden : visible;
 }
 
 int UserTracker::takeFreeId() {
@@ -204,7 +297,7 @@ uint16_t UserTracker::labelOfMixedPixel(int cellX, int cellY, uint16_t depth) co
     for (int y = std::max(0, cellY - 1); y <= std::min(rows - 1, cellY + 1); ++y) {
         for (int x = std::max(0, cellX - 1); x <= std::min(columns - 1, cellX + 1); ++x) {
             const int n = y * columns + x;
-            if (cells[n].count == 0 || mixedCell_[n]) continue;
+            if (cells[n].count == 0 || segmenter_.mixed()[n]) continue;
             const float difference = std::fabs(cells[n].mean() - depth);
             if (difference < bestDifference) {
                 bestDifference = difference;
@@ -218,11 +311,7 @@ uint16_t UserTracker::labelOfMixedPixel(int cellX, int cellY, uint16_t depth) co
 void UserTracker::labelPixels(const uint16_t* depth) {
     const std::vector<Cell>& cells = segmenter_.cells();
     const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    mixedCell_.assign(cells.size(), 0);
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const Cell& c = cells[i];
-        mixedCell_[i] = c.count && (c.farthest - c.nearest) > segmenter_.continuity(c.nearest, c.farthest);
-    }
+    const std::vector<uint8_t>& mixedCell = segmenter_.mixed();
     sumX_.fill(0.0);
     sumY_.fill(0.0);
     sumZ_.fill(0.0);
@@ -230,7 +319,7 @@ void UserTracker::labelPixels(const uint16_t* depth) {
     for (int y = 0; y < height_; ++y) {
         const int cellY = y / cellSize;
         const uint16_t* rowLabels = &cellLabel_[static_cast<size_t>(cellY) * columns];
-        const uint8_t* rowMixed = &mixedCell_[static_cast<size_t>(cellY) * columns];
+        const uint8_t* rowMixed = &mixedCell[static_cast<size_t>(cellY) * columns];
         const size_t row = static_cast<size_t>(y) * width_;
         for (int x = 0; x < width_; ++x) {
             const size_t i = row + x;

@@ -15,6 +15,7 @@
 #include "TrackerSettings.h"
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -70,11 +71,14 @@ private:
         int missing = 0;      // frames in a row without pixels
         int pixels = 0;
         Point3f com;          // projective
+        int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;  // cells covered last frame
     };
 
     void resize(int width, int height);
     void assignBlobs();
     void spreadSeeds();
+    void mergeSmallShares();
+    void updateOutlines();
     void settleUnseededBlobs();
     int rejoinCandidate(const Blob& blob) const;
     int takeFreeId();
@@ -92,10 +96,16 @@ private:
     std::vector<uint16_t> labels_;
     std::vector<uint16_t> cellLabel_;
     std::vector<uint16_t> previousCellLabel_;
-    std::vector<uint8_t> mixedCell_;
+    std::vector<float> previousCellDepth_;  // mm, mean foreground depth per cell last frame
     std::vector<int> queue_;
     std::vector<uint16_t> blobUser_;
     std::vector<uint8_t> blobSeeded_;
+    struct Share {
+        int blob;
+        uint16_t user;
+        int pixels;
+    };
+    std::vector<Share> shares_;
     std::array<User, maxUsers + 1> users_{};
     std::array<double, maxUsers + 1> sumX_{}, sumY_{}, sumZ_{};
     std::array<int, maxUsers + 1> count_{};
