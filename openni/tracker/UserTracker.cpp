@@ -215,8 +215,8 @@ Point3f UserTracker::blobCentre(const Blob& blob) const {
     return p;
 }
 
-// Who an unclaimed blob belongs to: a hidden user last seen near it on the floor plan (someone
-// coming out from behind another), else a visible user whose outline it touches at about the
+// Who an unclaimed blob belongs to: a hidden (or mostly hidden) user last seen near it on the
+// floor plan (someone coming out from behind another), else a visible user whose outline it touches at about the
 // same depth (an arm or a leg split off). 0 if nobody.
 int UserTracker::rejoinCandidate(const Blob& blob) const {
     const Point3f centre = projectiveToRealWorld(blobCentre(blob), width_, height_, settings_.horizontalFov,
@@ -228,7 +228,7 @@ int UserTracker::rejoinCandidate(const Blob& blob) const {
     for (int id = 1; id <= maxUsers; ++id) {
         const User& u = users_[id];
         if (!u.active || u.fresh) continue;
-        if (u.missing > 0) {
+        if (u.missing > 0 || u.pixels * 2 < u.usualPixels) {
             const Point3f c = projectiveToRealWorld(u.com, width_, height_, settings_.horizontalFov,
                                                     settings_.verticalFov);
             const float distance = std::hypot(c.x - centre.x, c.z - centre.z);
@@ -309,7 +309,6 @@ uint16_t UserTracker::labelOfMixedPixel(int cellX, int cellY, uint16_t depth) co
 }
 
 void UserTracker::labelPixels(const uint16_t* depth) {
-    const std::vector<Cell>& cells = segmenter_.cells();
     const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
     const std::vector<uint8_t>& mixedCell = segmenter_.mixed();
     sumX_.fill(0.0);
@@ -344,6 +343,8 @@ void UserTracker::updateUsers() {
         User& u = users_[id];
         if (!u.active) continue;
         u.pixels = count_[id];
+        // Slowly forgetting peak size: tells a partly hidden user from a small one.
+        u.usualPixels = std::max(static_cast<float>(u.pixels), u.usualPixels * 0.98f);
         if (u.pixels > 0) {
             u.missing = 0;
             u.com.x = static_cast<float>(sumX_[id] / u.pixels);

@@ -70,6 +70,7 @@ private:
         bool fresh = false;   // created this frame
         int missing = 0;      // frames in a row without pixels
         int pixels = 0;
+        float usualPixels = 0.0f;  // recent peak of pixels
         Point3f com;          // projective
         int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;  // cells covered last frame
     };
