@@ -1,17 +1,236 @@
 #include "ofGraphics.h"
+#include "ofGraphicsSetup.h"
 
-// Placeholder until the GL drawing layer lands.
-void ofBackground(int, int, int) {}
-void ofEnableAlphaBlending() {}
-void ofDisableAlphaBlending() {}
-void ofSetColor(int, int, int) {}
-void ofSetColor(int, int, int, int) {}
-void ofFill() {}
-void ofNoFill() {}
-bool ofGetFill() { return true; }
-void ofCircle(float, float, float) {}
-void ofRect(float, float, float, float) {}
-void ofBeginShape() {}
-void ofVertex(float, float) {}
-void ofEndShape(bool) {}
-void ofDrawBitmapString(const std::string&, float, float) {}
+#include <GL/glu.h>
+#include <GL/freeglut.h>
+
+#include <array>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+// Fixed-function GL on whatever context is current. Discs are one textured quad each (a
+// coverage disc in a texture): under a software renderer that is about three times cheaper
+// than a triangle fan per disc.
+
+namespace {
+float background[4] = {200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f};
+bool fillShapes = true;
+
+using Vertex = std::array<double, 3>;
+std::vector<Vertex> shapeVertices;
+
+GLuint discTexture = 0;
+constexpr int discTextureSize = 128;
+
+GLubyte clampComponent(int value) {
+    return static_cast<GLubyte>(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+// Alpha only: the fragment takes the current colour, its alpha scaled by how much of the
+// texel the disc covers, so edges are smooth at any radius.
+void makeDiscTexture() {
+    std::vector<GLubyte> coverage(discTextureSize * discTextureSize);
+    const float centre = discTextureSize / 2.0f;
+    const int samples = 4;
+    for (int y = 0; y < discTextureSize; ++y) {
+        for (int x = 0; x < discTextureSize; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < samples; ++sy) {
+                for (int sx = 0; sx < samples; ++sx) {
+                    float dx = x + (sx + 0.5f) / samples - centre;
+                    float dy = y + (sy + 0.5f) / samples - centre;
+                    if (dx * dx + dy * dy <= centre * centre) ++inside;
+                }
+            }
+            coverage[y * discTextureSize + x] = static_cast<GLubyte>(255 * inside / (samples * samples));
+        }
+    }
+    glGenTextures(1, &discTexture);
+    glBindTexture(GL_TEXTURE_2D, discTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, discTextureSize, discTextureSize, 0, GL_ALPHA,
+                 GL_UNSIGNED_BYTE, coverage.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void drawFilledDisc(float x, float y, float radius) {
+    if (discTexture == 0) makeDiscTexture();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, discTexture);
+    // Drop the corners outright, so the quad is a disc even with blending off.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex2f(x - radius, y - radius);
+    glTexCoord2f(1, 0); glVertex2f(x + radius, y - radius);
+    glTexCoord2f(1, 1); glVertex2f(x + radius, y + radius);
+    glTexCoord2f(0, 1); glVertex2f(x - radius, y + radius);
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void drawCircleOutline(float x, float y, float radius) {
+    const int segments = radius < 20 ? 20 : static_cast<int>(radius);
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < segments; ++i) {
+        double angle = 2 * M_PI * i / segments;
+        glVertex2d(x + radius * std::cos(angle), y + radius * std::sin(angle));
+    }
+    glEnd();
+}
+
+// GLU tessellator callbacks. Vertices made at crossings live until the shape is drawn.
+std::deque<Vertex> crossingVertices;
+
+void GLAPIENTRY tessBegin(GLenum type) { glBegin(type); }
+void GLAPIENTRY tessVertex(void* data) { glVertex3dv(static_cast<const GLdouble*>(data)); }
+void GLAPIENTRY tessEnd() { glEnd(); }
+void GLAPIENTRY tessCombine(GLdouble coords[3], void* /*neighbours*/[4], GLfloat /*weights*/[4], void** out) {
+    crossingVertices.push_back({coords[0], coords[1], coords[2]});
+    *out = crossingVertices.back().data();
+}
+
+GLUtesselator* tessellator() {
+    static GLUtesselator* tess = nullptr;
+    if (tess == nullptr) {
+        tess = gluNewTess();
+        gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<void(GLAPIENTRY*)()>(&tessBegin));
+        gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<void(GLAPIENTRY*)()>(&tessVertex));
+        gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<void(GLAPIENTRY*)()>(&tessEnd));
+        gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<void(GLAPIENTRY*)()>(&tessCombine));
+        gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+        gluTessNormal(tess, 0, 0, 1);
+    }
+    return tess;
+}
+
+void fillPolygon(std::vector<Vertex>& vertices) {
+    GLUtesselator* tess = tessellator();
+    gluTessBeginPolygon(tess, nullptr);
+    gluTessBeginContour(tess);
+    for (Vertex& v : vertices) gluTessVertex(tess, v.data(), v.data());
+    gluTessEndContour(tess);
+    gluTessEndPolygon(tess);
+    crossingVertices.clear();
+}
+}  // namespace
+
+void ofSetupGraphicDefaults() {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_LINE_SMOOTH);
+    ofEnableAlphaBlending();
+    ofBackground(200, 200, 200);
+    ofSetColor(255, 255, 255, 255);
+}
+
+void ofClearFrame(int width, int height) {
+    glViewport(0, 0, width, height < 1 ? 1 : height);
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void ofSetupScreen(int width, int height) {
+    const double halfFov = 30.0 * M_PI / 180.0;
+    double w = width;
+    double h = height < 1 ? 1 : height;
+    double dist = (h / 2) / std::tan(halfFov);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, w / h, dist / 10, dist * 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(w / 2, h / 2, dist, w / 2, h / 2, 0, 0, 1, 0);
+    glScalef(1, -1, 1);
+    glTranslatef(0, static_cast<float>(-h), 0);
+}
+
+void ofBackground(int r, int g, int b) {
+    background[0] = clampComponent(r) / 255.0f;
+    background[1] = clampComponent(g) / 255.0f;
+    background[2] = clampComponent(b) / 255.0f;
+    background[3] = 1.0f;
+}
+
+void ofEnableAlphaBlending() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void ofDisableAlphaBlending() {
+    glDisable(GL_BLEND);
+}
+
+void ofSetColor(int r, int g, int b) {
+    ofSetColor(r, g, b, 255);
+}
+
+void ofSetColor(int r, int g, int b, int a) {
+    glColor4ub(clampComponent(r), clampComponent(g), clampComponent(b), clampComponent(a));
+}
+
+void ofFill() { fillShapes = true; }
+void ofNoFill() { fillShapes = false; }
+bool ofGetFill() { return fillShapes; }
+
+void ofCircle(float x, float y, float radius) {
+    if (fillShapes) {
+        drawFilledDisc(x, y, radius);
+    } else {
+        drawCircleOutline(x, y, radius);
+    }
+}
+
+void ofRect(float x, float y, float width, float height) {
+    glBegin(fillShapes ? GL_QUADS : GL_LINE_LOOP);
+    glVertex2f(x, y);
+    glVertex2f(x + width, y);
+    glVertex2f(x + width, y + height);
+    glVertex2f(x, y + height);
+    glEnd();
+}
+
+void ofBeginShape() {
+    shapeVertices.clear();
+}
+
+void ofVertex(float x, float y) {
+    shapeVertices.push_back({x, y, 0});
+}
+
+void ofEndShape(bool close) {
+    if (shapeVertices.empty()) return;
+    if (fillShapes) {
+        fillPolygon(shapeVertices);
+    } else {
+        glBegin(close ? GL_LINE_LOOP : GL_LINE_STRIP);
+        for (const Vertex& v : shapeVertices) glVertex2d(v[0], v[1]);
+        glEnd();
+    }
+    shapeVertices.clear();
+}
+
+void ofDrawBitmapString(const std::string& text, float x, float y) {
+    // 8x13 glyphs drawn upwards from the raster position, so (x, y) is the first line's
+    // baseline; each newline moves one line down.
+    const float lineHeight = 13;
+    float lineY = y;
+    glRasterPos2f(x, lineY);
+    for (char c : text) {
+        if (c == '\n') {
+            lineY += lineHeight;
+            glRasterPos2f(x, lineY);
+            continue;
+        }
+        glutBitmapCharacter(GLUT_BITMAP_8_BY_13, static_cast<unsigned char>(c));
+    }
+}

@@ -1,0 +1,208 @@
+#include "ofAppGlutWindow.h"
+
+#include "ofBaseApp.h"
+#include "ofGraphicsSetup.h"
+#include "ofLog.h"
+#include "ofMath.h"
+#include "ofUtils.h"
+
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// GLUT's handlers are plain functions; they reach the one window through this.
+ofAppGlutWindow* instance = nullptr;
+
+// A close may be reported again while the process is already exiting; exit only once.
+bool exitRequested = false;
+
+void requestProcessExit() {
+    if (exitRequested) return;
+    exitRequested = true;
+    std::exit(0);
+}
+
+// freeglut aborts the process itself when it cannot reach the display; say it plainly
+// instead.
+void requireDisplay() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display != nullptr) {
+        XCloseDisplay(display);
+        return;
+    }
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "cannot open display \"%s\": this program needs a screen; without one run it "
+                 "under xvfb-run -a -s '-screen 0 1920x1080x24'\n",
+                 name ? name : "");
+    std::exit(1);
+}
+
+void onIdle() { instance->idleTurn(); }
+void onDisplay() { instance->displayTurn(); }
+void onReshape(int w, int h) { instance->reshape(w, h); }
+void onKeyDown(unsigned char key, int, int) { instance->keyDown(key); }
+void onKeyUp(unsigned char key, int, int) { instance->keyUp(key); }
+void onSpecialDown(int key, int, int) { instance->keyDown(key + 256); }
+void onSpecialUp(int key, int, int) { instance->keyUp(key + 256); }
+void onMouse(int button, int state, int x, int y) { instance->mouseButton(button, state == GLUT_DOWN, x, y); }
+void onDrag(int x, int y) { instance->mouseMotion(x, y, true); }
+void onPassiveMotion(int x, int y) { instance->mouseMotion(x, y, false); }
+// Runs while the window still exists and its context is current, so the exit handlers can
+// release textures properly.
+void onClose() { requestProcessExit(); }
+}  // namespace
+
+ofAppGlutWindow::ofAppGlutWindow() = default;
+
+ofAppGlutWindow::~ofAppGlutWindow() {
+    if (instance == this) instance = nullptr;
+}
+
+void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
+    requireDisplay();
+    instance = this;
+
+    int argc = 1;
+    char name[] = "openframeworks";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+
+    windowMode = screenMode;
+    modeChangePending = true;
+
+    glutInitWindowSize(width, height);
+    glutCreateWindow("");
+    ofSetupGraphicDefaults();
+
+    requestedWidth = reportedWidth = glutGet(GLUT_WINDOW_WIDTH);
+    requestedHeight = reportedHeight = glutGet(GLUT_WINDOW_HEIGHT);
+}
+
+void ofAppGlutWindow::attachApp(ofBaseApp* application) {
+    app = application;
+    glutMouseFunc(onMouse);
+    glutMotionFunc(onDrag);
+    glutPassiveMotionFunc(onPassiveMotion);
+    glutIdleFunc(onIdle);
+    glutDisplayFunc(onDisplay);
+    glutKeyboardFunc(onKeyDown);
+    glutKeyboardUpFunc(onKeyUp);
+    glutSpecialFunc(onSpecialDown);
+    glutSpecialUpFunc(onSpecialUp);
+    glutReshapeFunc(onReshape);
+    framesSinceResize = 0;
+    glutCloseFunc(onClose);
+}
+
+void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
+    attachApp(application);
+    ofSeedRandomFromClock();
+    ofResetElapsedTimeCounter();
+    app->setup();
+    app->update();
+    glutMainLoop();
+}
+
+void ofAppGlutWindow::stepFrame() {
+    glutMainLoopEvent();
+    idleTurn();
+    glutMainLoopEvent();
+}
+
+void ofAppGlutWindow::idleTurn() {
+    ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis(), frameCount > 0));
+    timing.endSleep(ofGetElapsedTimeMillis());
+    if (app) app->update();
+    glutPostRedisplay();
+}
+
+void ofAppGlutWindow::displayTurn() {
+    applyPendingModeChange();
+    ofClearFrame(reportedWidth, reportedHeight);
+    ofSetupScreen(reportedWidth, reportedHeight);
+    if (app) app->draw();
+    glutSwapBuffers();
+    ++framesSinceResize;
+    ++frameCount;
+}
+
+void ofAppGlutWindow::applyPendingModeChange() {
+    if (!modeChangePending || windowMode == OF_GAME_MODE) return;
+    if (windowMode == OF_FULLSCREEN) {
+        savedX = glutGet(GLUT_WINDOW_X);
+        savedY = glutGet(GLUT_WINDOW_Y);
+        glutFullScreen();
+    } else {
+        glutReshapeWindow(requestedWidth, requestedHeight);
+        if (frameCount > 0) glutPositionWindow(savedX, savedY);
+    }
+    modeChangePending = false;
+}
+
+void ofAppGlutWindow::reshape(int width, int height) {
+    reportedWidth = width;
+    reportedHeight = height;
+    if (app) app->windowResized(width, height);
+    framesSinceResize = 0;
+}
+
+void ofAppGlutWindow::keyDown(int key) {
+    if (app) app->keyPressed(key);
+    if (key == 27) {
+        ofLog(OF_LOG_VERBOSE, "GLUT OF app is being terminated!");
+        requestProcessExit();
+    }
+}
+
+void ofAppGlutWindow::keyUp(int key) {
+    if (app) app->keyReleased(key);
+}
+
+void ofAppGlutWindow::mouseButton(int button, bool down, int x, int y) {
+    if (frameCount == 0 || app == nullptr) return;
+    app->mouseX = x;
+    app->mouseY = y;
+    if (down) {
+        heldButton = button;
+        app->mousePressed(x, y, button);
+    } else {
+        app->mouseReleased(x, y, button);
+        app->mouseReleased();
+    }
+}
+
+void ofAppGlutWindow::mouseMotion(int x, int y, bool dragging) {
+    if (frameCount == 0 || app == nullptr) return;
+    app->mouseX = x;
+    app->mouseY = y;
+    if (dragging) {
+        app->mouseDragged(x, y, heldButton);
+    } else {
+        app->mouseMoved(x, y);
+    }
+}
+
+void ofAppGlutWindow::setFullscreen(bool fullscreen) {
+    if (windowMode == OF_GAME_MODE) return;
+    int wanted = fullscreen ? OF_FULLSCREEN : OF_WINDOW;
+    if (wanted == windowMode) return;
+    windowMode = wanted;
+    modeChangePending = true;
+}
+
+void ofAppGlutWindow::setWindowTitle(const std::string& title) {
+    glutSetWindowTitle(title.c_str());
+}
+
+void ofAppGlutWindow::hideCursor() {
+    glutSetCursor(GLUT_CURSOR_NONE);
+}
+
+void ofAppGlutWindow::setFrameRate(float targetRate) {
+    timing.setTargetRate(targetRate);
+}
