@@ -86,9 +86,14 @@ bool ofxDepthCamera::openConnection() {
     if (status == XN_STATUS_NO_NODE_PRESENT) {
         char text[1024];
         xnEnumerationErrorsToString(errors, text, sizeof(text));
-        // The list can come out as several lines; the console gets it as one.
+        // The list can come out as several lines; the console gets it as one. When no module
+        // even tried (nobody provides the node) it is only a heading, so the status says why.
         std::replace(text, text + std::strlen(text), '\n', ' ');
-        std::printf("%s\n", text);
+        if (xnEnumerationErrorsIteratorIsValid(xnEnumerationErrorsGetFirst(errors))) {
+            std::printf("%s\n", text);
+        } else {
+            std::printf("%s%s\n", text, xnGetStatusString(status));
+        }
         std::fflush(stdout);
         return false;
     }

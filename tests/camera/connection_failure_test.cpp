@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -20,6 +21,7 @@ const XnStatus kFileMissing = 0x20004;
 const XnStatus kMalformedXml = 0x10014;
 const XnStatus kNullInput = 0x10004;
 const XnStatus kEndOfFile = 0x10020;
+const XnStatus kNoNodePresent = 0x1001D;
 
 // Runs a wrapper until its worker has ended by itself and returns what it printed.
 std::string runUntilWorkerEnds(TestCamera& camera, bool trackUsers) {
@@ -70,18 +72,21 @@ TEST(CameraOpenFailure, OpenFailuresThenFirstWaitFails) {
     }
 }
 
-// No module here provides a User node: the open reports the errors list on one line.
+// No module here provides a User node: the open reports the errors list on one line. OpenNI
+// lists nothing when no module even tried, so the line ends with the status text.
 TEST(CameraOpenFailure, UserNodeThatCannotBeCreated) {
     ScratchDir dir;
     dir.writeConfig("<OpenNI><ProductionNodes><Node type=\"User\"/></ProductionNodes></OpenNI>");
+    XnEnumerationErrors* empty = nullptr;
+    xnEnumerationErrorsAllocate(&empty);
+    char heading[1024];
+    xnEnumerationErrorsToString(empty, heading, sizeof(heading));
+    xnEnumerationErrorsFree(empty);
+    std::replace(heading, heading + std::strlen(heading), '\n', ' ');
+
     TestCamera camera;
-    const std::string out = runUntilWorkerEnds(camera, true);
-    const std::string last = "UpdateData failed: " + statusText(kNullInput) + "\n";
-    ASSERT_GT(out.size(), last.size());
-    EXPECT_EQ(out.substr(out.size() - last.size()), last);
-    const std::string errorsLine = out.substr(0, out.size() - last.size());
-    EXPECT_EQ(errorsLine.find('\n'), errorsLine.size() - 1) << "errors list must be one line: " << errorsLine;
-    EXPECT_GT(errorsLine.size(), 1u);
+    EXPECT_EQ(runUntilWorkerEnds(camera, true), std::string(heading) + statusText(kNoNodePresent) + "\n" +
+                                                   "UpdateData failed: " + statusText(kNullInput) + "\n");
     expectNothingHandedOver(camera);
 }
 
