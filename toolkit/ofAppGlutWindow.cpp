@@ -7,6 +7,7 @@
 #include "ofUtils.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -23,6 +24,46 @@ void requestProcessExit() {
     if (exitRequested) return;
     exitRequested = true;
     std::exit(0);
+}
+
+// Whatever else ends the process (an exit from inside setup, an X error) must not be
+// followed by a second exit from the close handler.
+void noteProcessExiting() { exitRequested = true; }
+
+// freeglut ignores the destruction of its window by another client; the next drawing into
+// it then fails with an X error. Treat errors about our window as its destroy request and
+// end the process at the next idle turn; anything else goes to the previous handler.
+Drawable ourWindow = 0;
+bool windowDestroyed = false;
+XErrorHandler previousErrorHandler = nullptr;
+
+// freeglut stops drawing an unmapped window, so a destroyed one may never cause an error:
+// watch for its destruction on a connection of our own.
+Display* watcher = nullptr;
+
+void watchForDestruction(Drawable window) {
+    watcher = XOpenDisplay(nullptr);
+    if (watcher == nullptr) return;
+    XSelectInput(watcher, window, StructureNotifyMask);
+    XFlush(watcher);
+}
+
+bool destructionSeen() {
+    if (watcher == nullptr) return windowDestroyed;
+    while (XPending(watcher) > 0) {
+        XEvent event;
+        XNextEvent(watcher, &event);
+        if (event.type == DestroyNotify) windowDestroyed = true;
+    }
+    return windowDestroyed;
+}
+
+int onXError(Display* display, XErrorEvent* error) {
+    if (ourWindow != 0 && error->resourceid == ourWindow) {
+        windowDestroyed = true;
+        return 0;
+    }
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
 
 // freeglut aborts the process itself when it cannot reach the display; say it plainly
@@ -77,6 +118,9 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
 
     glutInitWindowSize(width, height);
     glutCreateWindow("");
+    ourWindow = glXGetCurrentDrawable();
+    previousErrorHandler = XSetErrorHandler(onXError);
+    watchForDestruction(ourWindow);
     ofSetupGraphicDefaults();
 
     requestedWidth = reportedWidth = glutGet(GLUT_WINDOW_WIDTH);
@@ -97,6 +141,7 @@ void ofAppGlutWindow::attachApp(ofBaseApp* application) {
     glutReshapeFunc(onReshape);
     framesSinceResize = 0;
     glutCloseFunc(onClose);
+    std::atexit(noteProcessExiting);
 }
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
@@ -115,6 +160,7 @@ void ofAppGlutWindow::stepFrame() {
 }
 
 void ofAppGlutWindow::idleTurn() {
+    if (destructionSeen()) requestProcessExit();
     ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis(), frameCount > 0));
     timing.endSleep(ofGetElapsedTimeMillis());
     if (app) app->update();

@@ -1,0 +1,68 @@
+// Folder listings on real folders.
+
+#include "ofxDirList.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+class DirList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("dirlist-" + std::to_string(getpid()));
+        fs::create_directories(root / "data" / "bgs" / "sub");
+        fs::create_directories(root / "data" / "empty");
+        for (const char* name : {"b.png", "a.jpg", ".hidden", "notes.txt", "Z.PNG"}) {
+            std::ofstream(root / "data" / "bgs" / name) << "x";
+        }
+        std::ofstream(root / "data" / "empty" / ".DS_Store") << "x";
+        previous = fs::current_path();
+        fs::current_path(root);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(root);
+    }
+
+    fs::path root, previous;
+};
+
+TEST_F(DirList, TakesEveryNameButDotNamesSortedWithDataPrefix) {
+    ofxDirList list;
+    ASSERT_EQ(list.listDir("bgs"), 5);
+    std::vector<std::string> names, paths;
+    for (int i = 0; i < list.numFiles(); ++i) {
+        names.push_back(list.getName(i));
+        paths.push_back(list.getPath(i));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Z.PNG", "a.jpg", "b.png", "notes.txt", "sub"}));
+    EXPECT_EQ(paths.front(), "data/bgs/Z.PNG");
+    EXPECT_EQ(paths.back(), "data/bgs/sub");
+}
+
+TEST_F(DirList, EachListingReplacesThePrevious) {
+    ofxDirList list;
+    list.listDir("bgs");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(list.listDir("empty"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(list.numFiles(), 0);
+}
+
+TEST_F(DirList, MissingFolderSaysSoAndListsNothing) {
+    ofxDirList list;
+    list.listDir("bgs");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(list.listDir("sfx"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OF_ERROR: ofxDirList - error opening directory\n");
+    EXPECT_EQ(list.numFiles(), 0);
+}
+}  // namespace
