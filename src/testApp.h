@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ofMain.h"
+#include "ofxDepthCamera.h"
 
 // The scene controller: owns the scene and drives it from the frame loop. Input and resizes
 // are ignored; Escape is handled by the frame loop itself.
@@ -19,5 +20,6 @@ public:
     using ofBaseApp::mouseReleased;
     void mouseReleased(int x, int y, int button) override;
 
+    ofxDepthCamera camera;   // first member: destroyed last, which stops its capture thread
     bool debug = false;   // prints each media file loaded and shows the camera pictures
 };
