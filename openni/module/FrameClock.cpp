@@ -1,0 +1,163 @@
+#include "FrameClock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace vcam {
+namespace {
+
+constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+constexpr std::chrono::microseconds kPeriod{1000000 / vroom::kFps};
+
+template <typename T, int Channels>
+void copyRows(const T* from, T* to, bool mirror) {
+    if (!mirror) {
+        std::memcpy(to, from, sizeof(T) * kPixels * Channels);
+        return;
+    }
+    for (int y = 0; y < vroom::kHeight; ++y) {
+        const T* row = from + y * vroom::kWidth * Channels;
+        T* out = to + y * vroom::kWidth * Channels;
+        for (int x = 0; x < vroom::kWidth; ++x) {
+            std::memcpy(out + (vroom::kWidth - 1 - x) * Channels, row + x * Channels, sizeof(T) * Channels);
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<FrameClock> FrameClock::acquire() {
+    static std::mutex lock;
+    static std::weak_ptr<FrameClock> shared;
+    std::lock_guard<std::mutex> guard(lock);
+    std::shared_ptr<FrameClock> clock = shared.lock();
+    if (!clock) {
+        clock = std::make_shared<FrameClock>();
+        shared = clock;
+    }
+    return clock;
+}
+
+FrameClock::FrameClock(vroom::Script script)
+    : room_(1, script), depth_(kPixels), depthBack_(kPixels), rgb_(kPixels * 3), rgbBack_(kPixels * 3) {}
+
+FrameClock::~FrameClock() {
+    std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
+    {
+        std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
+        subscribers_.clear();
+    }
+    stopThread();
+}
+
+FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onNewFrame) {
+    std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
+    Token token;
+    {
+        std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
+        token = nextToken_++;
+        subscribers_.push_back({token, stream, std::move(onNewFrame)});
+    }
+    if (!thread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> stopGuard(stopLock_);
+            stopping_ = false;
+        }
+        thread_ = std::thread(&FrameClock::run, this);
+    }
+    return token;
+}
+
+void FrameClock::unsubscribe(Token token) {
+    std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
+    bool nobodyLeft;
+    {
+        std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
+        subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
+                                          [token](const Subscriber& s) { return s.token == token; }),
+                           subscribers_.end());
+        nobodyLeft = subscribers_.empty();
+    }
+    if (nobodyLeft) stopThread();
+}
+
+void FrameClock::stopThread() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> guard(stopLock_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    thread_.join();
+}
+
+bool FrameClock::wanted(Stream stream) const {
+    return std::any_of(subscribers_.begin(), subscribers_.end(), [stream](const Subscriber& s) { return s.stream == stream; });
+}
+
+uint32_t FrameClock::newestFrameId(Stream stream, uint64_t* timestampUs) const {
+    std::lock_guard<std::mutex> guard(framesLock_);
+    const uint32_t id = newestId_[static_cast<int>(stream)];
+    if (timestampUs) *timestampUs = timestampOf(id);
+    return id;
+}
+
+uint32_t FrameClock::copyNewest(Stream stream, void* destination, bool mirror, uint64_t* timestampUs) const {
+    std::lock_guard<std::mutex> guard(framesLock_);
+    const uint32_t id = newestId_[static_cast<int>(stream)];
+    if (id == 0) return 0;
+    if (stream == Stream::Depth) {
+        copyRows<uint16_t, 1>(depth_.data(), static_cast<uint16_t*>(destination), mirror);
+    } else {
+        copyRows<uint8_t, 3>(rgb_.data(), static_cast<uint8_t*>(destination), mirror);
+    }
+    if (timestampUs) *timestampUs = timestampOf(id);
+    return id;
+}
+
+void FrameClock::produce(uint32_t frameId, bool depth, bool image) {
+    // The scripted loop starts with the first frame the clock ever makes.
+    room_.render(static_cast<int>(frameId - 1), depth ? depthBack_.data() : nullptr, image ? rgbBack_.data() : nullptr,
+                 nullptr);
+    std::lock_guard<std::mutex> guard(framesLock_);
+    if (depth) {
+        depth_.swap(depthBack_);
+        newestId_[static_cast<int>(Stream::Depth)] = frameId;
+    }
+    if (image) {
+        rgb_.swap(rgbBack_);
+        newestId_[static_cast<int>(Stream::Image)] = frameId;
+    }
+}
+
+void FrameClock::run() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point due = Clock::now() + kPeriod;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(stopLock_);
+            if (stopSignal_.wait_until(guard, due, [this] { return stopping_; })) return;
+        }
+        bool depth, image;
+        {
+            std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
+            depth = wanted(Stream::Depth);
+            image = wanted(Stream::Image);
+        }
+        const uint32_t frameId = nextFrameId_++;
+        produce(frameId, depth, image);
+        {
+            std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
+            for (const Subscriber& s : subscribers_) {
+                if ((s.stream == Stream::Depth && depth) || (s.stream == Stream::Image && image)) s.onNewFrame();
+            }
+        }
+        // Keep the 30 Hz grid; after a long stall start afresh instead of racing to catch up.
+        due += kPeriod;
+        const Clock::time_point now = Clock::now();
+        if (now > due + 3 * kPeriod) due = now + kPeriod;
+    }
+}
+
+}  // namespace vcam

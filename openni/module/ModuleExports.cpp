@@ -1,0 +1,13 @@
+// The module's entry points: every node this library gives OpenNI is listed here, and only here
+// (OpenNI's registration header defines the exported symbols, so one source file includes it).
+// The export macros paste the class name into identifiers: give each exporter a plain name.
+#include <XnModuleCppRegistratration.h>
+
+#include "VirtualCameraNodes.h"
+
+using VirtualDepthExporter = vcam::VirtualDepthExporter;
+using VirtualImageExporter = vcam::VirtualImageExporter;
+
+XN_EXPORT_MODULE(xn::Module)
+XN_EXPORT_DEPTH(VirtualDepthExporter)
+XN_EXPORT_IMAGE(VirtualImageExporter)

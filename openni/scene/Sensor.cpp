@@ -1,0 +1,108 @@
+#include "Sensor.h"
+
+#include <array>
+#include <cmath>
+
+#include "VirtualRoom.h"
+
+namespace vroom {
+namespace {
+
+constexpr float kDisparityNoisePx = 0.06f;  // standard deviation of the disparity reading
+constexpr float kSubpixelSteps = 8;         // disparity is measured in 1/8 pixel
+constexpr float kEdgeJump = 0.05f;          // relative depth jump that makes a ragged edge
+constexpr uint32_t kEdgeDropPer256 = 80;    // chance of losing a pixel on such an edge
+constexpr uint32_t kSpeckleDropPer4096 = 1;  // isolated pixels without a reading
+
+uint32_t mix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7feb352dU;
+    h ^= h >> 15;
+    h *= 0x846ca68bU;
+    h ^= h >> 16;
+    return h;
+}
+
+// Standard normal values from a fixed generator, so frames are the same on every machine.
+const std::array<float, 4096>& gaussianTable() {
+    static const std::array<float, 4096> table = [] {
+        std::array<float, 4096> t{};
+        uint32_t state = 12345;
+        auto uniform = [&] {
+            state = mix(state + 0x9e3779b9U);
+            return (static_cast<float>(state >> 8) + 0.5f) / 16777216.0f;
+        };
+        for (size_t i = 0; i < t.size(); i += 2) {
+            const float r = std::sqrt(-2 * std::log(uniform()));
+            const float a = 2 * 3.14159265f * uniform();
+            t[i] = r * std::cos(a);
+            t[i + 1] = r * std::sin(a);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Marks pixels the projector cannot light. With the projector at +x, a point at column u lights
+// up projector column u - f*b/z; walking each row from the right, any point whose projector
+// column lies right of one already seen is hidden behind a nearer surface.
+// Also keeps each pixel's true disparity (pixels) for the measurement.
+void castShadows(const float* z, uint8_t* shadowed, float* disparity, float fb) {
+    for (int y = 0; y < kHeight; ++y) {
+        const float* row = z + y * kWidth;
+        uint8_t* out = shadowed + y * kWidth;
+        float* rowDisparity = disparity + y * kWidth;
+        float leftmost = 1e30f;
+        for (int x = kWidth - 1; x >= 0; --x) {
+            rowDisparity[x] = fb / row[x];
+            const float projectorColumn = x - rowDisparity[x];
+            out[x] = projectorColumn > leftmost + 0.05f;
+            if (!out[x] && projectorColumn < leftmost) leftmost = projectorColumn;
+        }
+    }
+}
+
+}  // namespace
+
+void senseDepth(const float* trueZ, uint16_t* depth, int frame, unsigned seed) {
+    const float fb = static_cast<float>(VirtualRoom::focalLengthPixels()) * kBaselineMm;
+    static thread_local std::array<uint8_t, kWidth * kHeight> shadowed;
+    static thread_local std::array<float, kWidth * kHeight> disparity;
+    castShadows(trueZ, shadowed.data(), disparity.data(), fb);
+    // Millimetres per measured disparity step; the nearest valid reading needs the most steps.
+    constexpr int kMaxSteps = 2048;
+    static const std::array<uint16_t, kMaxSteps> stepToMm = [fb] {
+        std::array<uint16_t, kMaxSteps> t{};
+        for (int k = 1; k < kMaxSteps; ++k) {
+            const int mm = static_cast<int>(fb * kSubpixelSteps / k + 0.5f);
+            t[k] = (mm >= kMinDepthMm && mm <= kMaxDepthMm) ? static_cast<uint16_t>(mm) : 0;
+        }
+        return t;
+    }();
+    const std::array<float, 4096>& gauss = gaussianTable();
+    const uint32_t frameKey = mix(static_cast<uint32_t>(frame) * 0x85ebca6bU ^ mix(seed));
+
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int i = y * kWidth + x;
+            const float z = trueZ[i];
+            // One hash per pixel: bits 0-11 speckles, 12-19 edges, 20-31 the noise value.
+            const uint32_t h = mix(frameKey ^ static_cast<uint32_t>(i) * 0x9e3779b1U);
+            bool lost = shadowed[i] || (h & 0xfff) < kSpeckleDropPer4096;
+            if (!lost && x > 0 && x + 1 < kWidth) {
+                const float jump = std::fmax(std::fabs(trueZ[i - 1] - z), std::fabs(trueZ[i + 1] - z));
+                lost = jump > kEdgeJump * z && ((h >> 12) & 0xff) < kEdgeDropPer256;
+            }
+            if (lost || !(z < 1e6f)) {
+                depth[i] = 0;
+                continue;
+            }
+            // Disparity in 1/8 pixel steps: positive, so truncating after adding 0.5 rounds.
+            const float steps = (disparity[i] + kDisparityNoisePx * gauss[h >> 20]) * kSubpixelSteps;
+            const int measured = static_cast<int>(steps + 0.5f);
+            depth[i] = measured > 0 && measured < kMaxSteps ? stepToMm[measured] : 0;
+        }
+    }
+}
+
+}  // namespace vroom

@@ -1,0 +1,270 @@
+#include "VirtualRoom.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Choreography.h"
+#include "Figure.h"
+#include "Geometry.h"
+#include "Sensor.h"
+
+namespace vroom {
+namespace {
+
+constexpr int kPixels = kWidth * kHeight;
+constexpr double kFocalPx = 575.0;  // square pixels; gives about 58 by 45 degrees
+constexpr float kNothing = 1e9f;    // distance where a ray hits nothing
+constexpr float kBackWallZ = 5000, kCeilingY = 1600, kCorridorZ = 9500;
+constexpr float kDoorLeft = 1200, kDoorRight = 2100, kDoorTop = 1100;
+
+// Light from the upper left, slightly in front of the scene.
+const Vec3 kLight = normalized(Vec3{-0.35f, 0.6f, -0.72f});
+
+Rgb shade(Rgb c, Vec3 normal) {
+    const float light = 0.45f + 0.55f * std::max(0.0f, dot(normal, kLight));
+    return {static_cast<uint8_t>(std::min(255.0f, c.r * light)), static_cast<uint8_t>(std::min(255.0f, c.g * light)),
+            static_cast<uint8_t>(std::min(255.0f, c.b * light))};
+}
+
+Rgb hex(unsigned rgb) {
+    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+}
+
+// The unlit room without people: true distance and colour per pixel, computed once.
+struct Room {
+    std::vector<Vec3> dir;  // unit ray per pixel
+    std::vector<float> z;
+    std::vector<uint8_t> rgb;
+
+    Room() : dir(kPixels), z(kPixels), rgb(kPixels * 3) {
+        const std::vector<Box> boxes = {
+            {{-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)},   // cabinet
+            {{-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)},      // sofa seat
+            {{-600, -600, 4800}, {900, -250, 5000}, hex(0x42607e)},       // sofa back
+            {{-1500, 100, 4960}, {-300, 800, 5000}, hex(0xc0c8d8)},       // picture on the wall
+            {{2350, -1000, 4500}, {2750, -550, 4900}, hex(0x6a6a5a)},     // side table
+        };
+        Solid pole;
+        pole.a = {2550, -550, 4700};
+        pole.b = {2550, 500, 4700};
+        pole.radius = 25;
+        pole.colour = hex(0x303030);
+        Solid shadeSolid;
+        shadeSolid.kind = Solid::Ellipsoid;
+        shadeSolid.a = {2550, 600, 4700};
+        shadeSolid.radii = {200, 140, 200};
+        shadeSolid.colour = hex(0xf0e0b0);
+        const Solid lamp[] = {pole, shadeSolid};
+
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int i = y * kWidth + x;
+                const Vec3 d = normalized(Vec3{static_cast<float>((x - kWidth / 2) / kFocalPx),
+                                               static_cast<float>((kHeight / 2 - y) / kFocalPx), 1.0f});
+                dir[i] = d;
+                Vec3 normal;
+                Rgb colour;
+                const float t = traceRoom(d, boxes, lamp, normal, colour);
+                z[i] = t * d.z;
+                const Rgb lit = shade(colour, normal);
+                rgb[3 * i] = lit.r;
+                rgb[3 * i + 1] = lit.g;
+                rgb[3 * i + 2] = lit.b;
+            }
+        }
+    }
+
+    static float traceRoom(Vec3 d, const std::vector<Box>& boxes, const Solid* lamp, Vec3& normal, Rgb& colour) {
+        float best = kNothing;
+        auto consider = [&](float t, Vec3 n, Rgb c) {
+            if (t > 0 && t < best) {
+                best = t;
+                normal = n;
+                colour = c;
+            }
+        };
+        if (d.y < 0) {
+            const float t = -kCameraHeightMm / d.y;
+            const Vec3 p = d * t;
+            const bool seam = std::fmod(std::fabs(p.x) + 10000, 180) < 8;  // floor boards
+            consider(t, {0, 1, 0}, seam ? hex(0x6a4a2c) : hex(0x9a7048));
+        }
+        if (d.y > 0) consider(kCeilingY / d.y, {0, -1, 0}, hex(0xe8e8e4));
+        const float tWall = kBackWallZ / d.z;
+        const Vec3 w = d * tWall;
+        const bool inDoor = w.x > kDoorLeft && w.x < kDoorRight && w.y < kDoorTop;
+        if (!inDoor) {
+            const bool skirting = w.y < -kCameraHeightMm + 100;
+            consider(tWall, {0, 0, -1}, skirting ? hex(0xf4f4f0) : hex(0xd8cdb8));
+        } else {
+            consider(kCorridorZ / d.z, {0, 0, -1}, hex(0x505050));
+        }
+        for (const Box& box : boxes) {
+            Vec3 n;
+            consider(intersect(box, d, n), n, box.colour);
+        }
+        for (int k = 0; k < 2; ++k) {
+            Vec3 n;
+            consider(intersect(lamp[k], d, n), n, lamp[k].colour);
+        }
+        return best;
+    }
+};
+
+const Room& room() {
+    static const Room instance;
+    return instance;
+}
+
+// Pixel rectangle [x0, x1) x [y0, y1) that may show a solid; empty when it is behind the camera.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+PixelRect project(const Solid& s) {
+    Vec3 lo, hi;
+    bounds(s, lo, hi);
+    if (lo.z < 100) return {};  // too near to matter; the sensor sees nothing there anyway
+    float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+    for (float z : {lo.z, hi.z}) {
+        for (float x : {lo.x, hi.x}) {
+            const float u = static_cast<float>(kWidth / 2 + kFocalPx * x / z);
+            u0 = std::min(u0, u);
+            u1 = std::max(u1, u);
+        }
+        for (float y : {lo.y, hi.y}) {
+            const float v = static_cast<float>(kHeight / 2 - kFocalPx * y / z);
+            v0 = std::min(v0, v);
+            v1 = std::max(v1, v);
+        }
+    }
+    PixelRect r;
+    r.x0 = std::clamp(static_cast<int>(std::floor(u0)), 0, kWidth);
+    r.x1 = std::clamp(static_cast<int>(std::ceil(u1)) + 1, 0, kWidth);
+    r.y0 = std::clamp(static_cast<int>(std::floor(v0)), 0, kHeight);
+    r.y1 = std::clamp(static_cast<int>(std::ceil(v1)) + 1, 0, kHeight);
+    return r;
+}
+
+// Draws solids into a depth buffer with ids (and colours when rgb is not null).
+void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id, uint8_t* rgb) {
+    const std::vector<Vec3>& dirs = room().dir;
+    for (int k = 0; k < count; ++k) {
+        const Solid& s = solids[k];
+        const PixelRect r = project(s);
+        for (int y = r.y0; y < r.y1; ++y) {
+            for (int x = r.x0; x < r.x1; ++x) {
+                const int i = y * kWidth + x;
+                Vec3 normal;
+                const float t = intersect(s, dirs[i], normal);
+                if (t <= 0) continue;
+                const float depth = t * dirs[i].z;
+                if (depth >= z[i]) continue;
+                z[i] = depth;
+                id[i] = person;
+                if (rgb) {
+                    const Rgb lit = shade(s.colour, normal);
+                    rgb[3 * i] = lit.r;
+                    rgb[3 * i + 1] = lit.g;
+                    rgb[3 * i + 2] = lit.b;
+                }
+            }
+        }
+    }
+}
+
+int wrap(int frameIndex, int loop) {
+    const int f = frameIndex % loop;
+    return f < 0 ? f + loop : f;
+}
+
+struct Scratch {
+    std::vector<float> z = std::vector<float>(kPixels);
+    std::vector<uint8_t> id = std::vector<uint8_t>(kPixels);
+    std::vector<uint16_t> depth = std::vector<uint16_t>(kPixels);
+};
+
+Scratch& scratch() {
+    static thread_local Scratch s;
+    return s;
+}
+
+}  // namespace
+
+VirtualRoom::VirtualRoom(unsigned seed, Script script) : seed_(seed), script_(script) { room(); }
+
+int VirtualRoom::loopFrames() const { return static_cast<int>(choreography::kLoopSeconds * kFps); }
+
+double VirtualRoom::focalLengthPixels() { return kFocalPx; }
+double VirtualRoom::horizontalFov() { return 2 * std::atan(kWidth / 2 / kFocalPx); }
+double VirtualRoom::verticalFov() { return 2 * std::atan(kHeight / 2 / kFocalPx); }
+
+// The true scene at a frame: distance, the person seen per pixel, and optionally colour.
+static void rasterise(Script script, int frame, float* z, uint8_t* id, uint8_t* rgb) {
+    const Room& r = room();
+    std::copy(r.z.begin(), r.z.end(), z);
+    std::fill(id, id + kPixels, 0);
+    if (rgb) std::copy(r.rgb.begin(), r.rgb.end(), rgb);
+    if (script == Script::EmptyRoom) return;
+    const double seconds = static_cast<double>(frame) / kFps;
+    std::array<Solid, kSolidsPerFigure> solids;
+    for (int person = 1; person <= choreography::castSize(); ++person) {
+        const std::optional<Pose> pose = choreography::poseAt(person, seconds);
+        if (!pose) continue;
+        buildFigure(choreography::build(person), *pose, solids.data());
+        drawSolids(solids.data(), kSolidsPerFigure, static_cast<uint8_t>(person), z, id, rgb);
+    }
+}
+
+void VirtualRoom::render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t* truth) const {
+    Scratch& s = scratch();
+    rasterise(script_, wrap(frameIndex, loopFrames()), s.z.data(), s.id.data(), rgb);
+    if (!depth && !truth) return;
+    uint16_t* d = depth ? depth : s.depth.data();
+    // Noise follows the unwrapped index, so long runs over the loop never repeat exactly.
+    senseDepth(s.z.data(), d, frameIndex, seed_);
+    if (truth) {
+        for (int i = 0; i < kPixels; ++i) truth[i] = d[i] ? s.id[i] : 0;
+    }
+}
+
+std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
+    std::vector<PersonView> views;
+    if (script_ == Script::EmptyRoom) return views;
+    const int frame = wrap(frameIndex, loopFrames());
+    Scratch& s = scratch();
+    rasterise(script_, frame, s.z.data(), s.id.data(), nullptr);
+    std::array<int, 256> visible{};
+    for (int i = 0; i < kPixels; ++i) ++visible[s.id[i]];
+
+    // Each person alone: how much of them the picture would show with nothing in front.
+    std::vector<float> aloneZ(kPixels);
+    std::vector<uint8_t> aloneId(kPixels);
+    std::array<Solid, kSolidsPerFigure> solids;
+    for (int person = 1; person <= choreography::castSize(); ++person) {
+        PersonView view{person, false, false};
+        const std::optional<Pose> pose = choreography::poseAt(person, static_cast<double>(frame) / kFps);
+        if (pose) {
+            std::fill(aloneZ.begin(), aloneZ.end(), kNothing);
+            std::fill(aloneId.begin(), aloneId.end(), 0);
+            buildFigure(choreography::build(person), *pose, solids.data());
+            drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data(), nullptr);
+            int alone = 0;
+            bool touchesBorder = false;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    if (!aloneId[y * kWidth + x]) continue;
+                    ++alone;
+                    touchesBorder |= x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1;
+                }
+            }
+            view.present = alone > 0;
+            view.whollyVisible = view.present && !touchesBorder && visible[person] == alone;
+        }
+        views.push_back(view);
+    }
+    return views;
+}
+
+}  // namespace vroom

@@ -1,0 +1,55 @@
+// The virtual room: a synthetic depth camera scene with scripted people, rendered the way a
+// structured-light sensor sees it. Plain C++, no OpenNI; the camera module and the tracker's
+// quality tools both draw frames from here.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vroom {
+
+constexpr int kWidth = 640, kHeight = 480, kFps = 30;
+constexpr int kMaxPeople = 4;             // at most this many people in the picture at once
+constexpr uint16_t kMinDepthMm = 500;     // nearer than this the sensor gives 0
+constexpr uint16_t kMaxDepthMm = 8000;    // farther than this the sensor gives 0
+
+// What the room holds: the scripted people, or only the furnished room (for phantom tests).
+enum class Script { People, EmptyRoom };
+
+class VirtualRoom {
+public:
+    explicit VirtualRoom(unsigned seed = 1, Script script = Script::People);
+
+    // Frames in one scripted loop (at least 60 s at 30 fps).
+    int loopFrames() const;
+
+    // Renders frame `frameIndex` (wrapping at loopFrames(), negative indices too):
+    // depth: kWidth*kHeight values, millimetres along the optical axis, 0 = no reading;
+    // rgb: kWidth*kHeight*3 bytes in R, G, B order;
+    // truth: kWidth*kHeight bytes, the person number (1..) where that person is the visible
+    //        surface and the depth has a reading, 0 elsewhere.
+    // Rows top first, not mirrored. Any output pointer may be null. Deterministic per index
+    // and seed; safe to call from several threads at once.
+    void render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t* truth) const;
+
+    // Per frame: each scripted person, whether present in the picture at all, and whether
+    // wholly visible (inside the picture and not occluded by anyone or anything).
+    struct PersonView {
+        int person;          // 1..number of scripted people, the value used in `truth`
+        bool present;
+        bool whollyVisible;
+    };
+    std::vector<PersonView> people(int frameIndex) const;
+
+    // Camera intrinsics used for rendering, radians; focal length in pixels follows from
+    // kWidth / (2 tan(horizontalFov / 2)) and is the same on both axes.
+    static double horizontalFov();
+    static double verticalFov();
+    static double focalLengthPixels();
+
+private:
+    unsigned seed_;
+    Script script_;
+};
+
+}  // namespace vroom
