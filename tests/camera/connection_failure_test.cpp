@@ -72,11 +72,14 @@ TEST(CameraOpenFailure, OpenFailuresThenFirstWaitFails) {
     }
 }
 
-// No module here provides a User node: the open reports the errors list on one line. OpenNI
-// lists nothing when no module even tried, so the line ends with the status text.
+// A User node no module can provide (the query names no vendor we have): the open reports the
+// errors list on one line. OpenNI lists nothing when no module even tried, so the line ends
+// with the status text.
 TEST(CameraOpenFailure, UserNodeThatCannotBeCreated) {
     ScratchDir dir;
-    dir.writeConfig("<OpenNI><ProductionNodes><Node type=\"User\"/></ProductionNodes></OpenNI>");
+    dir.writeConfig(
+        "<OpenNI><ProductionNodes><Node type=\"User\"><Query><Vendor>Nobody</Vendor></Query></Node>"
+        "</ProductionNodes></OpenNI>");
     XnEnumerationErrors* empty = nullptr;
     xnEnumerationErrorsAllocate(&empty);
     char heading[1024];

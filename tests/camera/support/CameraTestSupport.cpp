@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,19 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace camtest {
-
-void usePrivateRegistry(const std::string& root, const std::vector<std::string>& extraModules) {
-    const fs::path folder = fs::path(root) / "var/lib/ni";
-    fs::create_directories(folder);
-    std::ofstream out(folder / "modules.xml");
-    out << "<Modules>\n";
-    for (const char* lib : {"libnimMockNodes.so.0", "libnimCodecs.so.0", "libnimRecorder.so.0"}) {
-        out << "  <Module path=\"/usr/lib/" << lib << "\" configDir=\"/etc/openni\" />\n";
-    }
-    for (const std::string& module : extraModules) out << "  <Module path=\"" << module << "\" />\n";
-    out << "</Modules>\n";
-    setenv("OPEN_NI_INSTALL_PATH", root.c_str(), 1);
-}
 
 ScratchDir::ScratchDir() {
     char pattern[] = "/tmp/snowscene-camera-XXXXXX";

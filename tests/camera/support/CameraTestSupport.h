@@ -1,7 +1,7 @@
 #pragma once
-// What the camera tests share: a private OpenNI registry, a scratch working directory with
-// its own data/SamplesConfig.xml, recordings written with OpenNI's mock nodes, console
-// capture, and waiting on the wrapper's worker.
+// What the camera tests share: a scratch working directory with its own
+// data/SamplesConfig.xml, recordings written with OpenNI's mock nodes, console capture, and
+// waiting on the wrapper's worker. The OpenNI registry comes from the test's environment.
 
 #include <cstdint>
 #include <functional>
@@ -14,10 +14,6 @@ namespace camtest {
 
 constexpr int W = ofxDepthCamera::kWidth;
 constexpr int H = ofxDepthCamera::kHeight;
-
-// Points OpenNI at a registry of its own under `root` listing the mock, codec and recorder
-// modules plus `extraModules`, so no test reads or writes the system's registry.
-void usePrivateRegistry(const std::string& root, const std::vector<std::string>& extraModules = {});
 
 // A fresh directory that is the working directory while the object lives.
 class ScratchDir {
