@@ -49,9 +49,11 @@ void ofxDepthCamera_Player::update() {
 
 void ofxDepthCamera_Player::updateCenterOfMass() {
     // A user the tracker has no centre for (or one at depth 0, which has no projection)
-    // is placed at the origin; only the debug drawing looks at it.
+    // is placed at the origin; only the debug drawing looks at it. OpenNI does not check
+    // for a node that is gone, so neither call is made without one.
     XnPoint3D point = {0, 0, 0};
-    if (xnGetUserCoM(userGenerator->GetHandle(), id, &point) != XN_STATUS_OK || point.Z == 0) {
+    if (!userGenerator || !userGenerator->IsValid() || !depthGenerator || !depthGenerator->IsValid() ||
+        xnGetUserCoM(userGenerator->GetHandle(), id, &point) != XN_STATUS_OK || point.Z == 0) {
         centerOfMass.set(0, 0, 0);
         return;
     }
