@@ -5,9 +5,9 @@
 namespace depthconv {
 
 uint8_t linearGray(uint16_t depth) {
-    if (depth == 0) return 0;
-    const int32_t scaled = (static_cast<int32_t>(depth) * 255) >> 13;
-    return static_cast<uint8_t>(255 - scaled);
+    // Written as a select rather than an early return so the loops below vectorise.
+    const uint8_t gray = static_cast<uint8_t>(255 - ((static_cast<int32_t>(depth) * 255) >> 13));
+    return depth != 0 ? gray : 0;
 }
 
 void depthToGrayLinear(const uint16_t* depth, uint8_t* gray, size_t count) {
