@@ -72,7 +72,10 @@ bool setUpMapNode(xn::MapGenerator& node, int fps) {
 
 }  // namespace
 
-bool writeRecording(const std::string& path, const std::vector<Frame>& frames, int fps, bool withImage) {
+namespace {
+
+bool writeFrames(const std::string& path, int count, int fps, bool withImage, bool compress,
+                 const std::function<const Frame&(int)>& frameAt) {
     xn::Context context;
     if (!ok(context.Init(), "init")) return false;
     xn::MockDepthGenerator depth;
@@ -90,21 +93,24 @@ bool writeRecording(const std::string& path, const std::vector<Frame>& frames, i
         good = ok(context.CreateMockNode(XN_NODE_TYPE_IMAGE, "Image1", image), "mock image") &&
                setUpMapNode(image, fps) && ok(image.SetPixelFormat(XN_PIXEL_FORMAT_RGB24), "pixel format");
     }
+    const XnCodecID depthCodec = compress ? XN_CODEC_16Z_EMB_TABLES : XN_CODEC_UNCOMPRESSED;
+    const XnCodecID imageCodec = compress ? XN_CODEC_JPEG : XN_CODEC_UNCOMPRESSED;
     good = good && ok(recorder.Create(context, "oni"), "recorder") &&
            ok(recorder.SetDestination(XN_RECORD_MEDIUM_FILE, path.c_str()), "destination") &&
-           (!withImage || ok(recorder.AddNodeToRecording(image, XN_CODEC_UNCOMPRESSED), "record image")) &&
-           ok(recorder.AddNodeToRecording(depth, XN_CODEC_UNCOMPRESSED), "record depth");
-    for (size_t i = 0; good && i < frames.size(); ++i) {
+           (!withImage || ok(recorder.AddNodeToRecording(image, imageCodec), "record image")) &&
+           ok(recorder.AddNodeToRecording(depth, depthCodec), "record depth");
+    for (int i = 0; good && i < count; ++i) {
+        const Frame& frame = frameAt(i);
         const XnUInt32 frameId = static_cast<XnUInt32>(i + 1);
         const XnUInt64 timestamp = frameId * 1000000ull / fps;  // microseconds
         // The recorder writes each node whose data is new; recording image frame N on its
         // own before depth frame N puts it first in the file, so the wait for depth frame N
         // has read image frame N too.
         if (withImage) {
-            good = ok(image.SetData(frameId, timestamp, W * H * 3, frames[i].rgb.data()), "image frame") &&
+            good = ok(image.SetData(frameId, timestamp, W * H * 3, frame.rgb.data()), "image frame") &&
                    ok(recorder.Record(), "record image");
         }
-        good = good && ok(depth.SetData(frameId, timestamp, W * H * sizeof(uint16_t), frames[i].depth.data()),
+        good = good && ok(depth.SetData(frameId, timestamp, W * H * sizeof(uint16_t), frame.depth.data()),
                           "depth frame") &&
                ok(recorder.Record(), "record depth");
     }
@@ -113,6 +119,21 @@ bool writeRecording(const std::string& path, const std::vector<Frame>& frames, i
     depth.Release();
     context.Release();
     return good;
+}
+
+}  // namespace
+
+bool writeRecording(const std::string& path, const std::vector<Frame>& frames, int fps, bool withImage) {
+    return writeFrames(path, static_cast<int>(frames.size()), fps, withImage, false,
+                       [&](int i) -> const Frame& { return frames[i]; });
+}
+
+bool writeRecording(const std::string& path, int count, int fps, const std::function<void(int, Frame&)>& fill) {
+    Frame frame;
+    return writeFrames(path, count, fps, true, true, [&](int i) -> const Frame& {
+        fill(i, frame);
+        return frame;
+    });
 }
 
 void StdoutCapture::start() {

@@ -42,9 +42,14 @@ struct Frame {
     std::vector<uint8_t> rgb = std::vector<uint8_t>(W * H * 3, 0);
 };
 
-// Writes `frames` to an .oni file through OpenNI's recorder, at `fps` frames per second.
-// Without withImage only a depth node is recorded. Returns false (with a test failure) on error.
+// Writes `frames` to an .oni file through OpenNI's recorder, at `fps` frames per second,
+// uncompressed. Without withImage only a depth node is recorded. Returns false (with a test
+// failure) on error.
 bool writeRecording(const std::string& path, const std::vector<Frame>& frames, int fps, bool withImage);
+
+// The same for `count` frames made one at a time by `fill`, compressed (lossless depth up to
+// 10000 mm, JPEG colour), for long recordings.
+bool writeRecording(const std::string& path, int count, int fps, const std::function<void(int, Frame&)>& fill);
 
 // Captures what the process writes to standard output between start() and stop().
 class StdoutCapture {
