@@ -154,10 +154,11 @@ bool ofxDepthCamera::frameHasExpectedFormat() {
                          imageMetaData.PixelFormat() == XN_PIXEL_FORMAT_RGB24;
     const bool labelsOk = !trackUsers || (sceneMetaData.XRes() == kWidth && sceneMetaData.YRes() == kHeight);
     if (depthOk && imageOk && labelsOk) return true;
-    std::printf("Frame format failed: depth %ux%u, image %ux%u (format %d), labels %ux%u; need %dx%d, RGB24\n",
+    char labels[48] = "";
+    if (trackUsers) std::snprintf(labels, sizeof(labels), ", labels %ux%u", sceneMetaData.XRes(), sceneMetaData.YRes());
+    std::printf("Frame format failed: depth %ux%u, image %ux%u (format %d)%s; need %dx%d, RGB24\n",
                 depthMetaData.XRes(), depthMetaData.YRes(), imageMetaData.XRes(), imageMetaData.YRes(),
-                static_cast<int>(imageMetaData.PixelFormat()), sceneMetaData.XRes(), sceneMetaData.YRes(),
-                kWidth, kHeight);
+                static_cast<int>(imageMetaData.PixelFormat()), labels, kWidth, kHeight);
     std::fflush(stdout);
     return false;
 }

@@ -121,6 +121,21 @@ TEST(CameraOpenFailure, OpenStoppingPartWayEndsTheWorker) {
     }
 }
 
+// A configuration whose maps are not 640 x 480 would have update() read past OpenNI's
+// buffers: the worker says so and ends before handing any frame over.
+TEST(CameraOpenFailure, MapsOfAnotherSizeAreRefused) {
+    ScratchDir dir;
+    Frame small;
+    small.depth.assign(320 * 240, 1000);
+    small.rgb.assign(320 * 240 * 3, 9);
+    ASSERT_TRUE(writeRecording(dir.path() + "/small.oni", {small, small}, 30, true, 320, 240));
+    dir.writeConfig(recordingConfig("small.oni", true, 0.0, false));
+    TestCamera camera;
+    EXPECT_EQ(runUntilWorkerEnds(camera, false),
+              "Frame format failed: depth 320x240, image 320x240 (format 1); need 640x480, RGB24\n");
+    expectNothingHandedOver(camera);
+}
+
 Frame frameWithDepths(uint16_t base) {
     Frame frame;
     for (int i = 0; i < W * H; ++i) {

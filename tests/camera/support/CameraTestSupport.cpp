@@ -60,8 +60,8 @@ bool ok(XnStatus status, const char* what) {
 }
 
 // The recorder writes a map node's cropping and supported modes, so a mock node needs them.
-bool setUpMapNode(xn::MapGenerator& node, int fps) {
-    XnMapOutputMode mode = {static_cast<XnUInt32>(W), static_cast<XnUInt32>(H), static_cast<XnUInt32>(fps)};
+bool setUpMapNode(xn::MapGenerator& node, int fps, int width, int height) {
+    XnMapOutputMode mode = {static_cast<XnUInt32>(width), static_cast<XnUInt32>(height), static_cast<XnUInt32>(fps)};
     XnCropping cropping = {};
     return ok(node.SetIntProperty(XN_PROP_STATE_READY, 1), "ready state") &&
            ok(node.SetMapOutputMode(mode), "output mode") &&
@@ -74,15 +74,16 @@ bool setUpMapNode(xn::MapGenerator& node, int fps) {
 
 namespace {
 
-bool writeFrames(const std::string& path, int count, int fps, bool withImage, bool compress,
-                 const std::function<const Frame&(int)>& frameAt) {
+bool writeFrames(const std::string& path, int count, int fps, bool withImage, bool compress, int width,
+                 int height, const std::function<const Frame&(int)>& frameAt) {
+    const XnUInt32 pixels = static_cast<XnUInt32>(width * height);
     xn::Context context;
     if (!ok(context.Init(), "init")) return false;
     xn::MockDepthGenerator depth;
     xn::MockImageGenerator image;
     xn::Recorder recorder;
     bool good = ok(context.CreateMockNode(XN_NODE_TYPE_DEPTH, "Depth1", depth), "mock depth") &&
-                setUpMapNode(depth, fps);
+                setUpMapNode(depth, fps, width, height);
     if (good) {
         // The user tracker projects centres of mass with the depth node's field of view.
         XnFieldOfView fov = {1.0144686707507438, 0.78980943449644714};
@@ -91,7 +92,7 @@ bool writeFrames(const std::string& path, int count, int fps, bool withImage, bo
     }
     if (good && withImage) {
         good = ok(context.CreateMockNode(XN_NODE_TYPE_IMAGE, "Image1", image), "mock image") &&
-               setUpMapNode(image, fps) && ok(image.SetPixelFormat(XN_PIXEL_FORMAT_RGB24), "pixel format");
+               setUpMapNode(image, fps, width, height) && ok(image.SetPixelFormat(XN_PIXEL_FORMAT_RGB24), "pixel format");
     }
     const XnCodecID depthCodec = compress ? XN_CODEC_16Z_EMB_TABLES : XN_CODEC_UNCOMPRESSED;
     const XnCodecID imageCodec = compress ? XN_CODEC_JPEG : XN_CODEC_UNCOMPRESSED;
@@ -107,10 +108,10 @@ bool writeFrames(const std::string& path, int count, int fps, bool withImage, bo
         // own before depth frame N puts it first in the file, so the wait for depth frame N
         // has read image frame N too.
         if (withImage) {
-            good = ok(image.SetData(frameId, timestamp, W * H * 3, frame.rgb.data()), "image frame") &&
+            good = ok(image.SetData(frameId, timestamp, pixels * 3, frame.rgb.data()), "image frame") &&
                    ok(recorder.Record(), "record image");
         }
-        good = good && ok(depth.SetData(frameId, timestamp, W * H * sizeof(uint16_t), frame.depth.data()),
+        good = good && ok(depth.SetData(frameId, timestamp, pixels * sizeof(uint16_t), frame.depth.data()),
                           "depth frame") &&
                ok(recorder.Record(), "record depth");
     }
@@ -123,14 +124,15 @@ bool writeFrames(const std::string& path, int count, int fps, bool withImage, bo
 
 }  // namespace
 
-bool writeRecording(const std::string& path, const std::vector<Frame>& frames, int fps, bool withImage) {
-    return writeFrames(path, static_cast<int>(frames.size()), fps, withImage, false,
+bool writeRecording(const std::string& path, const std::vector<Frame>& frames, int fps, bool withImage,
+                    int width, int height) {
+    return writeFrames(path, static_cast<int>(frames.size()), fps, withImage, false, width, height,
                        [&](int i) -> const Frame& { return frames[i]; });
 }
 
 bool writeRecording(const std::string& path, int count, int fps, const std::function<void(int, Frame&)>& fill) {
     Frame frame;
-    return writeFrames(path, count, fps, true, true, [&](int i) -> const Frame& {
+    return writeFrames(path, count, fps, true, true, W, H, [&](int i) -> const Frame& {
         fill(i, frame);
         return frame;
     });

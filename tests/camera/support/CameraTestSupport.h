@@ -43,9 +43,10 @@ struct Frame {
 };
 
 // Writes `frames` to an .oni file through OpenNI's recorder, at `fps` frames per second,
-// uncompressed. Without withImage only a depth node is recorded. Returns false (with a test
-// failure) on error.
-bool writeRecording(const std::string& path, const std::vector<Frame>& frames, int fps, bool withImage);
+// uncompressed. Without withImage only a depth node is recorded. Maps of another size than
+// 640 x 480 need frames of that size. Returns false (with a test failure) on error.
+bool writeRecording(const std::string& path, const std::vector<Frame>& frames, int fps, bool withImage,
+                    int width = W, int height = H);
 
 // The same for `count` frames made one at a time by `fill`, compressed (lossless depth up to
 // 10000 mm, JPEG colour), for long recordings.
