@@ -4,7 +4,11 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
+#include <thread>
+
 #include "CameraTestSupport.h"
+#include "RoomRecording.h"
 #include "CameraView.h"
 #include "gl_window.h"
 #include "ofMain.h"
@@ -135,6 +139,34 @@ TEST_F(SceneDrawing, SilhouettesWhereTheUsersAre) {
     // The border is opaque white.
     const int borderX = 80 * frame.width / W;
     EXPECT_TRUE(looksLike(frame.at(borderX, 250 * frame.height / H), {255, 255, 255}, 4));
+}
+
+// The real chain: our tracker on the virtual room, the scene's players, drawn under the lock
+// (which also holds the frame still while it is compared).
+TEST_F(SceneDrawing, SilhouettesWhereTheTrackedPeopleAre) {
+    camtest::ScratchDir dir;
+    ASSERT_TRUE(camtest::writeRoomRecording(dir.path() + "/room.oni"));
+    dir.writeConfig(camtest::recordingConfig("room.oni", false, 0.0, true));
+    camtest::TestCamera camera;
+    camera.setup();
+    bool drawn = false;
+    while (!drawn && camera.isThreadRunning()) {
+        camera.lock();
+        camera.update();
+        int foundPlayers = 0;
+        for (const ofxDepthCamera_Player* p : camera.players) foundPlayers += p->found ? 1 : 0;
+        if (foundPlayers >= 2) {
+            const ::Frame frame = drawFrame([&] { drawScene(camera); });
+            int inside = 0, outside = 0;
+            expectSilhouettesOver(camera.userPixels, frame, inside, outside);
+            EXPECT_GT(inside, 100);
+            EXPECT_GT(outside, 1000);
+            drawn = true;
+        }
+        camera.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(drawn) << "the recording ended before two people were in view";
 }
 
 }  // namespace

@@ -9,51 +9,16 @@
 #include <thread>
 
 #include "CameraTestSupport.h"
-#include "VirtualRoom.h"
+#include "RoomRecording.h"
 
 namespace {
 
 using namespace camtest;
 
-// The room's script (seed 1): one person walks in at frame 60; four people are in the picture
-// from frame 1104. Empty stretches between them outlast the tracker's one second of grace, so
-// everyone seen is lost again.
-struct Stretch {
-    vroom::Script script;
-    int first;
-    int count;
-};
-const Stretch kStretches[] = {
-    {vroom::Script::EmptyRoom, 0, 15},    // the tracker learns the background
-    {vroom::Script::People, 40, 100},     // someone walks in
-    {vroom::Script::EmptyRoom, 0, 45},    // gone
-    {vroom::Script::People, 1110, 60},    // four people
-    {vroom::Script::EmptyRoom, 0, 45},    // all gone
-};
-
-int totalFrames() {
-    int n = 0;
-    for (const Stretch& s : kStretches) n += s.count;
-    return n;
-}
-
-void renderFrame(int index, Frame& frame) {
-    static const vroom::VirtualRoom people(1, vroom::Script::People);
-    static const vroom::VirtualRoom empty(1, vroom::Script::EmptyRoom);
-    for (const Stretch& s : kStretches) {
-        if (index < s.count) {
-            const vroom::VirtualRoom& room = s.script == vroom::Script::People ? people : empty;
-            room.render(s.first + index, frame.depth.data(), frame.rgb.data(), nullptr);
-            return;
-        }
-        index -= s.count;
-    }
-}
-
 class CameraUsers : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(writeRecording(dir.path() + "/room.oni", totalFrames(), 30, renderFrame));
+        ASSERT_TRUE(writeRoomRecording(dir.path() + "/room.oni"));
         dir.writeConfig(recordingConfig("room.oni", false, 0.0, true));
     }
     ScratchDir dir;
