@@ -141,6 +141,31 @@ TEST_F(SceneDrawing, SilhouettesWhereTheUsersAre) {
     EXPECT_TRUE(looksLike(frame.at(borderX, 250 * frame.height / H), {255, 255, 255}, 4));
 }
 
+// Even-odd rule over the outline's points.
+bool insideOutline(const ofxCvBlob& blob, float x, float y) {
+    bool inside = false;
+    for (size_t i = 0, j = blob.pts.size() - 1; i < blob.pts.size(); j = i++) {
+        const ofPoint& a = blob.pts[i];
+        const ofPoint& b = blob.pts[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+// 0: away from every outline, 1: well inside one, -1: near a border.
+int whereInOutlines(const ofxDepthCamera& camera, float x, float y, float margin) {
+    int insideCount = 0, samples = 0;
+    for (float dy : {-margin, 0.f, margin})
+        for (float dx : {-margin, 0.f, margin}) {
+            bool in = false;
+            for (const ofxDepthCamera_Player* p : camera.players)
+                if (p->found && insideOutline(p->blob, x + dx, y + dy)) in = true;
+            insideCount += in ? 1 : 0;
+            ++samples;
+        }
+    return insideCount == samples ? 1 : insideCount == 0 ? 0 : -1;
+}
+
 // The real chain: our tracker on the virtual room, the scene's players, drawn under the lock
 // (which also holds the frame still while it is compared).
 TEST_F(SceneDrawing, SilhouettesWhereTheTrackedPeopleAre) {
@@ -158,7 +183,26 @@ TEST_F(SceneDrawing, SilhouettesWhereTheTrackedPeopleAre) {
         if (foundPlayers >= 2) {
             const ::Frame frame = drawFrame([&] { drawScene(camera); });
             int inside = 0, outside = 0;
-            expectSilhouettesOver(camera.userPixels, frame, inside, outside);
+            for (int y = 2; y < frame.height; y += 7) {
+                for (int x = 2; x < frame.width; x += 7) {
+                    const float cx = (x + 0.5f) * W / frame.width, cy = (y + 0.5f) * H / frame.height;
+                    const int where = whereInOutlines(camera, cx, cy, 3);
+                    if (where == 1) {
+                        ++inside;
+                        EXPECT_TRUE(looksLike(frame.at(x, y), {146, 146, 146}, 4)) << "inside at " << x << "," << y;
+                    } else if (where == 0) {
+                        ++outside;
+                        EXPECT_TRUE(isBackground(frame.at(x, y))) << "outside at " << x << "," << y;
+                    }
+                }
+            }
+            // Every outline was cut from its user's own pixels.
+            for (const ofxDepthCamera_Player* p : camera.players) {
+                if (!p->found) continue;
+                const int cx = static_cast<int>(p->blob.centroid.x), cy = static_cast<int>(p->blob.centroid.y);
+                EXPECT_TRUE(camera.userPixels[cy * W + cx] == p->id || !insideOutline(p->blob, cx, cy))
+                    << "user " << p->id;
+            }
             EXPECT_GT(inside, 100);
             EXPECT_GT(outside, 1000);
             drawn = true;
