@@ -199,9 +199,11 @@ TEST_F(SceneDrawing, SilhouettesWhereTheTrackedPeopleAre) {
             // Every outline was cut from its user's own pixels.
             for (const ofxDepthCamera_Player* p : camera.players) {
                 if (!p->found) continue;
-                const int cx = static_cast<int>(p->blob.centroid.x), cy = static_cast<int>(p->blob.centroid.y);
-                EXPECT_TRUE(camera.userPixels[cy * W + cx] == p->id || !insideOutline(p->blob, cx, cy))
-                    << "user " << p->id;
+                const ofRectangle& r = p->blob.boundingRect;
+                int own = 0;
+                for (int y = static_cast<int>(r.y); y < r.y + r.height; ++y)
+                    for (int x = static_cast<int>(r.x); x < r.x + r.width; ++x) own += camera.userPixels[y * W + x] == p->id;
+                EXPECT_GE(own, p->blob.area / 2) << "user " << p->id;
             }
             EXPECT_GT(inside, 100);
             EXPECT_GT(outside, 1000);
