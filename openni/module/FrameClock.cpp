@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <pthread.h>
+
 namespace vcam {
 namespace {
 
@@ -65,6 +67,7 @@ FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onN
             stopping_ = false;
         }
         thread_ = std::thread(&FrameClock::run, this);
+        pthread_setname_np(thread_.native_handle(), kThreadName);
     }
     return token;
 }

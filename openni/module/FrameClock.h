@@ -43,6 +43,9 @@ public:
     // `mirror` is set. Returns its id, 0 when there is none yet (and copies nothing).
     uint32_t copyNewest(Stream stream, void* destination, bool mirror, uint64_t* timestampUs) const;
 
+    // The clock thread's name, as /proc and debuggers show it.
+    static constexpr const char* kThreadName = "vcam-clock";
+
     static constexpr uint64_t timestampOf(uint32_t frameId) { return frameId * 1000000ull / vroom::kFps; }
 
 private:

@@ -3,11 +3,14 @@
 // The export macros paste the class name into identifiers: give each exporter a plain name.
 #include <XnModuleCppRegistratration.h>
 
+#include "UserNode.h"
 #include "VirtualCameraNodes.h"
 
 using VirtualDepthExporter = vcam::VirtualDepthExporter;
 using VirtualImageExporter = vcam::VirtualImageExporter;
+using TrackedUserExporter = vcam::TrackedUserExporter;
 
 XN_EXPORT_MODULE(xn::Module)
 XN_EXPORT_DEPTH(VirtualDepthExporter)
 XN_EXPORT_IMAGE(VirtualImageExporter)
+XN_EXPORT_USER(TrackedUserExporter)

@@ -27,8 +27,9 @@ struct Part {
 
 // Positions are chosen against the picture's width at each distance (half-width is about
 // 0.557 z): |x| of 2700 or more is off picture, x near the half-width leaves half the body out.
+// Never destroyed: a camera thread may still be rendering while the process exits.
 const std::vector<Part>& cast() {
-    static const std::vector<Part> parts = {
+    static const std::vector<Part>* parts = new std::vector<Part>{
         {{1780, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
          {{0.5f, -2700, 3000}, {4.0f, -700, 3000}, {5.0f, -700, 3000},
           {6.5f, -700, 3000, kUp, kUp}, {8.0f, -700, 3000, kUp, kUp},
@@ -59,10 +60,10 @@ const std::vector<Part>& cast() {
           {55.0f, -100, 4000}, {60.0f, 2900, 4000}}},
         {{1750, 0xe07b2a, 0x303030, 0xcf9f7f, 0x4a3020},
          {{34.0f, 2900, 3000}, {38.0f, 1700, 3000}, {39.0f, 1700, 3000, kWave, kDown},
-          {41.0f, 1700, 3000, kWave, kDown}, {43.0f, 1300, 3000}, {44.0f, 1300, 3000},
-          {49.0f, 2900, 3000}}},
+          {41.0f, 1700, 3000, kWave, kDown}, {42.0f, 1700, 3000}, {45.0f, 750, 4200}, {48.0f, 750, 4200},
+          {49.0f, 750, 4200, kUp, kUp}, {51.0f, 750, 4200}, {55.0f, 2900, 4200}}},
     };
-    return parts;
+    return *parts;
 }
 
 float ease(float u) { return u * u * (3 - 2 * u); }

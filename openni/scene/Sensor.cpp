@@ -1,7 +1,9 @@
 #include "Sensor.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "VirtualRoom.h"
 
@@ -66,8 +68,9 @@ void castShadows(const float* z, uint8_t* shadowed, float* disparity, float fb) 
 
 void senseDepth(const float* trueZ, uint16_t* depth, int frame, unsigned seed) {
     const float fb = static_cast<float>(VirtualRoom::focalLengthPixels()) * kBaselineMm;
-    static thread_local std::array<uint8_t, kWidth * kHeight> shadowed;
-    static thread_local std::array<float, kWidth * kHeight> disparity;
+    // Work buffers per rendering thread, on the heap rather than in thread-local storage.
+    static thread_local std::vector<uint8_t> shadowed(kWidth * kHeight);
+    static thread_local std::vector<float> disparity(kWidth * kHeight);
     castShadows(trueZ, shadowed.data(), disparity.data(), fb);
     // Millimetres per measured disparity step; the nearest valid reading needs the most steps.
     constexpr int kMaxSteps = 2048;
@@ -90,7 +93,8 @@ void senseDepth(const float* trueZ, uint16_t* depth, int frame, unsigned seed) {
             const uint32_t h = mix(frameKey ^ static_cast<uint32_t>(i) * 0x9e3779b1U);
             bool lost = shadowed[i] || (h & 0xfff) < kSpeckleDropPer4096;
             if (!lost && x > 0 && x + 1 < kWidth) {
-                const float jump = std::fmax(std::fabs(trueZ[i - 1] - z), std::fabs(trueZ[i + 1] - z));
+                const float left = trueZ[i - 1] - z, right = trueZ[i + 1] - z;
+                const float jump = std::max(std::max(left, -left), std::max(right, -right));
                 lost = jump > kEdgeJump * z && ((h >> 12) & 0xff) < kEdgeDropPer256;
             }
             if (lost || !(z < 1e6f)) {

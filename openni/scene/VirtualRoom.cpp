@@ -112,9 +112,10 @@ struct Room {
     }
 };
 
+// Never destroyed: a camera thread may still be rendering while the process exits.
 const Room& room() {
-    static const Room instance;
-    return instance;
+    static const Room* instance = new Room;
+    return *instance;
 }
 
 // Pixel rectangle [x0, x1) x [y0, y1) that may show a solid; empty when it is behind the camera.
@@ -246,14 +247,22 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
         PersonView view{person, false, false};
         const std::optional<Pose> pose = choreography::poseAt(person, static_cast<double>(frame) / kFps);
         if (pose) {
-            std::fill(aloneZ.begin(), aloneZ.end(), kNothing);
-            std::fill(aloneId.begin(), aloneId.end(), 0);
             buildFigure(choreography::build(person), *pose, solids.data());
+            PixelRect area{kWidth, kHeight, 0, 0};
+            for (const Solid& solid : solids) {
+                const PixelRect r = project(solid);
+                if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+                area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
+            }
+            for (int y = area.y0; y < area.y1; ++y) {
+                std::fill(&aloneZ[y * kWidth + area.x0], &aloneZ[y * kWidth + area.x1], kNothing);
+                std::fill(&aloneId[y * kWidth + area.x0], &aloneId[y * kWidth + area.x1], 0);
+            }
             drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data(), nullptr);
             int alone = 0;
             bool touchesBorder = false;
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
+            for (int y = area.y0; y < area.y1; ++y) {
+                for (int x = area.x0; x < area.x1; ++x) {
                     if (!aloneId[y * kWidth + x]) continue;
                     ++alone;
                     touchesBorder |= x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1;

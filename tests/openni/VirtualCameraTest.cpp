@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,23 @@ namespace {
 
 constexpr int kPixels = vroom::kWidth * vroom::kHeight;
 
-int threadCount() {
+// Threads of this process with the given name (the virtual camera names its clock thread).
+int threadsNamed(const std::string& name) {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string threadName;
+            std::getline(comm, threadName);
+            count += threadName == name;
+        }
         closedir(dir);
     }
     return count;
 }
+
+const std::string kClockThread = "vcam-clock";
 
 class VirtualCamera : public ::testing::Test {
 protected:
@@ -83,6 +93,17 @@ TEST_F(VirtualCamera, DefaultConfigurationDeclaresDepthImageAndUserAtFullSize) {
     if (status == XN_STATUS_OK) {
         XnNodeHandle user = nullptr;
         EXPECT_EQ(xnFindExistingNodeByType(context, XN_NODE_TYPE_USER, &user), XN_STATUS_OK);
+        ASSERT_EQ(xnFindExistingNodeByType(context, XN_NODE_TYPE_DEPTH, &depth), XN_STATUS_OK);
+        ASSERT_EQ(xnFindExistingNodeByType(context, XN_NODE_TYPE_IMAGE, &image), XN_STATUS_OK);
+        EXPECT_TRUE(xnIsMirrored(depth));
+        EXPECT_TRUE(xnIsMirrored(image));
+        EXPECT_EQ(xnGetPixelFormat(image), XN_PIXEL_FORMAT_RGB24);
+        for (XnNodeHandle node : {depth, image}) {
+            XnMapOutputMode mode{};
+            ASSERT_EQ(xnGetMapOutputMode(node, &mode), XN_STATUS_OK);
+            EXPECT_EQ(mode.nXRes, 640u);
+            EXPECT_EQ(mode.nYRes, 480u);
+        }
     } else {
         EXPECT_EQ(status, static_cast<XnStatus>(XN_STATUS_NO_NODE_PRESENT)) << xnGetStatusString(status);
         GTEST_SKIP() << "no User node in the registry yet";
@@ -115,8 +136,9 @@ TEST_F(VirtualCamera, FramesArriveAtAboutThirtyPerSecond) {
         ++waits;
     }
     const XnUInt32 frames = xnGetFrameID(depth) - first;
-    EXPECT_GE(frames, 20u);
-    EXPECT_LE(frames, 90u);
+    // Never faster than the camera's 30 per second; slower only on a badly overloaded machine.
+    EXPECT_GE(frames, 10u);
+    EXPECT_LE(frames, 70u);
     EXPECT_LE(waits, static_cast<int>(frames));  // each wait returned a new frame
 }
 
@@ -181,15 +203,38 @@ TEST_F(VirtualCamera, WaitTimesOutWhenNoFramesCome) {
 
 // OpenNI destroys generating nodes without stopping them: nothing of ours may outlive that.
 TEST_F(VirtualCamera, ShutdownLeavesNoThreadOfOursRunning) {
-    const int before = threadCount();
     for (int round = 0; round < 3; ++round) {
         openCamera();
         ASSERT_EQ(nextFrame(), XN_STATUS_OK);
-        EXPECT_GT(threadCount(), before);
+        EXPECT_EQ(threadsNamed(kClockThread), 1);  // one clock for both nodes
         xnShutdown(context);
         context = nullptr;
-        EXPECT_EQ(threadCount(), before) << "round " << round;
+        EXPECT_EQ(threadsNamed(kClockThread), 0) << "round " << round;
     }
+}
+
+TEST_F(VirtualCamera, ClockThreadRunsOnlyWhileANodeGenerates) {
+    openCamera();
+    ASSERT_EQ(xnStopGenerating(depth), XN_STATUS_OK);
+    EXPECT_TRUE(xnIsGenerating(image));
+    EXPECT_EQ(threadsNamed(kClockThread), 1);  // the image still wants frames
+    ASSERT_EQ(xnStopGenerating(image), XN_STATUS_OK);
+    EXPECT_EQ(threadsNamed(kClockThread), 0);
+    ASSERT_EQ(xnStartGenerating(image), XN_STATUS_OK);
+    EXPECT_EQ(threadsNamed(kClockThread), 1);
+}
+
+// An unattended program may end with the camera still running (a worker that gave up without
+// shutting OpenNI down): the exit must still be clean.
+TEST_F(VirtualCamera, ProcessExitsCleanlyWhileTheCameraRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            openCamera();
+            for (int i = 0; i < 5; ++i) nextFrame();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "QualityScore.h"
+
+#include <algorithm>
+#include <array>
+
+void QualityScore::addFrame(int frame, const uint8_t* truth,
+                            const std::vector<vroom::VirtualRoom::PersonView>& people, const uint16_t* labels,
+                            const std::vector<UserEvent>& events) {
+    const bool scoring = frame >= scoringFrom_;
+    for (const UserEvent& e : events) {
+        if (e.kind != UserEvent::LostUser) continue;
+        for (auto it = leaving_.begin(); it != leaving_.end();) {
+            if (it->id == e.id) {
+                if (it->scored) lostFrames_.push_back(frame - it->frame);
+                it = leaving_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    auto& overlap = overlap_;
+    auto& labelArea = labelArea_;
+    std::array<int, maxPerson> truthArea{};
+    for (auto& row : overlap) row.fill(0);
+    labelArea.fill(0);
+    const int pixels = vroom::kWidth * vroom::kHeight;
+    for (int i = 0; i < pixels; ++i) {
+        const int l = std::min<int>(labels[i], 255);
+        ++labelArea[l];
+        const int t = truth[i];
+        if (t > 0 && t < maxPerson) {
+            ++truthArea[t];
+            ++overlap[t][l];
+        }
+    }
+
+    for (const auto& view : people) {
+        if (view.person <= 0 || view.person >= maxPerson) continue;
+        Stay& stay = stays_[view.person];
+        if (!view.present) {
+            if (stay.present && stay.id) leaving_.push_back({stay.id, frame, scoring});
+            if (stay.present && stay.firstFull >= scoringFrom_ && !stay.latencyCounted) ++missedNewUsers_;
+            stay = Stay();
+            continue;
+        }
+        stay.present = true;
+        if (view.whollyVisible && stay.firstFull < 0) stay.firstFull = frame;
+
+        const int p = view.person;
+        int id = 0;
+        for (int l = 1; l < 256; ++l)
+            if (overlap[p][l] > overlap[p][id]) id = l;
+        if (overlap[p][id] * 2 <= truthArea[p]) id = 0;
+
+        if (id) {
+            if (stay.id && id != stay.id && scoring) ++idSwitches_;
+            stay.id = id;
+        }
+        if (stay.firstFull >= 0 && !stay.latencyCounted && id) {
+            stay.latencyCounted = true;
+            if (stay.firstFull >= scoringFrom_) newUserFrames_.push_back(frame - stay.firstFull);
+        }
+        if (view.whollyVisible && scoring && truthArea[p] > 0) {
+            const int label = id ? id : 0;
+            const int inter = label ? overlap[p][label] : 0;
+            const int uni = truthArea[p] + (label ? labelArea[label] : 0) - inter;
+            iou_[p].first += uni ? static_cast<double>(inter) / uni : 0.0;
+            iou_[p].second += 1;
+        }
+    }
+}
+
+std::map<int, double> QualityScore::meanIoUPerPerson() const {
+    std::map<int, double> result;
+    for (const auto& [person, sum] : iou_)
+        if (sum.second) result[person] = sum.first / sum.second;
+    return result;
+}
+
+double QualityScore::meanIoU() const {
+    const auto perPerson = meanIoUPerPerson();
+    if (perPerson.empty()) return 0.0;
+    double sum = 0.0;
+    for (const auto& [person, iou] : perPerson) sum += iou;
+    return sum / perPerson.size();
+}
+
+int QualityScore::worstNewUserFrames() const {
+    return newUserFrames_.empty() ? -1 : *std::max_element(newUserFrames_.begin(), newUserFrames_.end());
+}
+
+double QualityScore::meanNewUserFrames() const {
+    if (newUserFrames_.empty()) return -1.0;
+    double sum = 0.0;
+    for (int f : newUserFrames_) sum += f;
+    return sum / newUserFrames_.size();
+}
+
+double QualityScore::worstLostSeconds() const {
+    if (lostFrames_.empty()) return -1.0;
+    return *std::max_element(lostFrames_.begin(), lostFrames_.end()) / static_cast<double>(vroom::kFps);
+}
+
+int QualityScore::missedLostUsers() const {
+    return static_cast<int>(std::count_if(leaving_.begin(), leaving_.end(), [](const Leaving& l) { return l.scored; }));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Scores a tracker's label maps and events against the virtual room's ground truth.
+//
+// A person's id in a frame is the tracker id covering most of the person's true pixels, if it
+// covers more than half of them. Within one stay in the picture, a change of that id is an id
+// switch. Latencies: frames from the first wholly visible frame of a stay to the first frame
+// with an id (0 if the id came earlier); frames from the first frame the person is gone to the
+// lost-user event of their last id.
+
+#include "LabelSource.h"
+#include "VirtualRoom.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+class QualityScore {
+public:
+    // Frames before `scoringFrom` only set up the stays; they add nothing to the figures.
+    explicit QualityScore(int scoringFrom) : scoringFrom_(scoringFrom) {}
+
+    void addFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
+                  const uint16_t* labels, const std::vector<UserEvent>& events);
+
+    double meanIoU() const;
+    std::map<int, double> meanIoUPerPerson() const;
+    int idSwitches() const { return idSwitches_; }
+    int worstNewUserFrames() const;
+    double meanNewUserFrames() const;
+    int missedNewUsers() const { return missedNewUsers_; }
+    double worstLostSeconds() const;
+    int missedLostUsers() const;
+    int stays() const { return static_cast<int>(newUserFrames_.size()); }
+
+private:
+    struct Stay {
+        bool present = false;
+        int firstFull = -1;
+        int id = 0;
+        bool latencyCounted = false;
+    };
+    struct Leaving {
+        int id;
+        int frame;
+        bool scored;
+    };
+
+    static constexpr int maxPerson = 16;
+    int scoringFrom_;
+    std::array<std::array<int, 256>, maxPerson> overlap_{};  // true pixels per person and label
+    std::array<int, 256> labelArea_{};
+    std::map<int, Stay> stays_;
+    std::vector<Leaving> leaving_;
+    std::map<int, std::pair<double, int>> iou_;  // person: sum, frames
+    std::vector<int> newUserFrames_;
+    std::vector<int> lostFrames_;
+    int missedNewUsers_ = 0;
+    int idSwitches_ = 0;
+};

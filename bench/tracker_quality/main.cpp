@@ -1,0 +1,105 @@
+// bench_tracker_quality [--loops N] [--empty-frames N]
+// Runs our user tracker and the MOG2 baseline over the virtual room's scripted loop (the first
+// loop teaches, the last is scored) and over an empty room, and prints the quality figures.
+
+#include "Mog2Baseline.h"
+#include "QualityScore.h"
+#include "VirtualRoom.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Contender {
+    const char* name = "";
+    std::unique_ptr<LabelSource> source;
+    std::vector<double> costMs;
+    int phantomUsers = 0;
+    int phantomFrames = 0;
+};
+
+void timedProcess(Contender& c, const uint16_t* depth) {
+    const auto start = std::chrono::steady_clock::now();
+    c.source->process(depth, vroom::kWidth, vroom::kHeight);
+    c.costMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void printFigures(const Contender& c, const QualityScore& score, int emptyFrames) {
+    std::printf("%s\n", c.name);
+    std::printf("  mean mask IoU, wholly visible frames: %.4f  (per person:", score.meanIoU());
+    for (const auto& [person, iou] : score.meanIoUPerPerson()) std::printf(" %d=%.4f", person, iou);
+    std::printf(")\n");
+    std::printf("  id switches:                          %d\n", score.idSwitches());
+    std::printf("  new user after full appearance:       worst %d frames, mean %.2f frames, %d stays, %d never found\n",
+                score.worstNewUserFrames(), score.meanNewUserFrames(), score.stays(), score.missedNewUsers());
+    std::printf("  lost user after leaving:              worst %.2f s, %d never reported\n", score.worstLostSeconds(),
+                score.missedLostUsers());
+    std::printf("  phantom users in an empty room:       %d new users, %d frames with any label, over %d frames\n",
+                c.phantomUsers, c.phantomFrames, emptyFrames);
+    std::printf("  median cost per frame:                %.3f ms\n", median(c.costMs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int loops = 2;
+    int emptyFrames = 18000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--loops")) loops = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--empty-frames")) emptyFrames = std::max(0, std::atoi(argv[i + 1]));
+    }
+
+    std::vector<Contender> contenders;
+    contenders.resize(2);
+    contenders[0].name = "our tracker";
+    contenders[0].source = std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+    contenders[1].name = "baseline: MOG2 + connected components";
+    contenders[1].source = std::make_unique<Mog2Baseline>();
+
+    const vroom::VirtualRoom room(1, vroom::Script::People);
+    const int loop = room.loopFrames();
+    const int scoringFrom = (loops - 1) * loop;
+    std::vector<QualityScore> scores(contenders.size(), QualityScore(scoringFrom));
+    std::vector<uint16_t> depth(vroom::kWidth * vroom::kHeight);
+    std::vector<uint8_t> truth(vroom::kWidth * vroom::kHeight);
+    std::printf("scripted loop: %d frames, %d loops, the last one scored\n", loop, loops);
+    for (int frame = 0; frame < loops * loop; ++frame) {
+        room.render(frame, depth.data(), nullptr, truth.data());
+        const auto people = room.people(frame);
+        for (size_t c = 0; c < contenders.size(); ++c) {
+            timedProcess(contenders[c], depth.data());
+            scores[c].addFrame(frame, truth.data(), people, contenders[c].source->labels(),
+                               contenders[c].source->events());
+        }
+    }
+
+    // Fresh trackers in a room nobody enters.
+    contenders[0].source = std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+    contenders[1].source = std::make_unique<Mog2Baseline>();
+    const vroom::VirtualRoom empty(2, vroom::Script::EmptyRoom);
+    const int pixels = vroom::kWidth * vroom::kHeight;
+    for (int frame = 0; frame < emptyFrames; ++frame) {
+        empty.render(frame, depth.data(), nullptr, nullptr);
+        for (Contender& c : contenders) {
+            c.source->process(depth.data(), vroom::kWidth, vroom::kHeight);
+            for (const UserEvent& e : c.source->events()) c.phantomUsers += e.kind == UserEvent::NewUser;
+            const uint16_t* labels = c.source->labels();
+            c.phantomFrames += std::any_of(labels, labels + pixels, [](uint16_t l) { return l != 0; });
+        }
+    }
+
+    for (size_t c = 0; c < contenders.size(); ++c) printFigures(contenders[c], scores[c], emptyFrames);
+    return 0;
+}

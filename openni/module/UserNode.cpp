@@ -1,0 +1,224 @@
+#include "UserNode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "VirtualCameraNodes.h"
+
+namespace vcam {
+
+TrackedUserNode::TrackedUserNode(const xn::DepthGenerator& depth) : depth_(depth) {
+    // The user map is ready whenever the depth node has a frame: pass its event on.
+    xnRegisterToNewDataAvailable(depth_.GetHandle(), &TrackedUserNode::onDepthNewData, this, &depthNewData_);
+}
+
+TrackedUserNode::~TrackedUserNode() {
+    if (depthNewData_) xnUnregisterFromNewDataAvailable(depth_.GetHandle(), depthNewData_);
+}
+
+void XN_CALLBACK_TYPE TrackedUserNode::onDepthNewData(XnNodeHandle, void* self) {
+    static_cast<TrackedUserNode*>(self)->newData_.raise();
+}
+
+XnStatus TrackedUserNode::StartGenerating() {
+    if (!generating_) {
+        generating_ = true;
+        generatingChanged_.raise();
+    }
+    return XN_STATUS_OK;
+}
+
+void TrackedUserNode::StopGenerating() {
+    if (generating_) {
+        generating_ = false;
+        generatingChanged_.raise();
+    }
+}
+
+XnUInt32 TrackedUserNode::depthFrameId() { return xnGetFrameID(depth_.GetHandle()); }
+
+// OpenNI asks during the wait and again after it has updated the depth node; only in the
+// second case has the depth node's frame changed.
+XnBool TrackedUserNode::IsNewDataAvailable(XnUInt64& timestamp) {
+    XnUInt64 depthTimestamp = 0;
+    if (xnIsNewDataAvailable(depth_.GetHandle(), &depthTimestamp)) {
+        timestamp = depthTimestamp;
+        return TRUE;
+    }
+    const XnUInt32 id = depthFrameId();
+    if (id != 0 && id != frameId_) {
+        timestamp = xnGetTimestamp(depth_.GetHandle());
+        return TRUE;
+    }
+    return FALSE;
+}
+
+XnStatus TrackedUserNode::UpdateData() {
+    isNew_ = false;
+    XnDepthMetaData* meta = xnAllocateDepthMetaData();
+    if (!meta) return XN_STATUS_ALLOC_FAILED;
+    xnGetDepthMetaData(depth_.GetHandle(), meta);
+    const XnUInt32 id = meta->pMap->pOutput->nFrameID;
+    if (id == 0 || id == frameId_ || !meta->pData) {
+        xnFreeDepthMetaData(meta);
+        return XN_STATUS_OK;  // nothing new to compute from
+    }
+    XnFieldOfView fov;
+    if (xnGetDepthFieldOfView(depth_.GetHandle(), &fov) == XN_STATUS_OK) tracker_.setFieldOfView(fov.fHFOV, fov.fVFOV);
+    width_ = meta->pMap->Res.X;
+    height_ = meta->pMap->Res.Y;
+    tracker_.process(meta->pData, static_cast<int>(width_), static_cast<int>(height_));
+    frameId_ = id;
+    timestamp_ = meta->pMap->pOutput->nTimestamp;
+    fps_ = meta->pMap->nFPS;
+    isNew_ = true;
+    xnFreeDepthMetaData(meta);
+    raiseUserEvents();
+    return XN_STATUS_OK;
+}
+
+void TrackedUserNode::raiseUserEvents() {
+    // A handler may unregister itself or others: walk a copy.
+    const std::vector<UserHandlers> handlers = handlers_;
+    for (const UserEvent& e : tracker_.events()) {
+        for (const UserHandlers& h : handlers) {
+            XnModuleUserHandler handler = e.kind == UserEvent::NewUser ? h.newUser : h.lostUser;
+            if (handler) handler(e.id, h.cookie);
+        }
+    }
+}
+
+const XnLabel* TrackedUserNode::labels() {
+    if (tracker_.width() > 0) return tracker_.labels();
+    // Before the first frame: an empty map of the depth node's size.
+    XnMapOutputMode mode{};
+    if (xnGetMapOutputMode(depth_.GetHandle(), &mode) == XN_STATUS_OK) {
+        width_ = mode.nXRes;
+        height_ = mode.nYRes;
+        fps_ = mode.nFPS;
+    }
+    empty_.assign(static_cast<size_t>(width_) * height_, 0);
+    return empty_.data();
+}
+
+XnUInt32 TrackedUserNode::GetDataSize() {
+    return static_cast<XnUInt32>(static_cast<size_t>(width_) * height_ * sizeof(XnLabel));
+}
+
+XnUInt16 TrackedUserNode::GetNumberOfUsers() { return static_cast<XnUInt16>(tracker_.userCount()); }
+
+XnStatus TrackedUserNode::GetUsers(XnUserID* users, XnUInt16& count) {
+    if (!users && count > 0) return XN_STATUS_NULL_OUTPUT_PTR;
+    const std::vector<uint16_t> ids = tracker_.users();
+    const size_t n = std::min<size_t>(ids.size(), count);
+    for (size_t i = 0; i < n; ++i) users[i] = ids[i];
+    count = static_cast<XnUInt16>(n);
+    return XN_STATUS_OK;
+}
+
+XnStatus TrackedUserNode::GetCoM(XnUserID user, XnPoint3D& com) {
+    Point3f real;
+    if (user > UserTracker::maxUsers || !tracker_.centreOfMassRealWorld(static_cast<uint16_t>(user), real)) {
+        com = XnPoint3D{0.0f, 0.0f, 0.0f};
+        return XN_STATUS_NO_SUCH_USER;
+    }
+    com = XnPoint3D{real.x, real.y, real.z};
+    return XN_STATUS_OK;
+}
+
+XnStatus TrackedUserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
+    if (!scene || !scene->pMap || !scene->pMap->pOutput) return XN_STATUS_NULL_OUTPUT_PTR;
+    const XnLabel* all = labels();
+    const size_t pixels = static_cast<size_t>(width_) * height_;
+    const XnLabel* data = all;
+    if (user != 0) {
+        // One user's pixels keep their id; everyone else's are 0.
+        oneUser_.resize(pixels);
+        for (size_t i = 0; i < pixels; ++i) oneUser_[i] = all[i] == user ? all[i] : 0;
+        data = oneUser_.data();
+    }
+    XnMapMetaData* map = scene->pMap;
+    map->Res.X = map->FullRes.X = width_;
+    map->Res.Y = map->FullRes.Y = height_;
+    map->Offset.X = map->Offset.Y = 0;
+    map->PixelFormat = XN_PIXEL_FORMAT_GRAYSCALE_16_BIT;
+    map->nFPS = fps_;
+    map->pOutput->nTimestamp = timestamp_;
+    map->pOutput->nFrameID = frameId_;
+    map->pOutput->nDataSize = static_cast<XnUInt32>(pixels * sizeof(XnLabel));
+    map->pOutput->bIsNew = isNew_;
+    scene->pData = data;
+    return XN_STATUS_OK;
+}
+
+XnStatus TrackedUserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
+                                                void* cookie, XnCallbackHandle& handle) {
+    const uintptr_t id = nextHandle_++;
+    handlers_.push_back({id, newUser, lostUser, cookie});
+    handle = reinterpret_cast<XnCallbackHandle>(id);
+    return XN_STATUS_OK;
+}
+
+void TrackedUserNode::UnregisterUserCallbacks(XnCallbackHandle handle) {
+    const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [id](const UserHandlers& h) { return h.id == id; }),
+                    handlers_.end());
+}
+
+// Users never leave through the picture's edge in the sense of these events; accepting the
+// registration keeps callers that ask for them working.
+XnStatus TrackedUserNode::RegisterToUserExit(XnModuleUserHandler, void*, XnCallbackHandle& handle) {
+    handle = reinterpret_cast<XnCallbackHandle>(nextHandle_++);
+    return XN_STATUS_OK;
+}
+
+XnStatus TrackedUserNode::RegisterToUserReEnter(XnModuleUserHandler, void*, XnCallbackHandle& handle) {
+    handle = reinterpret_cast<XnCallbackHandle>(nextHandle_++);
+    return XN_STATUS_OK;
+}
+
+void TrackedUserExporter::GetDescription(XnProductionNodeDescription* description) {
+    description->Type = XN_NODE_TYPE_USER;
+    std::strncpy(description->strVendor, kVendorName, XN_MAX_NAME_LENGTH - 1);
+    description->strVendor[XN_MAX_NAME_LENGTH - 1] = '\0';
+    std::strncpy(description->strName, "DepthUserTracker", XN_MAX_NAME_LENGTH - 1);
+    description->strName[XN_MAX_NAME_LENGTH - 1] = '\0';
+    description->Version = {1, 0, 0, 0};
+}
+
+// One tree per depth node that could feed us, each with that depth node as its needed node.
+XnStatus TrackedUserExporter::EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
+                                                       xn::EnumerationErrors* errors) {
+    xn::NodeInfoList depthTrees;
+    XnStatus status = context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depthTrees, errors);
+    if (status != XN_STATUS_OK) return status;
+    XnProductionNodeDescription description;
+    GetDescription(&description);
+    for (xn::NodeInfoList::Iterator it = depthTrees.Begin(); it != depthTrees.End(); ++it) {
+        xn::NodeInfoList needed;
+        status = needed.AddNodeFromAnotherList(it);
+        if (status != XN_STATUS_OK) return status;
+        status = trees.Add(description, nullptr, &needed);
+        if (status != XN_STATUS_OK) return status;
+    }
+    return XN_STATUS_OK;
+}
+
+XnStatus TrackedUserExporter::Create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList* neededTrees,
+                                     const XnChar*, xn::ModuleProductionNode** instance) {
+    if (!neededTrees || neededTrees->Begin() == neededTrees->End()) return XN_STATUS_MISSING_NEEDED_TREE;
+    xn::NodeInfo info = *neededTrees->Begin();
+    xn::DepthGenerator depth;
+    const XnStatus status = info.GetInstance(depth);
+    if (status != XN_STATUS_OK) return status;
+    if (!depth.IsValid()) return XN_STATUS_MISSING_NEEDED_TREE;
+    TrackedUserNode* node = new (std::nothrow) TrackedUserNode(depth);
+    if (!node) return XN_STATUS_ALLOC_FAILED;
+    *instance = node;
+    return XN_STATUS_OK;
+}
+
+void TrackedUserExporter::Destroy(xn::ModuleProductionNode* instance) { delete instance; }
+
+}  // namespace vcam

@@ -1,0 +1,97 @@
+// The User generator: people found in whatever Depth node the context holds (a real camera, a
+// recording or the virtual camera), by the usertracker library.
+// Supports: new-user and lost-user events (raised inside UpdateData, so inside the wait, on the
+// waiting thread), the label map of all users (user 0) or of one, centres of mass in real-world
+// millimetres, the depth node's new-data event. Not supported: skeletons, poses, mirror (the
+// labels follow the depth picture, mirrored or not), user exit and re-enter events (accepted,
+// never raised). Runs no thread of its own.
+#pragma once
+
+#include <XnCppWrapper.h>
+#include <XnModuleCppInterface.h>
+
+#include <memory>
+#include <vector>
+
+#include "Listeners.h"
+#include "UserTracker.h"
+
+namespace vcam {
+
+class TrackedUserNode : public xn::ModuleUserGenerator {
+public:
+    explicit TrackedUserNode(const xn::DepthGenerator& depth);
+    ~TrackedUserNode() override;
+
+    XnStatus StartGenerating() override;
+    XnBool IsGenerating() override { return generating_; }
+    void StopGenerating() override;
+    XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
+        return generatingChanged_.add(h, c, cb);
+    }
+    void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override { generatingChanged_.remove(cb); }
+    XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
+        return newData_.add(h, c, cb);
+    }
+    void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override { newData_.remove(cb); }
+    XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
+    XnStatus UpdateData() override;
+    const void* GetData() override { return labels(); }
+    XnUInt32 GetDataSize() override;
+    XnUInt64 GetTimestamp() override { return timestamp_; }
+    XnUInt32 GetFrameID() override { return frameId_; }
+
+    XnUInt16 GetNumberOfUsers() override;
+    XnStatus GetUsers(XnUserID* users, XnUInt16& count) override;
+    XnStatus GetCoM(XnUserID user, XnPoint3D& com) override;
+    XnStatus GetUserPixels(XnUserID user, XnSceneMetaData* scene) override;
+    XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie,
+                                   XnCallbackHandle& handle) override;
+    void UnregisterUserCallbacks(XnCallbackHandle handle) override;
+    XnStatus RegisterToUserExit(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override;
+    void UnregisterFromUserExit(XnCallbackHandle) override {}
+    XnStatus RegisterToUserReEnter(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override;
+    void UnregisterFromUserReEnter(XnCallbackHandle) override {}
+
+private:
+    struct UserHandlers {
+        uintptr_t id;
+        XnModuleUserHandler newUser;
+        XnModuleUserHandler lostUser;
+        void* cookie;
+    };
+
+    static void XN_CALLBACK_TYPE onDepthNewData(XnNodeHandle, void* self);
+    XnUInt32 depthFrameId();
+    const XnLabel* labels();
+    void raiseUserEvents();
+
+    xn::DepthGenerator depth_;
+    XnCallbackHandle depthNewData_ = nullptr;
+    UserTracker tracker_;
+    bool generating_ = false;
+    XnUInt32 frameId_ = 0;       // depth frame the labels were computed from, 0 before the first
+    XnUInt64 timestamp_ = 0;     // of that depth frame
+    XnUInt32 fps_ = 0;
+    XnUInt32 width_ = 0, height_ = 0;
+    bool isNew_ = false;         // the last UpdateData computed a new label map
+    std::vector<XnLabel> empty_;  // all zeros, before the first frame
+    std::vector<XnLabel> oneUser_;  // the map of one user asked for through GetUserPixels
+    XnMapMetaData map_{};
+    XnOutputMetaData output_{};
+    std::vector<UserHandlers> handlers_;
+    uintptr_t nextHandle_ = 1;
+    Listeners newData_, generatingChanged_;
+};
+
+class TrackedUserExporter : public xn::ModuleExportedProductionNode {
+public:
+    void GetDescription(XnProductionNodeDescription* description) override;
+    XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees, xn::EnumerationErrors* errors) override;
+    XnStatus Create(xn::Context& context, const XnChar* instanceName, const XnChar* creationInfo,
+                    xn::NodeInfoList* neededTrees, const XnChar* configurationDir,
+                    xn::ModuleProductionNode** instance) override;
+    void Destroy(xn::ModuleProductionNode* instance) override;
+};
+
+}  // namespace vcam

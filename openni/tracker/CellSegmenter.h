@@ -1,0 +1,73 @@
+#pragma once
+// Splits the foreground into bodies on a coarse grid of cells (cellSize x cellSize pixels).
+//
+// Each cell holds the count, mean, nearest and farthest depth of its foreground pixels.
+// Neighbouring cells (4-connected) join one blob only when their mean depths are close, so a
+// person in front of another, or in front of a wall, stays apart. Working on cells keeps this
+// cheap; the pixel-exact outline comes back when labels are spread onto the foreground pixels.
+// A cell holding two surfaces (its depths spread wider than the continuity allows) belongs to
+// no blob: it would bridge the bodies it lies between; its pixels are settled one by one later.
+
+#include "TrackerSettings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct Cell {
+    uint16_t count = 0;     // foreground pixels
+    uint16_t nearest = 0;   // mm
+    uint16_t farthest = 0;  // mm
+    uint32_t depthSum = 0;  // mm
+    float mean() const { return count ? static_cast<float>(depthSum) / count : 0.0f; }
+};
+
+struct Blob {
+    int cells = 0;
+    int pixels = 0;
+    double depthSum = 0.0;  // mm, over pixels
+    double cellXSum = 0.0;  // cell coordinates, over cells
+    double cellYSum = 0.0;
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;  // cells
+    float meanDepth() const { return pixels ? static_cast<float>(depthSum / pixels) : 0.0f; }
+};
+
+class CellSegmenter {
+public:
+    explicit CellSegmenter(const TrackerSettings& settings);
+
+    void reset(int width, int height);
+
+    // Fills the cells from one frame's depth and foreground flags, then finds the blobs.
+    void segment(const uint16_t* depth, const uint8_t* foreground);
+
+    // Depth difference in mm below which two neighbouring cells at these depths are one body.
+    float continuity(float a, float b) const;
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    int cellSize() const { return cellSize_; }
+    const std::vector<Cell>& cells() const { return cells_; }
+    // Index into blobs() per cell, -1 where the cell holds no foreground.
+    const std::vector<int>& blobOfCell() const { return blobOfCell_; }
+    const std::vector<Blob>& blobs() const { return blobs_; }
+    // 1 per cell that holds two surfaces.
+    const std::vector<uint8_t>& mixed() const { return mixed_; }
+    size_t memoryBytes() const;
+
+private:
+    bool isMixed(const Cell& c) const;
+    void fillCells(const uint16_t* depth, const uint8_t* foreground);
+    void findBlobs();
+    void grow(int seed, int blobIndex);
+
+    const TrackerSettings& settings_;
+    int width_ = 0, height_ = 0;
+    int cellSize_ = 4;
+    int columns_ = 0, rows_ = 0;
+    std::vector<Cell> cells_;
+    std::vector<int> blobOfCell_;
+    std::vector<uint8_t> mixed_;
+    std::vector<Blob> blobs_;
+    std::vector<int> stack_;
+};

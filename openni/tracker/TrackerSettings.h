@@ -1,0 +1,38 @@
+#pragma once
+// Tuning of the user tracker. Depths are millimetres, times are frames (30 per second),
+// areas square metres, angles radians.
+
+#include <cstdint>
+
+struct TrackerSettings {
+    // Foreground: a pixel is in front of the background when it is nearer by more than
+    // foregroundBaseMm + foregroundPerSquareMetre * depth^2 (sensor noise and depth steps
+    // grow with the square of the distance).
+    float foregroundBaseMm = 40.0f;
+    float foregroundPerSquareMetre = 12.0f;  // mm per m^2: 12 mm more at 1 m, 108 mm at 3 m
+
+    // Two neighbouring cells belong to one body when their depths differ by less than this
+    // share of the nearer depth (with a floor), so a person passing in front of another is
+    // separated from them.
+    float continuityBaseMm = 100.0f;
+    float continuityShare = 0.06f;
+
+    // Blobs smaller than this real area (front view) are dropped: noise, a hand or a ball.
+    float minUserAreaSquareMetres = 0.06f;
+
+    int cellSize = 4;              // pixels per side of the grid the segmentation runs on
+    int warmUpFrames = 10;         // frames that only teach the background, no users yet
+    int revealFrames = 15;         // something farther than the background, steady this long, is the new background
+    int absorbFreeFrames = 90;     // steady foreground that is no user joins the background after this
+    int absorbUserFrames = 3600;   // ... and steady foreground inside a user (someone standing still, a moved chair)
+    int lostAfterFrames = 30;      // a user unseen this long is lost (one second)
+    float backgroundRate = 1.0f / 32.0f;  // how fast the background follows small drifts
+
+    // A blob that appears beside a user or where a hidden user was last seen, within this real
+    // distance, is that user again (an arm reappearing, someone coming out from behind another).
+    float rejoinDistanceMm = 600.0f;
+
+    // Field of view of the depth picture; used for real areas and real-world positions.
+    double horizontalFov = 1.0144686707507438;  // 58 degrees
+    double verticalFov = 0.78980943449644714;   // 45 degrees
+};

@@ -1,0 +1,393 @@
+#include "UserTracker.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+constexpr int maxSide = 8192;  // larger frames are refused: no sensor delivers them
+}
+
+UserTracker::UserTracker(const TrackerSettings& settings)
+    : settings_(settings), background_(settings_), segmenter_(settings_) {
+    events_.reserve(2 * (maxUsers + 1));
+    newIds_.reserve(maxUsers + 1);
+}
+
+void UserTracker::setFieldOfView(double horizontal, double vertical) {
+    if (horizontal > 0.0 && horizontal < 3.1 && vertical > 0.0 && vertical < 3.1) {
+        settings_.horizontalFov = horizontal;
+        settings_.verticalFov = vertical;
+    }
+}
+
+size_t UserTracker::memoryBytes() const {
+    return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
+           labels_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
+           previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
+           queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
+           events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
+}
+
+void UserTracker::reset() {
+    events_.clear();
+    for (int id = 1; id <= maxUsers; ++id) {
+        if (users_[id].active) events_.push_back({UserEvent::LostUser, static_cast<uint16_t>(id)});
+        users_[id] = User();
+    }
+    const int w = width_, h = height_;
+    width_ = height_ = 0;
+    if (w > 0) resize(w, h);
+}
+
+void UserTracker::resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    background_.reset(width, height);
+    segmenter_.reset(width, height);
+    foreground_.assign(pixels, 0);
+    labels_.assign(pixels, 0);
+    const size_t cells = segmenter_.cells().size();
+    cellLabel_.assign(cells, 0);
+    previousCellLabel_.assign(cells, 0);
+    previousCellDepth_.assign(cells, 0.0f);
+    queue_.clear();
+    queue_.reserve(cells);
+    blobUser_.reserve(cells);
+    blobSeeded_.reserve(cells);
+    shares_.reserve(cells);
+}
+
+void UserTracker::process(const uint16_t* depth, int width, int height) {
+    if (!depth || width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
+        events_.clear();
+        return;
+    }
+    if (width != width_ || height != height_) {
+        reset();  // reports the users of the old size lost
+        resize(width, height);
+    } else {
+        events_.clear();
+    }
+    newIds_.clear();
+    for (User& u : users_) u.fresh = false;
+
+    background_.classify(depth, labels_.data(), foreground_.data());
+    if (background_.warmingUp()) {
+        std::fill(labels_.begin(), labels_.end(), 0);
+        return;
+    }
+    segmenter_.segment(depth, foreground_.data());
+    assignBlobs();
+    labelPixels(depth);
+    updateUsers();
+}
+
+// Gives every blob its user: inherited from the previous frame, rejoined, new, or none.
+void UserTracker::assignBlobs() {
+    previousCellLabel_.swap(cellLabel_);
+    std::fill(cellLabel_.begin(), cellLabel_.end(), 0);
+    spreadSeeds();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    for (size_t i = 0; i < cells.size(); ++i) previousCellDepth_[i] = cells[i].mean();
+    mergeSmallShares();
+    settleUnseededBlobs();
+    updateOutlines();
+}
+
+// Cell bounding box of every user in this frame, for telling next frame whom a blob touches.
+void UserTracker::updateOutlines() {
+    for (User& u : users_) u.minX = u.minY = INT32_MAX, u.maxX = u.maxY = -1;
+    const int columns = segmenter_.columns();
+    for (size_t i = 0; i < cellLabel_.size(); ++i) {
+        const uint16_t id = cellLabel_[i];
+        if (!id) continue;
+        User& u = users_[id];
+        const int x = static_cast<int>(i) % columns, y = static_cast<int>(i) / columns;
+        u.minX = std::min(u.minX, x);
+        u.maxX = std::max(u.maxX, x);
+        u.minY = std::min(u.minY, y);
+        u.maxY = std::max(u.maxY, y);
+    }
+}
+
+// A user holding only a small share of a body hands it to the body's main user: such shares
+// come from a label that slipped across an edge, not from a second person.
+void UserTracker::mergeSmallShares() {
+    const std::vector<int>& blobOfCell = segmenter_.blobOfCell();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const std::vector<Blob>& blobs = segmenter_.blobs();
+    shares_.clear();
+    for (size_t i = 0; i < cellLabel_.size(); ++i)
+        if (cellLabel_[i]) shares_.push_back({blobOfCell[i], cellLabel_[i], cells[i].count});
+    if (shares_.empty()) return;
+    std::sort(shares_.begin(), shares_.end(), [](const Share& a, const Share& b) {
+        return a.blob != b.blob ? a.blob < b.blob : a.user < b.user;
+    });
+    // Sum the pixels of each (blob, user) pair into its first entry.
+    size_t out = 0;
+    for (size_t i = 1; i < shares_.size(); ++i) {
+        if (shares_[i].blob == shares_[out].blob && shares_[i].user == shares_[out].user)
+            shares_[out].pixels += shares_[i].pixels;
+        else
+            shares_[++out] = shares_[i];
+    }
+    shares_.resize(out + 1);
+    bool anyMerged = false;
+    blobUser_.assign(blobs.size(), 0);
+    for (size_t begin = 0; begin < shares_.size();) {
+        size_t end = begin;
+        const Share* main = &shares_[begin];
+        while (end < shares_.size() && shares_[end].blob == shares_[begin].blob) {
+            if (shares_[end].pixels > main->pixels) main = &shares_[end];
+            ++end;
+        }
+        if (end - begin > 1) {
+            const Blob& blob = blobs[main->blob];
+            const float side = pixelSizeMm(blob.meanDepth(), width_, settings_.horizontalFov) * 0.001f;
+            for (size_t i = begin; i < end; ++i) {
+                const bool small = shares_[i].pixels * side * side < settings_.minUserAreaSquareMetres &&
+                                   shares_[i].pixels * 10 < blob.pixels * 3;
+                if (small) {
+                    shares_[i].pixels = -1;  // marks "hand over"
+                    blobUser_[main->blob] = main->user;
+                    anyMerged = true;
+                }
+            }
+        }
+        begin = end;
+    }
+    if (!anyMerged) return;
+    for (size_t i = 0; i < cellLabel_.size(); ++i) {
+        const uint16_t id = cellLabel_[i];
+        if (!id) continue;
+        const int b = blobOfCell[i];
+        const Share key{b, id, 0};
+        const auto it = std::lower_bound(shares_.begin(), shares_.end(), key, [](const Share& a, const Share& k) {
+            return a.blob != k.blob ? a.blob < k.blob : a.user < k.user;
+        });
+        if (it != shares_.end() && it->blob == b && it->user == id && it->pixels < 0) cellLabel_[i] = blobUser_[b];
+    }
+}
+
+// Cells that a user held in the previous frame keep its id; each user then grows through its
+// blobs cell by cell, so a blob shared by two users is split where their growth fronts meet.
+void UserTracker::spreadSeeds() {
+    const std::vector<int>& blobOfCell = segmenter_.blobOfCell();
+    const int columns = segmenter_.columns(), rows = segmenter_.rows();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    queue_.clear();
+    for (int i = 0; i < static_cast<int>(blobOfCell.size()); ++i) {
+        const uint16_t id = previousCellLabel_[i];
+        if (blobOfCell[i] < 0 || !id || !users_[id].active) continue;
+        // Only a body at about the same depth inherits: not someone appearing behind where a
+        // user stood a frame ago.
+        const float depth = cells[i].mean(), before = previousCellDepth_[i];
+        if (std::fabs(depth - before) > 2.0f * segmenter_.continuity(depth, before)) continue;
+        cellLabel_[i] = id;
+        queue_.push_back(i);
+    }
+    for (size_t head = 0; head < queue_.size(); ++head) {
+        const int i = queue_[head];
+        const int x = i % columns, y = i / columns;
+        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1,
+                                   y > 0 ? i - columns : -1, y + 1 < rows ? i + columns : -1};
+        for (int n : neighbours) {
+            if (n < 0 || cellLabel_[n] || blobOfCell[n] != blobOfCell[i]) continue;
+            cellLabel_[n] = cellLabel_[i];
+            queue_.push_back(n);
+        }
+    }
+}
+
+float UserTracker::realArea(const Blob& blob) const {
+    const float side = pixelSizeMm(blob.meanDepth(), width_, settings_.horizontalFov) * 0.001f;
+    return blob.pixels * side * side;
+}
+
+Point3f UserTracker::blobCentre(const Blob& blob) const {
+    const float cell = static_cast<float>(segmenter_.cellSize());
+    Point3f p;
+    p.x = static_cast<float>((blob.cellXSum / blob.cells + 0.5) * cell);
+    p.y = static_cast<float>((blob.cellYSum / blob.cells + 0.5) * cell);
+    p.z = blob.meanDepth();
+    return p;
+}
+
+// Who an unclaimed blob belongs to: a hidden (or mostly hidden) user last seen near it on the
+// floor plan (someone coming out from behind another), else a visible user whose outline it touches at about the
+// same depth (an arm or a leg split off). 0 if nobody.
+int UserTracker::rejoinCandidate(const Blob& blob) const {
+    const Point3f centre = projectiveToRealWorld(blobCentre(blob), width_, height_, settings_.horizontalFov,
+                                                 settings_.verticalFov);
+    const float depth = blob.meanDepth();
+    const float touching = segmenter_.continuity(depth, depth) * 2.0f;
+    int hidden = 0, visible = 0;
+    float hiddenDistance = settings_.rejoinDistanceMm, visibleDistance = touching;
+    for (int id = 1; id <= maxUsers; ++id) {
+        const User& u = users_[id];
+        if (!u.active || u.fresh) continue;
+        if (u.missing > 0 || u.pixels * 2 < u.usualPixels) {
+            const Point3f c = projectiveToRealWorld(u.com, width_, height_, settings_.horizontalFov,
+                                                    settings_.verticalFov);
+            const float distance = std::hypot(c.x - centre.x, c.z - centre.z);
+            if (distance < hiddenDistance) hiddenDistance = distance, hidden = id;
+            continue;
+        }
+        const bool touches = blob.minX <= u.maxX + 2 && blob.maxX + 2 >= u.minX && blob.minY <= u.maxY + 2 &&
+                             blob.maxY + 2 >= u.minY;
+        const float difference = std::fabs(u.com.z - depth);
+        if (touches && difference < visibleDistance) visibleDistance = difference, visible = id;
+    }
+    return hidden ? hidden : visible;
+}
+
+int UserTracker::takeFreeId() {
+    for (int id = 1; id <= maxUsers; ++id) {
+        if (!users_[id].active) {
+            users_[id] = User();
+            users_[id].active = true;
+            users_[id].fresh = true;
+            newIds_.push_back(static_cast<uint16_t>(id));
+            return id;
+        }
+    }
+    return 0;
+}
+
+// Blobs without inherited cells: dropped when small, else an old user's or a new one.
+// Inherited blobs that shrank below a quarter of the minimum are dropped too (stray bits).
+void UserTracker::settleUnseededBlobs() {
+    const std::vector<Blob>& blobs = segmenter_.blobs();
+    const std::vector<int>& blobOfCell = segmenter_.blobOfCell();
+    blobUser_.assign(blobs.size(), 0);
+    std::vector<uint8_t>& seeded = blobSeeded_;
+    seeded.assign(blobs.size(), 0);
+    for (size_t i = 0; i < cellLabel_.size(); ++i)
+        if (cellLabel_[i]) seeded[blobOfCell[i]] = 1;
+
+    const float minArea = settings_.minUserAreaSquareMetres;
+    for (size_t b = 0; b < blobs.size(); ++b) {
+        const float area = realArea(blobs[b]);
+        if (seeded[b]) {
+            if (area < minArea * 0.25f) blobUser_[b] = UINT16_MAX;  // marks "clear its cells"
+            continue;
+        }
+        if (area < minArea) continue;
+        int id = rejoinCandidate(blobs[b]);
+        if (!id) id = takeFreeId();
+        blobUser_[b] = static_cast<uint16_t>(id);
+    }
+    for (size_t i = 0; i < cellLabel_.size(); ++i) {
+        const int b = blobOfCell[i];
+        if (b < 0 || !blobUser_[b]) continue;
+        cellLabel_[i] = blobUser_[b] == UINT16_MAX ? 0 : blobUser_[b];
+    }
+}
+
+// A pixel in a cell holding two depths takes the label of the neighbouring single-depth cell
+// nearest to it in depth (0 when that cell is no user's).
+uint16_t UserTracker::labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const {
+    const int columns = segmenter_.columns(), rows = segmenter_.rows();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const int own = cellY * columns + cellX;
+    uint16_t best = cellLabel_[own];
+    float bestDifference = segmenter_.continuity(depth, depth);
+    for (int y = std::max(0, cellY - 1); y <= std::min(rows - 1, cellY + 1); ++y) {
+        for (int x = std::max(0, cellX - 1); x <= std::min(columns - 1, cellX + 1); ++x) {
+            const int n = y * columns + x;
+            if (cells[n].count == 0 || segmenter_.mixed()[n]) continue;
+            const float difference = std::fabs(cells[n].mean() - depth);
+            if (difference < bestDifference) {
+                bestDifference = difference;
+                best = cellLabel_[n];
+            }
+        }
+    }
+    return best;
+}
+
+void UserTracker::labelPixels(const uint16_t* depth) {
+    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
+    const std::vector<uint8_t>& mixedCell = segmenter_.mixed();
+    sumX_.fill(0.0);
+    sumY_.fill(0.0);
+    sumZ_.fill(0.0);
+    count_.fill(0);
+    for (int y = 0; y < height_; ++y) {
+        const int cellY = y / cellSize;
+        const uint16_t* rowLabels = &cellLabel_[static_cast<size_t>(cellY) * columns];
+        const uint8_t* rowMixed = &mixedCell[static_cast<size_t>(cellY) * columns];
+        const size_t row = static_cast<size_t>(y) * width_;
+        for (int x = 0; x < width_; ++x) {
+            const size_t i = row + x;
+            uint16_t label = 0;
+            if (foreground_[i]) {
+                const int cellX = x / cellSize;
+                label = rowMixed[cellX] ? labelOfMixedPixel(cellX, cellY, depth[i]) : rowLabels[cellX];
+            }
+            labels_[i] = label;
+            if (label) {
+                sumX_[label] += x;
+                sumY_[label] += y;
+                sumZ_[label] += depth[i];
+                ++count_[label];
+            }
+        }
+    }
+}
+
+void UserTracker::updateUsers() {
+    for (int id = 1; id <= maxUsers; ++id) {
+        User& u = users_[id];
+        if (!u.active) continue;
+        u.pixels = count_[id];
+        // Slowly forgetting peak size: tells a partly hidden user from a small one.
+        u.usualPixels = std::max(static_cast<float>(u.pixels), u.usualPixels * 0.98f);
+        if (u.pixels > 0) {
+            u.missing = 0;
+            u.com.x = static_cast<float>(sumX_[id] / u.pixels);
+            u.com.y = static_cast<float>(sumY_[id] / u.pixels);
+            u.com.z = static_cast<float>(sumZ_[id] / u.pixels);
+        } else if (u.fresh) {
+            // A new blob that lost all its pixels to a mixed-cell decision: never reported.
+            u = User();
+            newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), id), newIds_.end());
+        } else if (++u.missing >= settings_.lostAfterFrames) {
+            u = User();
+            events_.push_back({UserEvent::LostUser, static_cast<uint16_t>(id)});
+        }
+    }
+    for (uint16_t id : newIds_) events_.push_back({UserEvent::NewUser, id});
+}
+
+std::vector<uint16_t> UserTracker::users() const {
+    std::vector<uint16_t> ids;
+    for (int id = 1; id <= maxUsers; ++id)
+        if (users_[id].active) ids.push_back(static_cast<uint16_t>(id));
+    return ids;
+}
+
+int UserTracker::userCount() const {
+    int n = 0;
+    for (int id = 1; id <= maxUsers; ++id) n += users_[id].active;
+    return n;
+}
+
+bool UserTracker::hasUser(uint16_t id) const { return id >= 1 && id <= maxUsers && users_[id].active; }
+
+int UserTracker::pixelCount(uint16_t id) const { return hasUser(id) ? users_[id].pixels : 0; }
+
+bool UserTracker::centreOfMass(uint16_t id, Point3f& projective) const {
+    if (!hasUser(id)) return false;
+    projective = users_[id].com;
+    return true;
+}
+
+bool UserTracker::centreOfMassRealWorld(uint16_t id, Point3f& realWorld) const {
+    Point3f p;
+    if (!centreOfMass(id, p)) return false;
+    realWorld = projectiveToRealWorld(p, width_, height_, settings_.horizontalFov, settings_.verticalFov);
+    return true;
+}

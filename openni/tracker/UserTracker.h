@@ -1,0 +1,115 @@
+#pragma once
+// Finds people in a depth stream and follows them: the whole segmentation behind our OpenNI
+// user node, with no OpenNI in it.
+//
+// Per frame: the background model marks the pixels in front of the background; the cell
+// segmenter splits them into bodies; bodies inherit the ids of the users they overlapped in the
+// previous frame (a body shared by two users is split between them by growing each user's part),
+// blobs without an id rejoin a user nearby or a hidden one, or become a new user when big enough;
+// finally the cell labels are spread onto the foreground pixels. Ids are 1..255; a new user takes
+// the smallest free id. A user unseen for lostAfterFrames frames is lost.
+
+#include "BackgroundModel.h"
+#include "CellSegmenter.h"
+#include "Projection.h"
+#include "TrackerSettings.h"
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct UserEvent {
+    enum Kind { NewUser, LostUser };
+    Kind kind;
+    uint16_t id;
+};
+
+class UserTracker {
+public:
+    static constexpr int maxUsers = 255;
+
+    explicit UserTracker(const TrackerSettings& settings = TrackerSettings());
+
+    // Processes one depth frame (mm, 0 = no data, row-major, top row first). A frame of another
+    // size starts the tracker afresh (every user is lost). Null or empty frames are ignored.
+    void process(const uint16_t* depth, int width, int height);
+
+    // Forgets the background and every user (each one reported lost by the next events()).
+    void reset();
+
+    // Events of the last process() call, lost users first, then new ones.
+    const std::vector<UserEvent>& events() const { return events_; }
+
+    // Label map of the last frame: user id per pixel, 0 = nobody.
+    const uint16_t* labels() const { return labels_.data(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Current users in ascending id order, including those hidden for less than a second.
+    std::vector<uint16_t> users() const;
+    int userCount() const;
+    bool hasUser(uint16_t id) const;
+    // Pixels of the user in the last frame (0 while hidden).
+    int pixelCount(uint16_t id) const;
+    // Centre of mass: mean of the user's pixels as (x pixels, y pixels, depth mm); the last seen
+    // one while hidden. False for an unknown id.
+    bool centreOfMass(uint16_t id, Point3f& projective) const;
+    bool centreOfMassRealWorld(uint16_t id, Point3f& realWorld) const;
+
+    void setFieldOfView(double horizontal, double vertical);
+    const TrackerSettings& settings() const { return settings_; }
+
+    // Bytes held by the tracker's own buffers (for checking that long runs do not grow).
+    size_t memoryBytes() const;
+
+private:
+    struct User {
+        bool active = false;
+        bool fresh = false;   // created this frame
+        int missing = 0;      // frames in a row without pixels
+        int pixels = 0;
+        float usualPixels = 0.0f;  // recent peak of pixels
+        Point3f com;          // projective
+        int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;  // cells covered last frame
+    };
+
+    void resize(int width, int height);
+    void assignBlobs();
+    void spreadSeeds();
+    void mergeSmallShares();
+    void updateOutlines();
+    void settleUnseededBlobs();
+    int rejoinCandidate(const Blob& blob) const;
+    int takeFreeId();
+    float realArea(const Blob& blob) const;
+    Point3f blobCentre(const Blob& blob) const;
+    void labelPixels(const uint16_t* depth);
+    uint16_t labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const;
+    void updateUsers();
+
+    TrackerSettings settings_;
+    BackgroundModel background_;
+    CellSegmenter segmenter_;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> foreground_;
+    std::vector<uint16_t> labels_;
+    std::vector<uint16_t> cellLabel_;
+    std::vector<uint16_t> previousCellLabel_;
+    std::vector<float> previousCellDepth_;  // mm, mean foreground depth per cell last frame
+    std::vector<int> queue_;
+    std::vector<uint16_t> blobUser_;
+    std::vector<uint8_t> blobSeeded_;
+    struct Share {
+        int blob;
+        uint16_t user;
+        int pixels;
+    };
+    std::vector<Share> shares_;
+    std::array<User, maxUsers + 1> users_{};
+    std::array<double, maxUsers + 1> sumX_{}, sumY_{}, sumZ_{};
+    std::array<int, maxUsers + 1> count_{};
+    std::vector<UserEvent> events_;
+    std::vector<uint16_t> newIds_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// A tiny synthetic depth scene for the tracker tests: a flat back wall with a little noise and
+// upright boxes standing in for people.
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+struct Box {
+    int left, top, right, bottom;  // pixels, right and bottom exclusive
+    uint16_t depth;                // mm
+};
+
+class BoxRoom {
+public:
+    BoxRoom(int width, int height, uint16_t wallDepth = 3500) : width_(width), height_(height), wall_(wallDepth),
+        depth_(static_cast<size_t>(width) * height) {}
+
+    const uint16_t* render(const std::vector<Box>& boxes) {
+        std::uniform_int_distribution<int> noise(-8, 8);
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) depth_[y * width_ + x] = static_cast<uint16_t>(wall_ + noise(random_));
+        for (const Box& b : boxes)
+            for (int y = std::max(0, b.top); y < std::min(height_, b.bottom); ++y)
+                for (int x = std::max(0, b.left); x < std::min(width_, b.right); ++x)
+                    depth_[y * width_ + x] = static_cast<uint16_t>(b.depth + noise(random_));
+        return depth_.data();
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    int width_, height_;
+    uint16_t wall_;
+    std::vector<uint16_t> depth_;
+    std::mt19937 random_{7};
+};
+
+// A person-sized box (about 0.5 m x 1.7 m at 2.5 m on a 640 x 480 picture) whose left edge is at x.
+inline Box personAt(int x, uint16_t depth = 2500, int width = 110, int top = 60, int bottom = 420) {
+    return Box{x, top, x + width, bottom, depth};
+}

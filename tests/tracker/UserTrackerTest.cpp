@@ -1,0 +1,213 @@
+#include "BoxRoom.h"
+#include "UserTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+struct Logged {
+    int frame;
+    UserEvent event;
+};
+
+// Runs a tracker over a box room and keeps every event with the frame it came in.
+class TrackerRun {
+public:
+    TrackerRun(int width = 640, int height = 480) : room(width, height) {
+        for (int i = 0; i < 20; ++i) step({});  // learn the empty room
+        log.clear();
+    }
+
+    void step(const std::vector<Box>& boxes) {
+        tracker.process(room.render(boxes), room.width(), room.height());
+        for (const UserEvent& e : tracker.events()) log.push_back({frame, e});
+        ++frame;
+    }
+    void steps(int count, const std::vector<Box>& boxes) {
+        for (int i = 0; i < count; ++i) step(boxes);
+    }
+
+    int count(UserEvent::Kind kind) const {
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const Logged& l) { return l.event.kind == kind; }));
+    }
+    uint16_t labelAt(int x, int y) const { return tracker.labels()[y * tracker.width() + x]; }
+
+    BoxRoom room;
+    UserTracker tracker;
+    std::vector<Logged> log;
+    int frame = 0;
+};
+
+}  // namespace
+
+TEST(UserTracker, EmptyRoomHasNoUsers) {
+    TrackerRun run;
+    run.steps(300, {});
+    EXPECT_TRUE(run.log.empty());
+    EXPECT_EQ(run.tracker.userCount(), 0);
+}
+
+TEST(UserTracker, IdsStartAtOneAndReuseTheSmallestFree) {
+    TrackerRun run;
+    run.steps(3, {personAt(40)});
+    ASSERT_EQ(run.count(UserEvent::NewUser), 1);
+    EXPECT_EQ(run.log[0].event.id, 1);
+    run.steps(3, {personAt(40), personAt(260, 2000)});
+    run.steps(3, {personAt(40), personAt(260, 2000), personAt(480, 3000)});
+    EXPECT_EQ(run.tracker.users(), (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(run.labelAt(95, 200), 1);
+    EXPECT_EQ(run.labelAt(315, 200), 2);
+    EXPECT_EQ(run.labelAt(535, 200), 3);
+
+    // The first leaves; once it is lost, the next newcomer takes id 1 again, not 4.
+    run.steps(60, {personAt(260, 2000), personAt(480, 3000)});
+    run.steps(3, {personAt(40, 1800), personAt(260, 2000), personAt(480, 3000)});
+    ASSERT_EQ(run.log.size(), 5u);
+    EXPECT_EQ(run.log[3].event.kind, UserEvent::LostUser);
+    EXPECT_EQ(run.log[3].event.id, 1);
+    EXPECT_EQ(run.log[4].event.kind, UserEvent::NewUser);
+    EXPECT_EQ(run.log[4].event.id, 1);
+}
+
+TEST(UserTracker, LostAboutOneSecondAfterLeaving) {
+    TrackerRun run;
+    run.steps(30, {personAt(300)});
+    const int left = run.frame;
+    run.steps(90, {});
+    ASSERT_EQ(run.count(UserEvent::LostUser), 1);
+    const int lostAfter = run.log.back().frame - left;
+    EXPECT_GE(lostAfter, 20);
+    EXPECT_LE(lostAfter, 45);
+    EXPECT_EQ(run.tracker.userCount(), 0);
+}
+
+TEST(UserTracker, KeepsIdsThroughAShortOcclusion) {
+    // A near person walks across, wholly hiding a farther one who stands still.
+    TrackerRun run;
+    run.steps(10, {personAt(300, 3000, 90)});
+    for (int x = 0; x <= 560; x += 8) run.step({personAt(300, 3000, 90), personAt(x, 1500, 150, 20, 470)});
+    run.steps(40, {personAt(300, 3000, 90)});
+    EXPECT_EQ(run.count(UserEvent::NewUser), 2);
+    EXPECT_EQ(run.count(UserEvent::LostUser), 1);  // only the walker, after leaving
+    EXPECT_TRUE(run.tracker.hasUser(1));
+    EXPECT_EQ(run.labelAt(345, 200), 1);
+}
+
+TEST(UserTracker, SmallBlobsAreDropped) {
+    struct Case {
+        int side;        // pixels
+        uint16_t depth;  // mm
+        bool isUser;
+    };
+    const Case cases[] = {
+        {12, 1200, false},  // a hand near the camera
+        {30, 3000, false},  // a ball far away
+        {60, 1200, false},  // a small box near the camera: ~0.05 m^2
+        {70, 3000, true},   // ~0.35 m^2 at 3 m
+        {160, 1200, true},
+    };
+    for (const Case& c : cases) {
+        TrackerRun run;
+        run.steps(5, {Box{300, 200, 300 + c.side, 200 + c.side, c.depth}});
+        EXPECT_EQ(run.tracker.userCount(), c.isUser ? 1 : 0) << c.side << " px at " << c.depth << " mm";
+    }
+}
+
+TEST(UserTracker, LabelMapAndCentreOfMassFollowThePerson) {
+    TrackerRun run;
+    run.steps(3, {personAt(100, 2000)});
+    ASSERT_TRUE(run.tracker.hasUser(1));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const bool person = x >= 100 && x < 210 && y >= 60 && y < 420;
+            if (person)
+                inside += run.labelAt(x, y) == 1;
+            else
+                outside += run.labelAt(x, y) != 0;
+        }
+    EXPECT_EQ(inside, 110 * 360);  // every pixel of the box, exactly
+    EXPECT_EQ(outside, 0);
+    Point3f com;
+    ASSERT_TRUE(run.tracker.centreOfMass(1, com));
+    EXPECT_NEAR(com.x, 154.5, 0.5);
+    EXPECT_NEAR(com.y, 239.5, 0.5);
+    EXPECT_NEAR(com.z, 2000, 3);
+    Point3f real;
+    ASSERT_TRUE(run.tracker.centreOfMassRealWorld(1, real));
+    EXPECT_LT(real.x, 0.0f);  // left of the optical axis
+    const Point3f back = realWorldToProjective(real, 640, 480, run.tracker.settings().horizontalFov,
+                                               run.tracker.settings().verticalFov);
+    EXPECT_NEAR(back.x, com.x, 0.01);
+    EXPECT_NEAR(back.y, com.y, 0.01);
+}
+
+TEST(UserTracker, HolesWithoutDataAreNobody) {
+    TrackerRun run;
+    std::vector<uint16_t> frame(640 * 480);
+    run.steps(3, {personAt(100, 2000)});
+    const uint16_t* rendered = run.room.render({personAt(100, 2000)});
+    std::copy(rendered, rendered + frame.size(), frame.begin());
+    for (int y = 100; y < 150; ++y)
+        for (int x = 120; x < 180; ++x) frame[y * 640 + x] = 0;
+    run.tracker.process(frame.data(), 640, 480);
+    EXPECT_EQ(run.labelAt(150, 120), 0);
+    EXPECT_EQ(run.labelAt(150, 200), 1);
+}
+
+TEST(UserTracker, StillPersonStaysButLeftObjectFadesIntoTheBackground) {
+    // A person who stands still for a minute stays a user; a box left standing for long enough
+    // (here: a tracker told to give up on still users after 10 s) becomes background.
+    TrackerRun run(160, 120);
+    run.steps(1800, {Box{40, 20, 70, 110, 2000}});
+    EXPECT_EQ(run.tracker.userCount(), 1);
+    EXPECT_EQ(run.count(UserEvent::LostUser), 0);
+
+    TrackerSettings quick;
+    quick.absorbUserFrames = 300;
+    UserTracker tracker(quick);
+    BoxRoom room(160, 120);
+    for (int i = 0; i < 20; ++i) tracker.process(room.render({}), 160, 120);
+    int lost = 0;
+    for (int i = 0; i < 400; ++i) {
+        tracker.process(room.render({Box{40, 20, 70, 110, 2000}}), 160, 120);
+        for (const UserEvent& e : tracker.events()) lost += e.kind == UserEvent::LostUser;
+    }
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(tracker.userCount(), 0);
+}
+
+TEST(UserTracker, SomethingTakenAwayLeavesNoGhost) {
+    // A person in the picture from the start is part of the first background; when they walk
+    // off, the wall behind them shows and nobody is reported where they stood.
+    UserTracker tracker;
+    BoxRoom room(640, 480);
+    for (int i = 0; i < 20; ++i) tracker.process(room.render({personAt(100)}), 640, 480);
+    int news = 0;
+    for (int i = 0; i < 100; ++i) {
+        tracker.process(room.render({}), 640, 480);
+        news += static_cast<int>(tracker.events().size());
+    }
+    EXPECT_EQ(news, 0);
+    // ... and when someone stands there again, they are seen.
+    tracker.process(room.render({personAt(100)}), 640, 480);
+    EXPECT_EQ(tracker.userCount(), 1);
+}
+
+TEST(UserTracker, ANewFrameSizeStartsAfreshAndReportsUsersLost) {
+    TrackerRun run;
+    run.steps(3, {personAt(100)});
+    ASSERT_EQ(run.tracker.userCount(), 1);
+    BoxRoom small(320, 240);
+    run.tracker.process(small.render({}), 320, 240);
+    ASSERT_EQ(run.tracker.events().size(), 1u);
+    EXPECT_EQ(run.tracker.events()[0].kind, UserEvent::LostUser);
+    EXPECT_EQ(run.tracker.userCount(), 0);
+    run.tracker.process(nullptr, 320, 240);
+    run.tracker.process(small.render({}), 0, 240);
+    EXPECT_TRUE(run.tracker.events().empty());
+}

@@ -1,0 +1,218 @@
+// The virtual room as the tracker and its quality tools rely on it: a repeatable script, ground
+// truth that agrees with the depth, and depth with the faults of a real structured-light sensor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "VirtualRoom.h"
+
+namespace {
+
+using vroom::kHeight;
+using vroom::kWidth;
+constexpr int kPixels = kWidth * kHeight;
+
+struct Frame {
+    std::vector<uint16_t> depth = std::vector<uint16_t>(kPixels);
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(kPixels * 3);
+    std::vector<uint8_t> truth = std::vector<uint8_t>(kPixels);
+};
+
+Frame render(const vroom::VirtualRoom& room, int index) {
+    Frame f;
+    room.render(index, f.depth.data(), f.rgb.data(), f.truth.data());
+    return f;
+}
+
+// Frames spread over the loop, for checks that must hold everywhere.
+std::vector<int> sampleFrames(const vroom::VirtualRoom& room) {
+    std::vector<int> frames;
+    for (int i = 0; i < room.loopFrames(); i += 97) frames.push_back(i);
+    return frames;
+}
+
+TEST(VirtualRoom, RendersTheSameFrameTheSameWay) {
+    const vroom::VirtualRoom room, sameSeed(1), otherSeed(2);
+    const Frame a = render(room, 700), b = render(sameSeed, 700), c = render(otherSeed, 700);
+    EXPECT_EQ(a.depth, b.depth);
+    EXPECT_EQ(a.rgb, b.rgb);
+    EXPECT_EQ(a.truth, b.truth);
+    EXPECT_NE(a.depth, c.depth);  // the seed picks the sensor noise
+    // Each output alone is the same as when all are asked for.
+    std::vector<uint16_t> depthOnly(kPixels);
+    room.render(700, depthOnly.data(), nullptr, nullptr);
+    EXPECT_EQ(depthOnly, a.depth);
+    std::vector<uint8_t> truthOnly(kPixels);
+    room.render(700, nullptr, nullptr, truthOnly.data());
+    EXPECT_EQ(truthOnly, a.truth);
+}
+
+TEST(VirtualRoom, ScriptWrapsAtTheLoopButNoiseDoesNot) {
+    const vroom::VirtualRoom room;
+    ASSERT_GE(room.loopFrames(), 60 * vroom::kFps);
+    const Frame a = render(room, 1000), b = render(room, 1000 + room.loopFrames()), c = render(room, 1000 - room.loopFrames());
+    EXPECT_EQ(a.rgb, b.rgb);
+    EXPECT_EQ(a.rgb, c.rgb);
+    EXPECT_NE(a.depth, b.depth);
+    // Consecutive frames differ in noise even where nothing moves.
+    const Frame next = render(room, 1001);
+    int changed = 0;
+    for (int i = 0; i < kPixels; ++i) changed += a.depth[i] != next.depth[i];
+    EXPECT_GT(changed, kPixels / 20);
+}
+
+TEST(VirtualRoom, ScriptGoesFromEmptyRoomToFourPeopleAndBack) {
+    const vroom::VirtualRoom room;
+    int most = 0, emptyFrames = 0, partlyVisible = 0;
+    std::set<int> seenWhole;
+    for (int frame = 0; frame < room.loopFrames(); frame += 5) {
+        int present = 0;
+        for (const auto& view : room.people(frame)) {
+            present += view.present;
+            if (view.whollyVisible) seenWhole.insert(view.person);
+            partlyVisible += view.present && !view.whollyVisible;
+            EXPECT_TRUE(view.present || !view.whollyVisible);
+        }
+        most = std::max(most, present);
+        emptyFrames += present == 0;
+    }
+    EXPECT_EQ(most, vroom::kMaxPeople);
+    EXPECT_GT(emptyFrames, 5 * vroom::kFps / 5);  // several seconds of empty room
+    EXPECT_GT(partlyVisible, 0);                  // half outside, or behind someone
+    EXPECT_EQ(seenWhole.size(), room.people(0).size());
+    const auto atStart = room.people(0);
+    EXPECT_TRUE(std::none_of(atStart.begin(), atStart.end(), [](const auto& v) { return v.present; }));
+}
+
+TEST(VirtualRoom, EmptyRoomHasNobody) {
+    const vroom::VirtualRoom room(1, vroom::Script::EmptyRoom);
+    EXPECT_TRUE(room.people(1200).empty());
+    const Frame f = render(room, 1200);  // a frame full of people in the scripted room
+    EXPECT_TRUE(std::all_of(f.truth.begin(), f.truth.end(), [](uint8_t t) { return t == 0; }));
+}
+
+// Ground truth marks the person who is the visible surface: nearer than the empty room there,
+// inside the picture only when wholly visible, and present exactly when the person is.
+TEST(VirtualRoom, GroundTruthAgreesWithDepth) {
+    const vroom::VirtualRoom room, empty(1, vroom::Script::EmptyRoom);
+    for (int frame : sampleFrames(room)) {
+        const Frame f = render(room, frame), background = render(empty, frame);
+        std::vector<int> pixels(256, 0);
+        int personPixels = 0, nearer = 0;
+        for (int i = 0; i < kPixels; ++i) {
+            const int person = f.truth[i];
+            if (!person) continue;
+            ++pixels[person];
+            ++personPixels;
+            EXPECT_NE(f.depth[i], 0);
+            nearer += background.depth[i] == 0 || f.depth[i] + 150 < background.depth[i];
+        }
+        // Feet touch the floor, so a few pixels sit at the floor's depth.
+        EXPECT_GE(nearer, personPixels * 97 / 100) << "frame " << frame;
+        for (const auto& view : room.people(frame)) {
+            EXPECT_EQ(pixels[view.person] > 0, view.present) << "frame " << frame << " person " << view.person;
+            if (!view.whollyVisible) continue;
+            for (int y = 0; y < kHeight; ++y) {
+                EXPECT_NE(f.truth[y * kWidth] , view.person);
+                EXPECT_NE(f.truth[y * kWidth + kWidth - 1], view.person);
+            }
+        }
+    }
+}
+
+TEST(VirtualRoom, DepthStaysInTheSensorsRange) {
+    const vroom::VirtualRoom room;
+    for (int frame : sampleFrames(room)) {
+        const Frame f = render(room, frame);
+        int none = 0;
+        for (uint16_t d : f.depth) {
+            none += d == 0;
+            if (d) {
+                ASSERT_GE(d, vroom::kMinDepthMm);
+                ASSERT_LE(d, vroom::kMaxDepthMm);
+            }
+        }
+        EXPECT_GT(none, 0);  // the doorway opens beyond the range
+    }
+}
+
+// Disparity steps: a few millimetres apart near the camera, a hundred and more far away.
+TEST(VirtualRoom, DepthStepsGrowWithDistance) {
+    const vroom::VirtualRoom room;
+    std::set<int> values;
+    for (int frame = 0; frame < 60; frame += 3) {
+        const Frame f = render(room, frame);
+        values.insert(f.depth.begin(), f.depth.end());
+    }
+    auto smallestStepBetween = [&](int from, int to) {
+        int smallest = 1 << 20, previous = -1;
+        for (int v : values) {
+            if (v < from || v > to) continue;
+            if (previous > 0) smallest = std::min(smallest, v - previous);
+            previous = v;
+        }
+        return smallest;
+    };
+    EXPECT_LE(smallestStepBetween(2400, 2600), 25);
+    EXPECT_GE(smallestStepBetween(6500, 8000), 100);
+    EXPECT_GE(smallestStepBetween(4000, 5000), 40);
+}
+
+// The projector sits to the right of the camera: the wall just left of a person is in the
+// person's shadow (no reading), the wall just right of them is lit.
+TEST(VirtualRoom, NearEdgesCastShadowHolesOnOneSide) {
+    const vroom::VirtualRoom room, empty(1, vroom::Script::EmptyRoom);
+    int leftEdges = 0, leftHoles = 0, rightEdges = 0, rightHoles = 0;
+    for (int frame : {150, 450, 1140, 1290}) {
+        const Frame f = render(room, frame), background = render(empty, frame);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 4; x + 4 < kWidth; ++x) {
+                const int i = y * kWidth + x;
+                if (!f.truth[i]) continue;
+                // Person pixel with room behind on the left: look two pixels out.
+                if (!f.truth[i - 1] && background.depth[i - 3] > f.depth[i] + 500 && f.truth[i - 3] == 0) {
+                    ++leftEdges;
+                    leftHoles += f.depth[i - 2] == 0;
+                }
+                if (!f.truth[i + 1] && background.depth[i + 3] > f.depth[i] + 500 && f.truth[i + 3] == 0) {
+                    ++rightEdges;
+                    rightHoles += f.depth[i + 2] == 0;
+                }
+            }
+        }
+    }
+    ASSERT_GT(leftEdges, 500);
+    ASSERT_GT(rightEdges, 500);
+    EXPECT_GT(leftHoles, leftEdges * 8 / 10);
+    EXPECT_LT(rightHoles, rightEdges * 2 / 10);
+}
+
+TEST(VirtualRoom, ColourPictureShowsPeopleAgainstTheRoom) {
+    const vroom::VirtualRoom room, empty(1, vroom::Script::EmptyRoom);
+    const Frame f = render(room, 450), background = render(empty, 450);
+    int personPixels = 0, changed = 0, elsewhereChanged = 0;
+    for (int i = 0; i < kPixels; ++i) {
+        const bool differs = !std::equal(&f.rgb[3 * i], &f.rgb[3 * i] + 3, &background.rgb[3 * i]);
+        if (f.truth[i]) {
+            ++personPixels;
+            changed += differs;
+        } else if (f.depth[i] != 0) {
+            elsewhereChanged += differs;
+        }
+    }
+    ASSERT_GT(personPixels, 1000);
+    EXPECT_GT(changed, personPixels * 95 / 100);
+    // Beside people only the few edge pixels whose reading was lost may differ.
+    EXPECT_LT(elsewhereChanged, personPixels / 20);
+}
+
+TEST(VirtualRoom, FieldOfViewIsThatOfACommonDepthCamera) {
+    EXPECT_NEAR(vroom::VirtualRoom::horizontalFov() * 180 / M_PI, 58, 1.5);
+    EXPECT_NEAR(vroom::VirtualRoom::verticalFov() * 180 / M_PI, 45, 1.5);
+    EXPECT_NEAR(vroom::VirtualRoom::focalLengthPixels(), kWidth / 2 / std::tan(vroom::VirtualRoom::horizontalFov() / 2), 1e-9);
+}
+
+}  // namespace
