@@ -148,29 +148,41 @@ PixelRect project(const Solid& s) {
     return r;
 }
 
+// Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel.
+template <class Prepared>
+void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, uint8_t person, float* z, uint8_t* id,
+               uint8_t* rgb) {
+    const Vec3* dirs = room().dir.data();
+    for (int y = r.y0; y < r.y1; ++y) {
+        for (int x = r.x0; x < r.x1; ++x) {
+            const int i = y * kWidth + x;
+            Vec3 normal;
+            const float t = solid.hit(dirs[i], normal);
+            if (t <= 0) continue;
+            const float depth = t * dirs[i].z;
+            if (depth >= z[i]) continue;
+            z[i] = depth;
+            id[i] = person;
+            if (rgb) {
+                const Rgb lit = shade(colour, normal);
+                rgb[3 * i] = lit.r;
+                rgb[3 * i + 1] = lit.g;
+                rgb[3 * i + 2] = lit.b;
+            }
+        }
+    }
+}
+
 // Draws solids into a depth buffer with ids (and colours when rgb is not null).
 void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id, uint8_t* rgb) {
-    const std::vector<Vec3>& dirs = room().dir;
     for (int k = 0; k < count; ++k) {
         const Solid& s = solids[k];
         const PixelRect r = project(s);
-        for (int y = r.y0; y < r.y1; ++y) {
-            for (int x = r.x0; x < r.x1; ++x) {
-                const int i = y * kWidth + x;
-                Vec3 normal;
-                const float t = intersect(s, dirs[i], normal);
-                if (t <= 0) continue;
-                const float depth = t * dirs[i].z;
-                if (depth >= z[i]) continue;
-                z[i] = depth;
-                id[i] = person;
-                if (rgb) {
-                    const Rgb lit = shade(s.colour, normal);
-                    rgb[3 * i] = lit.r;
-                    rgb[3 * i + 1] = lit.g;
-                    rgb[3 * i + 2] = lit.b;
-                }
-            }
+        if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+        if (s.kind == Solid::Capsule) {
+            drawSolid(PreparedCapsule(s), r, s.colour, person, z, id, rgb);
+        } else {
+            drawSolid(PreparedEllipsoid(s), r, s.colour, person, z, id, rgb);
         }
     }
 }
