@@ -42,7 +42,6 @@ XErrorHandler previousErrorHandler = nullptr;
 Display* watcher = nullptr;
 
 void watchForDestruction(Drawable window) {
-    watcher = XOpenDisplay(nullptr);
     if (watcher == nullptr) return;
     XSelectInput(watcher, window, StructureNotifyMask);
     XFlush(watcher);
@@ -67,13 +66,15 @@ int onXError(Display* display, XErrorEvent* error) {
 }
 
 // freeglut aborts the process itself when it cannot reach the display; say it plainly
-// instead.
+// instead. An X server that has just lost its last client resets and refuses connections
+// for a moment, so try for a second; the connection then stays open (it becomes the
+// watcher), which keeps the server from resetting while freeglut connects.
 void requireDisplay() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display != nullptr) {
-        XCloseDisplay(display);
-        return;
+    for (int attempt = 0; attempt < 20 && watcher == nullptr; ++attempt) {
+        if (attempt > 0) ofSleepMillis(50);
+        watcher = XOpenDisplay(nullptr);
     }
+    if (watcher != nullptr) return;
     const char* name = std::getenv("DISPLAY");
     std::fprintf(stderr,
                  "cannot open display \"%s\": this program needs a screen; without one run it "

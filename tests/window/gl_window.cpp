@@ -12,13 +12,10 @@ Rgb Frame::at(int x, int y) const {
 }
 
 bool haveDisplay() {
-    static const bool present = [] {
-        Display* display = XOpenDisplay(nullptr);
-        if (display == nullptr) return false;
-        XCloseDisplay(display);
-        return true;
-    }();
-    return present;
+    // Held for the whole test process: an X server whose last client leaves resets, and
+    // refuses the connections of the programs a test starts meanwhile.
+    static Display* const display = XOpenDisplay(nullptr);
+    return display != nullptr;
 }
 
 ofAppGlutWindow& windowWith(HookApp& app) {

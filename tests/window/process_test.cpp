@@ -140,6 +140,11 @@ unsigned long findWindow(const std::string& titlePattern) {
     return 0;
 }
 
+// Synthetic key presses delivered to `window`, whatever else is on the display.
+void pressKeys(unsigned long window, const std::string& keys) {
+    run("xdotool windowfocus " + std::to_string(window) + " key " + keys);
+}
+
 // What a window manager sends when the user closes a window.
 void sendCloseRequest(unsigned long window) {
     Display* display = XOpenDisplay(nullptr);
@@ -194,7 +199,7 @@ TEST_F(RealBinary, SizesStayRequestedUntilTheFullScreenReshape) {
     std::string fullSize = waitForFullScreen(probe);
     unsigned long window = findWindow("^probe " + std::to_string(probe.pid) + "$");
     ASSERT_NE(window, 0u);
-    run("xdotool mousemove 10 10 key Escape");
+    pressKeys(window, "Escape");
     EXPECT_TRUE(exitedWithZero(probe.waitForExit()));
 
     std::vector<std::string> seen = lines(probe.output());
@@ -211,7 +216,9 @@ TEST_F(RealBinary, SizesStayRequestedUntilTheFullScreenReshape) {
 TEST_F(RealBinary, KeysReachTheAppAndEscapeEndsThroughTheExitPath) {
     Child probe(PROBE_PATH);
     waitForFullScreen(probe);
-    run("xdotool mousemove 10 10 key a key F1 key Escape");
+    unsigned long window = findWindow("^probe " + std::to_string(probe.pid) + "$");
+    ASSERT_NE(window, 0u);
+    pressKeys(window, "a F1 Escape");
     EXPECT_TRUE(exitedWithZero(probe.waitForExit())) << probe.output();
 
     std::vector<std::string> seen = lines(probe.output());
@@ -229,7 +236,7 @@ TEST_F(RealBinary, KeysReachTheAppAndEscapeEndsThroughTheExitPath) {
 TEST_F(RealBinary, CloseAndDestroyRequestsEndThroughTheExitPath) {
     for (std::string how : {"close", "destroy"}) {
         Child probe(PROBE_PATH);
-        ASSERT_TRUE(probe.waitForLine("draw 2 .*")) << probe.output();
+        ASSERT_TRUE(probe.waitForLine("draw 2 .*")) << probe.output() << probe.errors();
         unsigned long window = findWindow("^probe " + std::to_string(probe.pid) + "$");
         ASSERT_NE(window, 0u);
         if (how == "close") {
@@ -271,7 +278,7 @@ TEST_F(RealBinary, SnowsceneClearsToDarkGreyFullScreenWithItsRateAsTitle) {
     std::string title = run("xdotool getwindowname " + std::to_string(window));
     EXPECT_TRUE(std::regex_match(title, std::regex("[0-9]+\\.[0-9]{7}\n"))) << title;
 
-    run("xdotool mousemove 10 10 key Escape");
+    pressKeys(window, "Escape");
     EXPECT_TRUE(exitedWithZero(scene.waitForExit()));
     EXPECT_EQ(scene.output(), "");
 }
