@@ -80,6 +80,7 @@ TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
         }
         camera.unlock();
         ++framesChecked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the worker take the lock
     }
     EXPECT_GT(framesChecked, 20);
     EXPECT_GE(everSeen.size(), 2u) << "someone walked in, then a group";
