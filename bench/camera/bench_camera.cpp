@@ -4,12 +4,13 @@
 //    linear and histogram grey, user map, one player per person), without OpenNI: the same
 //    functions update() runs, fed the room's ground truth as the label map.
 // 2. Live: the real wrapper on data/SamplesConfig.xml (run from the project root with a
-//    registry holding our module), update() timed every frame and grouped by the number of
-//    players; a probe thread measures how long the worker holds the lock per frame.
+//    registry holding our module): for the first quarter of the time a probe measures how long
+//    the worker holds the lock per frame (the wait for the frame, the fetch and the user
+//    events); then update() is timed every frame and grouped by the number of players. The
+//    virtual room has four people in view from about 37 s on.
 //
-// Prints medians in milliseconds. Usage: bench_camera [live seconds, default 20; 0 skips]
+// Prints medians in milliseconds. Usage: bench_camera [live seconds, default 60; 0 skips]
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,11 +100,8 @@ void offline() {
     }
 }
 
-// Subclass only to reach the lock from the probe; nothing else changes.
-class BenchCamera : public ofxDepthCamera {};
-
 void live(int seconds) {
-    BenchCamera camera;
+    ofxDepthCamera camera;
     camera.setup();
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (!camera.frameReady && camera.isThreadRunning() && Clock::now() < deadline)
@@ -114,21 +112,20 @@ void live(int seconds) {
         return;
     }
 
-    // The probe takes the lock every 0.2 ms; a wait means the worker held it, and the wait
-    // lasts until the worker lets go.
-    std::atomic<bool> stop{false};
+    // First a quarter of the time with no update() in the way: a probe takes the lock every
+    // 0.2 ms; a wait means the worker held it, and the wait lasts until the worker lets go.
+    const auto probeEnd = Clock::now() + (deadline - Clock::now()) / 4;
     std::vector<double> holds;
-    std::thread probe([&] {
-        while (!stop) {
-            const auto t0 = Clock::now();
-            camera.lock();
-            const double waited = ms(Clock::now() - t0);
-            camera.unlock();
-            if (waited > 0.5) holds.push_back(waited);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+    while (Clock::now() < probeEnd) {
+        const auto t0 = Clock::now();
+        camera.lock();
+        const double waited = ms(Clock::now() - t0);
+        camera.unlock();
+        if (waited > 0.5) holds.push_back(waited);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 
+    // Then update() as the frame loop calls it, while the room fills up.
     std::map<size_t, std::vector<double>> byPlayers;
     while (Clock::now() < deadline) {
         camera.lock();
@@ -139,8 +136,6 @@ void live(int seconds) {
         byPlayers[players].push_back(ms(Clock::now() - t0));
         std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a 60 fps frame loop
     }
-    stop = true;
-    probe.join();
 
     std::printf("live update() on the main thread (includes waiting for the lock), ms:\n");
     std::printf("  players  frames  median  p90\n");
@@ -153,7 +148,7 @@ void live(int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     offline();
     if (seconds > 0) live(seconds);
     return 0;
