@@ -1,6 +1,23 @@
 #include "testApp.h"
 
+#include "CameraView.h"
+#include "MediaLibrary.h"
 #include "SimpleParticle.h"
+#include "Snowfall.h"
+
+namespace {
+constexpr int kCameraWidth = 640;
+constexpr int kCameraHeight = 480;
+constexpr int kBackgroundPeriodMillis = 30000;
+constexpr int kDustMotes = 500;
+}  // namespace
+
+testApp::~testApp() {
+    // The exit path has closed the audio system already; the players only let go of their
+    // handles here.
+    for (ofSoundPlayer* sound : impactSounds) delete sound;
+    delete backgroundFader;
+}
 
 void testApp::setup() {
     ofSetFrameRate(60);
@@ -10,39 +27,72 @@ void testApp::setup() {
     ofHideCursor();
     debug = false;
 
+    camera.setup();
+    setupParticleLayers();
+    loadSceneMedia(dirList, backgroundImages, flakeImages, impactSounds, debug);
+    // Ends the program, with an error line, when there are fewer than two backgrounds.
+    backgroundFader = new BackgroundFader(&backgroundImages, kBackgroundPeriodMillis);
+}
+
+void testApp::setupParticleLayers() {
     // Flakes may drift far left, right and above the picture, but leave it for good below.
     flakeSystem.setBounds(ofRectangle(-500, -500, 1640, 980));
     flakeSystem.setBoundMode(PARTICLE_BOUNDS_KILL);
+    collisionStrength = 0.5f;
     flakeSystem.useCollisions = true;
+    flakeMass = 20.0f;
     flakeGravity = std::make_unique<BaseParticleForce>();
     flakeGravity->setup(ofPoint(0, 0.02f, 0), ofRectangle(-100, -1000, 840, 1680));
     flakeSystem.addForce(flakeGravity.get());
 
-    dustSystem.setBounds(ofRectangle(0, 0, 640, 480));
+    dustSystem.setBounds(ofRectangle(0, 0, kCameraWidth, kCameraHeight));
     dustSystem.setBoundMode(PARTICLE_BOUNDS_WRAP);
     dustDrift = std::make_unique<BaseParticleForce>();
     dustDrift->setup(ofPoint(0, 0.01f, 0), ofRectangle(-100, -100, 840, 680));
     dustSystem.addForce(dustDrift.get());
     // Motes start anywhere in the window's pixel range; those beyond the camera space wrap
     // into it during their first steps.
-    for (int i = 0; i < 500; ++i) dustSystem.addParticle(new SimpleParticle());
+    for (int i = 0; i < kDustMotes; ++i) dustSystem.addParticle(new SimpleParticle());
 }
 
 void testApp::update() {
     ofSetWindowTitle(ofToString(ofGetFrameRate(), 7));
+    camera.update();
+    spawnFlakes(snowfall::drawSpawnBurst());
+    collideFlakes();
     flakeSystem.update();
     dustSystem.update();
+    backgroundFader->update();
 }
 
 void testApp::draw() {
+    ofSetColor(255, 255, 255);
+    backgroundFader->draw();
+
     // Camera space fills the window, stretched when the window is not 4:3.
-    float sx = static_cast<float>(ofGetWidth()) / 640;
-    float sy = static_cast<float>(ofGetHeight()) / 480;
     glPushMatrix();
-    glScalef(sx, sy, 1);
+    glScalef(static_cast<float>(ofGetWidth()) / kCameraWidth, static_cast<float>(ofGetHeight()) / kCameraHeight, 1);
     dustSystem.draw();
     flakeSystem.draw();
+    drawSilhouettes(camera);
     glPopMatrix();
+
+    drawWarmUpNotice(camera);
+    if (debug) drawCameraDebugView(camera);
+}
+
+void testApp::spawnFlakes(int count) {
+    snowfall::spawnFlakes(count, flakeSystem, flakeImages, flakeMass);
+}
+
+void testApp::collideFlakes() {
+    snowfall::collideFlakes(flakeSystem, camera.userPixels, kCameraWidth, kCameraHeight, collisionStrength,
+                            impactSounds);
+}
+
+int testApp::sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels,
+                        int width, int height, ofPoint& push) {
+    return snowfall::sampleRing(position, radius, strength, labels, width, height, push);
 }
 
 void testApp::windowResized(int, int) {}

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "BackgroundFader.h"
 #include "ParticleSystem.h"
 #include "ofMain.h"
+#include "ofxDepthCamera.h"
+#include "ofxDirList.h"
 
 #include <memory>
+#include <vector>
 
-// The scene controller: owns the scene and drives it from the frame loop. Input and resizes
-// are ignored; Escape is handled by the frame loop itself.
+// The scene controller: owns every object of the scene and drives it from the frame loop.
+// Input and resizes are ignored; Escape is handled by the frame loop itself.
 class testApp : public ofBaseApp {
 public:
+    ~testApp() override;
+
     void setup() override;
     void update() override;
     void draw() override;
@@ -22,14 +28,31 @@ public:
     using ofBaseApp::mouseReleased;
     void mouseReleased(int x, int y, int button) override;
 
-    // Created in setup and borrowed by the systems below, so declared before them: the systems
-    // go first when the controller is destroyed.
+    // The snowfall, in camera space.
+    void spawnFlakes(int count);
+    void collideFlakes();
+    int sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels, int width,
+                   int height, ofPoint& push);
+
+    // Declared first, destroyed last: its destructor stops the capture thread, which may
+    // still be delivering user events until then.
+    ofxDepthCamera camera;
+    ParticleSystem flakeSystem;   // snow flakes: gravity, collisions, killed below the picture
+    ParticleSystem dustSystem;    // 500 faint motes that drift and wrap around
+    ofxDirList dirList;
+    BackgroundFader* backgroundFader = nullptr;
+    float collisionStrength = 0;   // push per ring sample that lands on a person (camera pixels per sub-step)
+    float flakeMass = 0;           // mass of every new flake; ten times the default, so flakes nudge each other gently
+    // Flakes and the fader point into these two lists: they never change after setup.
+    std::vector<ofImage> flakeImages;
+    std::vector<ofImage> backgroundImages;
+    std::vector<ofSoundPlayer*> impactSounds;   // owned
+    bool debug = false;   // prints each media file loaded and shows the camera pictures
+
+private:
+    // The two forces, borrowed by the systems for the whole run.
     std::unique_ptr<BaseParticleForce> flakeGravity;
     std::unique_ptr<BaseParticleForce> dustDrift;
 
-    // Both layers live in the 640x480 camera space.
-    ParticleSystem flakeSystem;   // snow flakes: gravity, collisions, killed when out of bounds
-    ParticleSystem dustSystem;    // 500 faint motes that drift and wrap around
-
-    bool debug = false;   // prints each media file loaded and shows the camera pictures
+    void setupParticleLayers();
 };

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,6 +43,19 @@ public:
     std::vector<Mote> motes;
 };
 
+// A working folder whose two backgrounds are the clear colour itself, no flake pictures and no
+// sounds, so only the dust layer (and the camera's warm-up notice) shows over the background.
+void enterDustOnlyDataFolder() {
+    char pattern[] = "/tmp/dust-layer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string root = pattern;
+    std::string make = "mkdir -p " + root + "/data/bgs " + root + "/data/flakes " + root + "/data/sfx && " +
+                       "convert -size 8x8 xc:'rgb(50,50,50)' " + root + "/data/bgs/a.png && " +
+                       "cp " + root + "/data/bgs/a.png " + root + "/data/bgs/b.png";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(chdir(root.c_str()), 0);
+}
+
 const Rgb background{50, 50, 50};
 // White at opacity 40 of 255 over the background.
 const Rgb mote{82, 82, 82};
@@ -60,6 +76,7 @@ TEST(DustLayer, FiveHundredFaintMotesDriftAndWrapInsideTheCameraSpace) {
     static auto* app = new ProbedApp();
     ofSetupOpenGL(window, 1024, 768, OF_WINDOW);
     window->attachApp(app);
+    enterDustOnlyDataFolder();
     ofSeedRandom(4242);
     ofResetElapsedTimeCounter();
     app->setup();

@@ -1,0 +1,49 @@
+#include "DepthConversion.h"
+
+#include <algorithm>
+
+namespace depthconv {
+
+uint8_t linearGray(uint16_t depth) {
+    // Written as a select rather than an early return so the loops below vectorise.
+    const uint8_t gray = static_cast<uint8_t>(255 - ((static_cast<int32_t>(depth) * 255) >> 13));
+    return depth != 0 ? gray : 0;
+}
+
+void depthToGrayLinear(const uint16_t* depth, uint8_t* gray, size_t count) {
+    for (size_t i = 0; i < count; ++i) gray[i] = linearGray(depth[i]);
+}
+
+void depthToGrayHistogram(const uint16_t* depth, uint8_t* gray, size_t count, float* histogram) {
+    std::fill(histogram, histogram + kHistogramBins, 0.0f);
+    unsigned int valid = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t d = depth[i];
+        if (d != 0 && d < kHistogramBins) {
+            histogram[d] += 1;
+            ++valid;
+        }
+    }
+    for (int k = 1; k < kHistogramBins; ++k) histogram[k] += histogram[k - 1];
+    if (valid > 0) {
+        for (int k = 1; k < kHistogramBins; ++k) {
+            histogram[k] = static_cast<float>(static_cast<int>((1.0 - histogram[k] / valid) * 256.0));
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t d = depth[i];
+        gray[i] = (d != 0 && d < kHistogramBins) ? static_cast<uint8_t>(static_cast<int>(histogram[d])) : 0;
+    }
+}
+
+void labelsToUserMap(const uint16_t* labels, const uint16_t* depth, uint8_t* users, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        users[i] = depth[i] != 0 ? static_cast<uint8_t>(labels[i] & 0xFF) : 0;
+    }
+}
+
+void userMask(const uint8_t* users, uint32_t id, uint8_t* mask, size_t count) {
+    for (size_t i = 0; i < count; ++i) mask[i] = users[i] == id ? 255 : 0;
+}
+
+}  // namespace depthconv

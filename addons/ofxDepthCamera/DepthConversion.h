@@ -1,0 +1,29 @@
+#pragma once
+// The per-frame conversions of the camera's maps, as plain functions over buffers so they
+// run and are tested without a camera. Depths are in millimetres; 0 means no reading.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace depthconv {
+
+// Depths from 0 to 9999 mm each have a bin in the histogram table.
+constexpr int kHistogramBins = 10000;
+
+// Near is bright, far is dark: grey = 255 - ((d * 255) >> 13), kept to 8 bits, 0 for d = 0.
+// Wraps from 8225 mm on (8225 gives 255 again), which the debug view has always shown.
+uint8_t linearGray(uint16_t depth);
+void depthToGrayLinear(const uint16_t* depth, uint8_t* gray, size_t count);
+
+// Histogram equalisation: grey = floor(256 * (1 - share of valid pixels at depth <= d)).
+// Depths beyond the table (10000 mm and more) count as no reading: grey 0, not counted.
+// `histogram` holds kHistogramBins floats and is left holding the mapping.
+void depthToGrayHistogram(const uint16_t* depth, uint8_t* gray, size_t count, float* histogram);
+
+// User map: the low 8 bits of each label where there is a depth reading, else 0.
+void labelsToUserMap(const uint16_t* labels, const uint16_t* depth, uint8_t* users, size_t count);
+
+// Player mask: 255 where the user map holds `id`, else 0.
+void userMask(const uint8_t* users, uint32_t id, uint8_t* mask, size_t count);
+
+}  // namespace depthconv

@@ -1,0 +1,155 @@
+// bench_camera: what the camera costs the main thread.
+//
+// 1. update()'s work per frame on virtual-room frames with 0, 1 and 4 people (hand-over copy,
+//    linear and histogram grey, user map, one player per person), without OpenNI: the same
+//    functions update() runs, fed the room's ground truth as the label map.
+// 2. Live: the real wrapper on data/SamplesConfig.xml (run from the project root with a
+//    registry holding our module): for the first quarter of the time a probe measures how long
+//    the worker holds the lock per frame (the wait for the frame, the fetch and the user
+//    events); then update() is timed every frame and grouped by the number of players. The
+//    virtual room has four people in view from about 37 s on.
+//
+// Prints medians in milliseconds. Usage: bench_camera [live seconds, default 60; 0 skips]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "DepthConversion.h"
+#include "VirtualRoom.h"
+#include "ofxDepthCamera.h"
+
+ofxDepthCamera_Player* ofxDepthCamera::createPlayer() { return new ofxDepthCamera_Player(); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int W = ofxDepthCamera::kWidth, H = ofxDepthCamera::kHeight, N = W * H;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
+}
+
+int presentPeople(const vroom::VirtualRoom& room, int frame) {
+    int n = 0;
+    for (const auto& p : room.people(frame)) n += p.present ? 1 : 0;
+    return n;
+}
+
+void offline() {
+    vroom::VirtualRoom room;
+    std::printf("update() work on virtual-room frames (no OpenNI), median of 200 runs, ms:\n");
+    std::printf("  people  copy    linear  histogram  usermap+players  total(linear)\n");
+    for (int wanted : {0, 1, 4}) {
+        int frame = -1, most = 0, mostFrame = 0;
+        for (int i = 0; i < room.loopFrames() && frame < 0; i += 5) {
+            const int n = presentPeople(room, i);
+            if (n == wanted) frame = i;
+            if (n > most) { most = n; mostFrame = i; }
+        }
+        if (frame < 0) frame = mostFrame;
+        const int people = presentPeople(room, frame);
+
+        std::vector<uint16_t> depth(N), labels(N), depthCopy(N);
+        std::vector<uint8_t> rgb(N * 3), rgbCopy(N * 3), truth(N), gray(N), users(N);
+        std::vector<float> histogram(depthconv::kHistogramBins);
+        room.render(frame, depth.data(), rgb.data(), truth.data());
+        for (int i = 0; i < N; ++i) labels[i] = truth[i];
+        std::vector<std::unique_ptr<ofxDepthCamera_Player>> players;
+        for (int id = 1; id <= people; ++id) {
+            players.push_back(std::make_unique<ofxDepthCamera_Player>());
+            players.back()->setup(nullptr, nullptr, id, W, H, users.data());
+        }
+
+        std::vector<double> copy, linear, hist, userMap;
+        for (int run = 0; run < 200; ++run) {
+            auto t0 = Clock::now();
+            std::memcpy(rgbCopy.data(), rgb.data(), rgb.size());
+            std::memcpy(depthCopy.data(), depth.data(), depth.size() * 2);
+            auto t1 = Clock::now();
+            depthconv::depthToGrayLinear(depthCopy.data(), gray.data(), N);
+            auto t2 = Clock::now();
+            depthconv::depthToGrayHistogram(depthCopy.data(), gray.data(), N, histogram.data());
+            auto t3 = Clock::now();
+            depthconv::labelsToUserMap(labels.data(), depthCopy.data(), users.data(), N);
+            for (auto& p : players) p->update();
+            auto t4 = Clock::now();
+            copy.push_back(ms(t1 - t0));
+            linear.push_back(ms(t2 - t1));
+            hist.push_back(ms(t3 - t2));
+            userMap.push_back(ms(t4 - t3));
+        }
+        std::printf("  %d       %.3f   %.3f   %.3f      %.3f            %.3f\n", people, median(copy),
+                    median(linear), median(hist), median(userMap),
+                    median(copy) + median(linear) + median(userMap));
+    }
+}
+
+void live(int seconds) {
+    ofxDepthCamera camera;
+    camera.setup();
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!camera.frameReady && camera.isThreadRunning() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!camera.frameReady) {
+        std::printf("live: no camera frame (is OPEN_NI_INSTALL_PATH set to a registry with our module, "
+                    "and the working directory the project root?)\n");
+        return;
+    }
+
+    // First a quarter of the time with no update() in the way: a probe takes the lock every
+    // 0.2 ms; a wait means the worker held it, and the wait lasts until the worker lets go.
+    const auto probeEnd = Clock::now() + (deadline - Clock::now()) / 4;
+    std::vector<double> holds;
+    while (Clock::now() < probeEnd) {
+        const auto t0 = Clock::now();
+        camera.lock();
+        const double waited = ms(Clock::now() - t0);
+        camera.unlock();
+        if (waited > 0.5) holds.push_back(waited);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+    // Then update() as the frame loop calls it, while the room fills up.
+    std::map<size_t, std::vector<double>> byPlayers;
+    while (Clock::now() < deadline) {
+        camera.lock();
+        const size_t players = camera.players.size();
+        camera.unlock();
+        const auto t0 = Clock::now();
+        camera.update();
+        byPlayers[players].push_back(ms(Clock::now() - t0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a 60 fps frame loop
+    }
+
+    std::printf("live update() on the main thread (includes waiting for the lock), ms:\n");
+    std::printf("  players  frames  median  p90\n");
+    for (const auto& [players, times] : byPlayers)
+        std::printf("  %zu        %-6zu  %.3f   %.3f\n", players, times.size(), median(times), percentile(times, 0.9));
+    std::printf("worker's lock hold per frame (as seen by a probe), ms: median %.2f, p90 %.2f, %zu frames\n",
+                median(holds), percentile(holds, 0.9), holds.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    offline();
+    if (seconds > 0) live(seconds);
+    return 0;
+}

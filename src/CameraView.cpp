@@ -1,0 +1,33 @@
+#include "CameraView.h"
+
+#include <cmath>
+
+#include "ofGraphics.h"
+#include "ofUtils.h"
+#include "ofWindowServices.h"
+#include "ofxDepthCamera.h"
+
+int warmUpAlpha(int elapsedMillis) {
+    return static_cast<int>(55 + 200 * (0.5 + 0.5 * std::sin(elapsedMillis / 500.0)));
+}
+
+void drawSilhouettes(ofxDepthCamera& camera) {
+    // The worker adds and removes players from inside its wait; hold it off while drawing.
+    camera.lock();
+    for (ofxDepthCamera_Player* player : camera.players) {
+        player->draw(160 * (static_cast<int>(player->id) - 1), 240, 160, 120);
+    }
+    camera.unlock();
+}
+
+void drawWarmUpNotice(const ofxDepthCamera& camera) {
+    if (camera.frameReady) return;
+    ofSetColor(255, 255, 255, warmUpAlpha(ofGetElapsedTimeMillis()));
+    ofDrawBitmapString("warming - up, please wait...", ofGetWidth() * 0.5f, ofGetHeight() * 0.5f);
+}
+
+void drawCameraDebugView(ofxDepthCamera& camera) {
+    ofSetColor(255, 255, 255);
+    camera.grayImage.draw(0, 0, 320, 240);
+    camera.colorImage.draw(320, 0, 320, 240);
+}

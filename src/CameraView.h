@@ -1,0 +1,15 @@
+#pragma once
+// How the scene shows the camera: the silhouettes (inside the camera-space block), the
+// pulsing warm-up notice until the first frame, and the debug pictures.
+
+class ofxDepthCamera;
+
+// Opacity of the warm-up notice at `elapsedMillis`: 55 to 255, period 1000 * pi ms.
+int warmUpAlpha(int elapsedMillis);
+
+// Every player, in list order, with the camera's lock held for the walk.
+void drawSilhouettes(ofxDepthCamera& camera);
+// The notice at the window's centre while no camera frame has arrived.
+void drawWarmUpNotice(const ofxDepthCamera& camera);
+// The grey depth picture and the colour picture side by side, top left, 320 x 240 each.
+void drawCameraDebugView(ofxDepthCamera& camera);

@@ -1,0 +1,218 @@
+// The camera in the scene, drawn by real GL under Xvfb and read back: the warm-up notice and
+// the silhouettes, drawn the way testApp draws them.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <thread>
+
+#include "CameraTestSupport.h"
+#include "RoomRecording.h"
+#include "CameraView.h"
+#include "gl_window.h"
+#include "ofMain.h"
+
+namespace {
+
+using camtest::H;
+using camtest::W;
+
+const Rgb kBackground{50, 50, 50};
+
+// testApp's draw, less the layers that are not the camera's.
+void drawCameraSpace(ofxDepthCamera& camera) {
+    ofSetColor(255, 255, 255);
+    glPushMatrix();
+    glScalef(ofGetWidth() / 640.f, ofGetHeight() / 480.f, 1);
+    drawSilhouettes(camera);
+    glPopMatrix();
+}
+
+void drawScene(ofxDepthCamera& camera) {
+    drawCameraSpace(camera);
+    drawWarmUpNotice(camera);
+}
+
+bool isBackground(const Rgb& pixel) { return looksLike(pixel, kBackground); }
+
+// The notice starts at the window's centre and runs to the right, above the base line.
+int litPixelsNearCentre(const ::Frame& frame) {
+    int lit = 0;
+    for (int y = frame.height / 2 - 14; y < frame.height / 2 + 4; ++y)
+        for (int x = frame.width / 2; x < frame.width / 2 + 240; ++x)
+            if (!isBackground(frame.at(x, y))) ++lit;
+    return lit;
+}
+
+class SceneDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        drawFrame([] {});
+        ofBackground(50, 50, 50);
+        ofEnableAlphaBlending();
+    }
+};
+
+TEST_F(SceneDrawing, WarmUpNoticeUntilTheFirstFrame) {
+    camtest::ScratchDir dir;
+    ASSERT_TRUE(camtest::writeRecording(dir.path() + "/room.oni", std::vector<camtest::Frame>(3), 30, true));
+    dir.writeConfig(camtest::recordingConfig("room.oni", true, 1.0, false));
+    camtest::TestCamera camera;
+
+    EXPECT_GT(litPixelsNearCentre(drawFrame([&] { drawScene(camera); })), 50);
+
+    camera.startWithoutUsers();
+    camtest::waitUntil([&] { return camera.frameReady.load(); });
+    camera.update();
+    EXPECT_EQ(litPixelsNearCentre(drawFrame([&] { drawScene(camera); })), 0);
+}
+
+TEST(WarmUpAlpha, PulsesBetween55And254) {
+    EXPECT_EQ(warmUpAlpha(0), 155);
+    EXPECT_EQ(warmUpAlpha(785), 254);   // the peak, 254.9999..., truncated
+    EXPECT_EQ(warmUpAlpha(2356), 55);   // sin(4.712) ~ -1
+    EXPECT_EQ(warmUpAlpha(3142), 155);  // one period is 1000 pi ms
+}
+
+// Window pixel (x, y) shows camera pixel (x * 640 / width, y * 480 / height).
+struct Silhouettes {
+    const unsigned char* users;
+    bool userAround(int cx, int cy, int radius) const {
+        for (int y = std::max(0, cy - radius); y <= std::min(H - 1, cy + radius); ++y)
+            for (int x = std::max(0, cx - radius); x <= std::min(W - 1, cx + radius); ++x)
+                if (users[y * W + x]) return true;
+        return false;
+    }
+    bool userAllAround(int cx, int cy, int radius) const {
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x)
+                if (x < 0 || y < 0 || x >= W || y >= H || !users[y * W + x]) return false;
+        return true;
+    }
+};
+
+// Checks a grid of window pixels: well inside a user the silhouette's translucent white lies
+// over the background; well away from every user the background shows.
+void expectSilhouettesOver(const unsigned char* users, const ::Frame& frame, int& inside, int& outside) {
+    Silhouettes s{users};
+    inside = outside = 0;
+    for (int y = 2; y < frame.height; y += 7) {
+        for (int x = 2; x < frame.width; x += 7) {
+            const int cx = x * W / frame.width;
+            const int cy = y * H / frame.height;
+            const Rgb pixel = frame.at(x, y);
+            if (s.userAllAround(cx, cy, 4)) {
+                ++inside;
+                // 120 of 255 white over grey 50: about 146.
+                EXPECT_TRUE(looksLike(pixel, {146, 146, 146}, 4)) << "inside at " << x << "," << y;
+            } else if (!s.userAround(cx, cy, 4)) {
+                ++outside;
+                EXPECT_TRUE(isBackground(pixel)) << "outside at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(SceneDrawing, SilhouettesWhereTheUsersAre) {
+    camtest::ScratchDir dir;  // no camera: the map is written by hand below
+    camtest::TestCamera camera;
+    for (int y = 100; y < 400; ++y)
+        for (int x = 80; x < 200; ++x) camera.userPixels[y * W + x] = 1;  // a standing figure
+    for (int y = 300; y < 470; ++y)
+        for (int x = 400; x < 600; ++x)
+            if ((x - 500) * (x - 500) + (y - 385) * (y - 385) < 80 * 80) camera.userPixels[y * W + x] = 2;
+    camera.newUser(1);
+    camera.newUser(2);
+    camera.lock();
+    for (ofxDepthCamera_Player* player : camera.players) player->update();
+    camera.unlock();
+    ASSERT_TRUE(camera.players[0]->found);
+    ASSERT_TRUE(camera.players[1]->found);
+
+    const ::Frame frame = drawFrame([&] { drawCameraSpace(camera); });  // without the notice
+    int inside = 0, outside = 0;
+    expectSilhouettesOver(camera.userPixels, frame, inside, outside);
+    EXPECT_GT(inside, 500);
+    EXPECT_GT(outside, 5000);
+    // The border is opaque white.
+    const int borderX = 80 * frame.width / W;
+    EXPECT_TRUE(looksLike(frame.at(borderX, 250 * frame.height / H), {255, 255, 255}, 4));
+}
+
+// Even-odd rule over the outline's points.
+bool insideOutline(const ofxCvBlob& blob, float x, float y) {
+    bool inside = false;
+    for (size_t i = 0, j = blob.pts.size() - 1; i < blob.pts.size(); j = i++) {
+        const ofPoint& a = blob.pts[i];
+        const ofPoint& b = blob.pts[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+// 0: away from every outline, 1: well inside one, -1: near a border.
+int whereInOutlines(const ofxDepthCamera& camera, float x, float y, float margin) {
+    int insideCount = 0, samples = 0;
+    for (float dy : {-margin, 0.f, margin})
+        for (float dx : {-margin, 0.f, margin}) {
+            bool in = false;
+            for (const ofxDepthCamera_Player* p : camera.players)
+                if (p->found && insideOutline(p->blob, x + dx, y + dy)) in = true;
+            insideCount += in ? 1 : 0;
+            ++samples;
+        }
+    return insideCount == samples ? 1 : insideCount == 0 ? 0 : -1;
+}
+
+// The real chain: our tracker on the virtual room, the scene's players, drawn under the lock
+// (which also holds the frame still while it is compared).
+TEST_F(SceneDrawing, SilhouettesWhereTheTrackedPeopleAre) {
+    camtest::ScratchDir dir;
+    ASSERT_TRUE(camtest::writeRoomRecording(dir.path() + "/room.oni"));
+    dir.writeConfig(camtest::recordingConfig("room.oni", false, 0.0, true));
+    camtest::TestCamera camera;
+    camera.setup();
+    bool drawn = false;
+    while (!drawn && camera.isThreadRunning()) {
+        camera.lock();
+        camera.update();
+        int foundPlayers = 0;
+        for (const ofxDepthCamera_Player* p : camera.players) foundPlayers += p->found ? 1 : 0;
+        if (foundPlayers >= 2) {
+            const ::Frame frame = drawFrame([&] { drawScene(camera); });
+            int inside = 0, outside = 0;
+            for (int y = 2; y < frame.height; y += 7) {
+                for (int x = 2; x < frame.width; x += 7) {
+                    const float cx = (x + 0.5f) * W / frame.width, cy = (y + 0.5f) * H / frame.height;
+                    const int where = whereInOutlines(camera, cx, cy, 3);
+                    if (where == 1) {
+                        ++inside;
+                        EXPECT_TRUE(looksLike(frame.at(x, y), {146, 146, 146}, 4)) << "inside at " << x << "," << y;
+                    } else if (where == 0) {
+                        ++outside;
+                        EXPECT_TRUE(isBackground(frame.at(x, y))) << "outside at " << x << "," << y;
+                    }
+                }
+            }
+            // Every outline was cut from its user's own pixels.
+            for (const ofxDepthCamera_Player* p : camera.players) {
+                if (!p->found) continue;
+                const ofRectangle& r = p->blob.boundingRect;
+                int own = 0;
+                for (int y = static_cast<int>(r.y); y < r.y + r.height; ++y)
+                    for (int x = static_cast<int>(r.x); x < r.x + r.width; ++x) own += camera.userPixels[y * W + x] == p->id;
+                EXPECT_GE(own, p->blob.area / 2) << "user " << p->id;
+            }
+            EXPECT_GT(inside, 100);
+            EXPECT_GT(outside, 1000);
+            drawn = true;
+        }
+        camera.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(drawn) << "the recording ended before two people were in view";
+}
+
+}  // namespace
