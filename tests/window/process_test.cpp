@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,13 +82,17 @@ public:
     std::string output() const { return slurp(outPath); }
     std::string errors() const { return slurp(errPath); }
 
-    // Waits (generously: this only guards against a hang) for a line matching `pattern`.
-    bool waitForLine(const std::string& pattern) {
-        std::regex re(pattern);
+    // Waits (generously: this only guards against a hang) for a line that begins with
+    // `start` and ends with `end`.
+    bool waitForLine(const std::string& start, const std::string& end = "") {
+        auto matches = [&](const std::string& line) {
+            return line.size() >= start.size() + end.size() && line.compare(0, start.size(), start) == 0 &&
+                   line.compare(line.size() - end.size(), end.size(), end) == 0;
+        };
         for (int i = 0; i < 1500; ++i) {
             std::istringstream lines(output());
             for (std::string line; std::getline(lines, line);) {
-                if (std::regex_match(line, re)) return true;
+                if (matches(line)) return true;
             }
             if (hasEnded()) return false;
             std::this_thread::sleep_for(20ms);
@@ -177,6 +181,18 @@ Rgb screenPixel(int x, int y) {
     return rgb;
 }
 
+// Digits, a point, exactly seven digits, as xdotool prints it (with a newline).
+bool isRateTitle(const std::string& title) {
+    size_t point = title.find('.');
+    if (point == std::string::npos || point == 0 || title.size() != point + 1 + 7 + 1 || title.back() != '\n') {
+        return false;
+    }
+    for (size_t i = 0; i + 1 < title.size(); ++i) {
+        if (i != point && !std::isdigit(static_cast<unsigned char>(title[i]))) return false;
+    }
+    return true;
+}
+
 bool exitedWithZero(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 class RealBinary : public ::testing::Test {
@@ -190,7 +206,7 @@ protected:
 std::string waitForFullScreen(Child& probe) {
     auto [w, h] = screenSize();
     std::string size = std::to_string(w) + "x" + std::to_string(h);
-    EXPECT_TRUE(probe.waitForLine("draw [0-9]+ " + size + " viewport " + size)) << probe.output();
+    EXPECT_TRUE(probe.waitForLine("draw ", " " + size + " viewport " + size)) << probe.output();
     return size;
 }
 
@@ -236,7 +252,7 @@ TEST_F(RealBinary, KeysReachTheAppAndEscapeEndsThroughTheExitPath) {
 TEST_F(RealBinary, CloseAndDestroyRequestsEndThroughTheExitPath) {
     for (std::string how : {"close", "destroy"}) {
         Child probe(PROBE_PATH);
-        ASSERT_TRUE(probe.waitForLine("draw 2 .*")) << probe.output() << probe.errors();
+        ASSERT_TRUE(probe.waitForLine("draw 2 ")) << probe.output() << probe.errors();
         unsigned long window = findWindow("^probe " + std::to_string(probe.pid) + "$");
         ASSERT_NE(window, 0u);
         if (how == "close") {
@@ -276,7 +292,7 @@ TEST_F(RealBinary, SnowsceneClearsToDarkGreyFullScreenWithItsRateAsTitle) {
         EXPECT_TRUE(looksLike(screenPixel(x, y), {50, 50, 50})) << x << "," << y;
     }
     std::string title = run("xdotool getwindowname " + std::to_string(window));
-    EXPECT_TRUE(std::regex_match(title, std::regex("[0-9]+\\.[0-9]{7}\n"))) << title;
+    EXPECT_TRUE(isRateTitle(title)) << title;
 
     pressKeys(window, "Escape");
     EXPECT_TRUE(exitedWithZero(scene.waitForExit()));
