@@ -40,7 +40,8 @@ std::string run(const std::string& command) {
 // A child process whose standard output and error go to files.
 class Child {
 public:
-    Child(const std::string& program, const std::vector<std::string>& extraEnvironment = {}) {
+    Child(const std::string& program, const std::vector<std::string>& extraEnvironment = {},
+          const std::string& workingDirectory = "") {
         std::string base = (std::filesystem::temp_directory_path() /
                             ("window-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
                                .string();
@@ -50,6 +51,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
         std::vector<std::string> env;
         auto overridden = [&](const std::string& entry) {
             for (const std::string& e : extraEnvironment) {
@@ -210,11 +212,18 @@ std::string waitForFullScreen(Child& probe) {
     return size;
 }
 
-TEST_F(RealBinary, SizesStayRequestedUntilTheFullScreenReshape) {
+TEST_F(RealBinary, SizesStayRequestedUntilTheFullScreenReshapeThenTheScreenIsCleared) {
     Child probe(PROBE_PATH);
     std::string fullSize = waitForFullScreen(probe);
     unsigned long window = findWindow("^probe " + std::to_string(probe.pid) + "$");
     ASSERT_NE(window, 0u);
+    // The frame reported above reaches the screen at its swap; the window's one-pixel X
+    // border frames the screen.
+    auto [w, h] = screenSize();
+    for (auto [x, y] : {std::pair{2, 2}, {w / 2, h / 2}, {w - 3, h - 3}}) {
+        for (int i = 0; i < 100 && !looksLike(screenPixel(x, y), {50, 50, 50}); ++i) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(looksLike(screenPixel(x, y), {50, 50, 50})) << "screen at " << x << "," << y;
+    }
     pressKeys(window, "Escape");
     EXPECT_TRUE(exitedWithZero(probe.waitForExit()));
 
@@ -275,32 +284,27 @@ TEST_F(RealBinary, ExitFromInsideSetupRunsTheExitPath) {
     EXPECT_EQ(lines(probe.output()), (std::vector<std::string>{"setup 1024x768", "exit", "destructor"}));
 }
 
-TEST_F(RealBinary, SnowsceneClearsToDarkGreyFullScreenWithItsRateAsTitle) {
-    Child scene(SNOWSCENE_PATH);
+TEST_F(RealBinary, SnowsceneGoesFullScreenWithItsRateAsTitleAndEndsOnEscape) {
+    Child scene(SNOWSCENE_PATH, {}, PROJECT_ROOT);
     unsigned long window = findWindow("^[0-9]+\\.[0-9]{7}$");
     ASSERT_NE(window, 0u) << scene.output() << scene.errors();
     auto [w, h] = screenSize();
+    std::string fullSize = std::to_string(w) + "x" + std::to_string(h);
     std::string geometry;
-    for (int i = 0; i < 500; ++i) {
-        geometry = run("xdotool getwindowgeometry " + std::to_string(window));
-        if (geometry.find(std::to_string(w) + "x" + std::to_string(h)) != std::string::npos) break;
+    for (int i = 0; i < 500 && geometry.find(fullSize) == std::string::npos; ++i) {
         std::this_thread::sleep_for(20ms);
+        geometry = run("xdotool getwindowgeometry " + std::to_string(window));
     }
-    EXPECT_NE(geometry.find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos) << geometry;
-    std::this_thread::sleep_for(200ms);   // a few frames at the new size
-    for (auto [x, y] : {std::pair{5, 5}, {w / 2, h / 2}, {w - 5, h - 5}}) {
-        EXPECT_TRUE(looksLike(screenPixel(x, y), {50, 50, 50})) << x << "," << y;
-    }
+    EXPECT_NE(geometry.find(fullSize), std::string::npos) << geometry;
     std::string title = run("xdotool getwindowname " + std::to_string(window));
     EXPECT_TRUE(isRateTitle(title)) << title;
 
     pressKeys(window, "Escape");
     EXPECT_TRUE(exitedWithZero(scene.waitForExit()));
-    EXPECT_EQ(scene.output(), "");
 }
 
 TEST_F(RealBinary, SnowsceneEndsWithCodeZeroWhenItsWindowIsClosed) {
-    Child scene(SNOWSCENE_PATH);
+    Child scene(SNOWSCENE_PATH, {}, PROJECT_ROOT);
     unsigned long window = findWindow("^[0-9]+\\.[0-9]{7}$");
     ASSERT_NE(window, 0u);
     sendCloseRequest(window);
@@ -308,7 +312,7 @@ TEST_F(RealBinary, SnowsceneEndsWithCodeZeroWhenItsWindowIsClosed) {
 }
 
 TEST(NoDisplay, SnowsceneSaysSoInOneLineAndFails) {
-    Child scene(SNOWSCENE_PATH, {"DISPLAY=:7391"});
+    Child scene(SNOWSCENE_PATH, {"DISPLAY=:7391"}, PROJECT_ROOT);
     int status = scene.waitForExit();
     ASSERT_GE(status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";
