@@ -144,7 +144,8 @@ void ofAppGlutWindow::attachApp(ofBaseApp* application) {
     glutReshapeFunc(onReshape);
     framesSinceResize = 0;
     glutCloseFunc(onClose);
-    std::atexit(noteProcessExiting);
+    static bool exitNoted = false;
+    if (!exitNoted) exitNoted = std::atexit(noteProcessExiting) == 0;
 }
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
