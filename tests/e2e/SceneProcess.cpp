@@ -105,8 +105,7 @@ SceneProcess::~SceneProcess() {
 }
 
 std::string SceneProcess::windowId() const {
-    std::string ids = runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-    if (ids.empty()) ids = runCommand("xdotool search --onlyvisible --classname openframeworks 2>/dev/null");
+    std::string ids = runCommand("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
     std::istringstream lines(ids);
     std::string first;
     lines >> first;
