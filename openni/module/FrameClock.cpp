@@ -160,10 +160,12 @@ void FrameClock::run() {
                 if ((s.stream == Stream::Depth && depth) || (s.stream == Stream::Image && image)) s.onNewFrame();
             }
         }
-        // Keep the 30 Hz grid; after a long stall start afresh instead of racing to catch up.
+        // Keep the 30 Hz grid. A tick already missed is skipped, never made up by rendering
+        // back to back: on a machine too slow for 30 fps the camera slows down instead of
+        // taking a whole core from the scene.
         due += kPeriod;
         const Clock::time_point now = Clock::now();
-        if (now > due + 3 * kPeriod) due = now + kPeriod;
+        if (now > due) due = now + kPeriod;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace vroom {
+
 PreparedCapsule::PreparedCapsule(const Solid& s)
     : a_(s.a), ba_(s.b - s.a), oa_(s.a * -1.0f), invRadius_(1.0f / s.radius) {
     const float r2 = s.radius * s.radius;

@@ -267,8 +267,8 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
                 area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
             }
             for (int y = area.y0; y < area.y1; ++y) {
-                std::fill(&aloneZ[y * kWidth + area.x0], &aloneZ[y * kWidth + area.x1], kNothing);
-                std::fill(&aloneId[y * kWidth + area.x0], &aloneId[y * kWidth + area.x1], 0);
+                std::fill(aloneZ.data() + y * kWidth + area.x0, aloneZ.data() + y * kWidth + area.x1, kNothing);
+                std::fill(aloneId.data() + y * kWidth + area.x0, aloneId.data() + y * kWidth + area.x1, 0);
             }
             drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data(), nullptr);
             int alone = 0;
