@@ -31,6 +31,9 @@ struct TrackerSettings {
     // A blob that appears beside a user or where a hidden user was last seen, within this real
     // distance, is that user again (an arm reappearing, someone coming out from behind another).
     float rejoinDistanceMm = 600.0f;
+    // A blob without id counts as touching a visible user when their outlines are this close
+    // (an arm in front can cut a head or hand off its body).
+    float touchingGapMm = 200.0f;
 
     // Field of view of the depth picture; used for real areas and real-world positions.
     double horizontalFov = 1.0144686707507438;  // 58 degrees
