@@ -10,6 +10,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,15 +31,13 @@ void requestProcessExit() {
 // followed by a second exit from the close handler.
 void noteProcessExiting() { exitRequested = true; }
 
-// freeglut ignores the destruction of its window by another client; the next drawing into
-// it then fails with an X error. Treat errors about our window as its destroy request and
-// end the process at the next idle turn; anything else goes to the previous handler.
+// freeglut ignores the destruction of its window by another client. We watch for it on a
+// connection of our own (freeglut stops drawing an unmapped window, so no error need ever
+// come) and treat X errors about the window as the same news; either way the process ends
+// at the next idle turn.
 Drawable ourWindow = 0;
 bool windowDestroyed = false;
 XErrorHandler previousErrorHandler = nullptr;
-
-// freeglut stops drawing an unmapped window, so a destroyed one may never cause an error:
-// watch for its destruction on a connection of our own.
 Display* watcher = nullptr;
 
 void watchForDestruction(Drawable window) {
@@ -57,6 +56,8 @@ bool destructionSeen() {
     return windowDestroyed;
 }
 
+// An error about our window means it is gone; other errors go to the handler that was
+// there before.
 int onXError(Display* display, XErrorEvent* error) {
     if (ourWindow != 0 && error->resourceid == ourWindow) {
         windowDestroyed = true;
@@ -70,16 +71,17 @@ int onXError(Display* display, XErrorEvent* error) {
 // for a moment, so try for a second; the connection then stays open (it becomes the
 // watcher), which keeps the server from resetting while freeglut connects.
 void requireDisplay() {
-    for (int attempt = 0; attempt < 20 && watcher == nullptr; ++attempt) {
+    const char* name = std::getenv("DISPLAY");
+    int attempts = name != nullptr && *name != '\0' ? 20 : 1;
+    for (int attempt = 0; attempt < attempts && watcher == nullptr; ++attempt) {
         if (attempt > 0) ofSleepMillis(50);
         watcher = XOpenDisplay(nullptr);
     }
     if (watcher != nullptr) return;
-    const char* name = std::getenv("DISPLAY");
     std::fprintf(stderr,
-                 "cannot open display \"%s\": this program needs a screen; without one run it "
-                 "under xvfb-run -a -s '-screen 0 1920x1080x24'\n",
-                 name ? name : "");
+                 "%s: cannot open display \"%s\"; it needs a screen. Without one, run it under "
+                 "xvfb-run -a -s '-screen 0 1920x1080x24'\n",
+                 program_invocation_short_name, name ? name : "");
     std::exit(1);
 }
 
@@ -142,7 +144,8 @@ void ofAppGlutWindow::attachApp(ofBaseApp* application) {
     glutReshapeFunc(onReshape);
     framesSinceResize = 0;
     glutCloseFunc(onClose);
-    std::atexit(noteProcessExiting);
+    static bool exitNoted = false;
+    if (!exitNoted) exitNoted = std::atexit(noteProcessExiting) == 0;
 }
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* application) {
@@ -173,6 +176,7 @@ void ofAppGlutWindow::displayTurn() {
     ofClearFrame(reportedWidth, reportedHeight);
     ofSetupScreen(reportedWidth, reportedHeight);
     if (app) app->draw();
+    ofEndCircleRun();
     glutSwapBuffers();
     ++framesSinceResize;
     ++frameCount;

@@ -11,7 +11,9 @@
 
 // Fixed-function GL on whatever context is current. Discs are one textured quad each (a
 // coverage disc in a texture): under a software renderer that is about three times cheaper
-// than a triangle fan per disc.
+// than a triangle fan per disc. Switching texturing on and off around every disc would make
+// GL flush each one on its own, which costs as much again, so a run of discs keeps the
+// state on until the next other drawing call (ofEndCircleRun).
 
 namespace {
 float background[4] = {200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f};
@@ -58,22 +60,35 @@ void makeDiscTexture() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void drawFilledDisc(float x, float y, float radius) {
+bool circleRunOn = false;
+
+// Checked against GL as well, in case code outside the toolkit changed texturing.
+bool circleStateInPlace() {
+    if (!circleRunOn || !glIsEnabled(GL_TEXTURE_2D) || !glIsEnabled(GL_ALPHA_TEST)) return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    return static_cast<GLuint>(bound) == discTexture;
+}
+
+void beginCircleRun() {
+    if (circleStateInPlace()) return;
     if (discTexture == 0) makeDiscTexture();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, discTexture);
     // Drop the corners outright, so the quad is a disc even with blending off.
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
+    circleRunOn = true;
+}
+
+void drawFilledDisc(float x, float y, float radius) {
+    beginCircleRun();
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0); glVertex2f(x - radius, y - radius);
     glTexCoord2f(1, 0); glVertex2f(x + radius, y - radius);
     glTexCoord2f(1, 1); glVertex2f(x + radius, y + radius);
     glTexCoord2f(0, 1); glVertex2f(x - radius, y + radius);
     glEnd();
-    glDisable(GL_ALPHA_TEST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
 }
 
 void drawCircleOutline(float x, float y, float radius) {
@@ -122,6 +137,14 @@ void fillPolygon(std::vector<Vertex>& vertices) {
 }
 }  // namespace
 
+void ofEndCircleRun() {
+    if (!circleRunOn) return;
+    circleRunOn = false;
+    glDisable(GL_ALPHA_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
 void ofSetupGraphicDefaults() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -134,6 +157,7 @@ void ofSetupGraphicDefaults() {
 }
 
 void ofClearFrame(int width, int height) {
+    ofEndCircleRun();
     glViewport(0, 0, width, height < 1 ? 1 : height);
     glClearColor(background[0], background[1], background[2], background[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -186,11 +210,13 @@ void ofCircle(float x, float y, float radius) {
     if (fillShapes) {
         drawFilledDisc(x, y, radius);
     } else {
+        ofEndCircleRun();
         drawCircleOutline(x, y, radius);
     }
 }
 
 void ofRect(float x, float y, float width, float height) {
+    ofEndCircleRun();
     glBegin(fillShapes ? GL_QUADS : GL_LINE_LOOP);
     glVertex2f(x, y);
     glVertex2f(x + width, y);
@@ -209,6 +235,7 @@ void ofVertex(float x, float y) {
 
 void ofEndShape(bool close) {
     if (shapeVertices.empty()) return;
+    ofEndCircleRun();
     if (fillShapes) {
         fillPolygon(shapeVertices);
     } else {
@@ -222,6 +249,7 @@ void ofEndShape(bool close) {
 void ofDrawBitmapString(const std::string& text, float x, float y) {
     // 8x13 glyphs drawn upwards from the raster position, so (x, y) is the first line's
     // baseline; each newline moves one line down.
+    ofEndCircleRun();
     const float lineHeight = 13;
     float lineY = y;
     glRasterPos2f(x, lineY);

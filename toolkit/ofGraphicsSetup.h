@@ -1,5 +1,5 @@
 #pragma once
-// What the frame loop asks of the drawing layer each frame. Used by the window only.
+// What the frame loop and the toolkit's own drawing code ask of the drawing layer.
 
 // Vertex arrays on, other arrays off, no line smoothing, alpha blending, grey background,
 // white drawing colour.
@@ -10,3 +10,8 @@ void ofClearFrame(int width, int height);
 
 // Pixel units on the plane z = 0, origin top left, y down.
 void ofSetupScreen(int width, int height);
+
+// Filled circles leave their texture state on so that runs of them reach GL as one batch.
+// Every other drawing call of the toolkit ends the run first (toolkit code that draws with
+// raw GL calls this before drawing); the frame loop ends it after each draw.
+void ofEndCircleRun();

@@ -1,5 +1,6 @@
 #include "ofImage.h"
 
+#include "ofGraphicsSetup.h"
 #include "ofUtils.h"
 
 #include <FreeImage.h>
@@ -171,6 +172,7 @@ void ofImage::draw(float x, float y, float w, float h) {
     if (!isAllocated()) return;
     if (textureId == 0) uploadTexture();  // loaded before a context existed
     if (textureId == 0) return;
+    ofEndCircleRun();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textureId);
     glBegin(GL_QUADS);

@@ -91,6 +91,28 @@ TEST_F(Drawing, FilledCircleIsADiscOfItsRadius) {
     }
 }
 
+TEST_F(Drawing, CirclesLeaveNoTextureToWhatFollows) {
+    bool texturedAtNextFrame = true;
+    Frame frame = drawFrame([] {
+        ofSetColor(0, 255, 0);
+        for (int i = 0; i < 10; ++i) ofCircle(100 + 20 * i, 100, 5);
+        ofSetColor(255, 0, 0);
+        ofRect(100, 200, 50, 50);
+        ofCircle(400, 100, 5);
+        ofBeginShape();
+        ofVertex(300, 200);
+        ofVertex(350, 200);
+        ofVertex(350, 250);
+        ofVertex(300, 250);
+        ofEndShape(true);
+    });
+    drawFrame([&] { texturedAtNextFrame = glIsEnabled(GL_TEXTURE_2D); });
+    EXPECT_TRUE(looksLike(frame.at(180, 100), {0, 255, 0}));
+    EXPECT_TRUE(looksLike(frame.at(101, 201), {255, 0, 0}));   // a corner of the rectangle
+    EXPECT_TRUE(looksLike(frame.at(301, 201), {255, 0, 0}));   // a corner of the shape
+    EXPECT_FALSE(texturedAtNextFrame);
+}
+
 TEST_F(Drawing, CircleWithoutFillIsOnlyItsOutline) {
     Frame frame = drawFrame([] {
         ofNoFill();

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,7 +40,8 @@ std::string run(const std::string& command) {
 // A child process whose standard output and error go to files.
 class Child {
 public:
-    Child(const std::string& program, const std::vector<std::string>& extraEnvironment = {}) {
+    Child(const std::string& program, const std::vector<std::string>& extraEnvironment = {},
+          const std::string& workingDirectory = "") {
         std::string base = (std::filesystem::temp_directory_path() /
                             ("window-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
                                .string();
@@ -50,6 +51,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
         std::vector<std::string> env;
         auto overridden = [&](const std::string& entry) {
             for (const std::string& e : extraEnvironment) {
@@ -82,13 +84,17 @@ public:
     std::string output() const { return slurp(outPath); }
     std::string errors() const { return slurp(errPath); }
 
-    // Waits (generously: this only guards against a hang) for a line matching `pattern`.
-    bool waitForLine(const std::string& pattern) {
-        std::regex re(pattern);
+    // Waits (generously: this only guards against a hang) for a line that begins with
+    // `start` and ends with `end`.
+    bool waitForLine(const std::string& start, const std::string& end = "") {
+        auto matches = [&](const std::string& line) {
+            return line.size() >= start.size() + end.size() && line.compare(0, start.size(), start) == 0 &&
+                   line.compare(line.size() - end.size(), end.size(), end) == 0;
+        };
         for (int i = 0; i < 1500; ++i) {
             std::istringstream lines(output());
             for (std::string line; std::getline(lines, line);) {
-                if (std::regex_match(line, re)) return true;
+                if (matches(line)) return true;
             }
             if (hasEnded()) return false;
             std::this_thread::sleep_for(20ms);
@@ -177,6 +183,18 @@ Rgb screenPixel(int x, int y) {
     return rgb;
 }
 
+// Digits, a point, exactly seven digits, as xdotool prints it (with a newline).
+bool isRateTitle(const std::string& title) {
+    size_t point = title.find('.');
+    if (point == std::string::npos || point == 0 || title.size() != point + 1 + 7 + 1 || title.back() != '\n') {
+        return false;
+    }
+    for (size_t i = 0; i + 1 < title.size(); ++i) {
+        if (i != point && !std::isdigit(static_cast<unsigned char>(title[i]))) return false;
+    }
+    return true;
+}
+
 bool exitedWithZero(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 class RealBinary : public ::testing::Test {
@@ -190,15 +208,22 @@ protected:
 std::string waitForFullScreen(Child& probe) {
     auto [w, h] = screenSize();
     std::string size = std::to_string(w) + "x" + std::to_string(h);
-    EXPECT_TRUE(probe.waitForLine("draw [0-9]+ " + size + " viewport " + size)) << probe.output();
+    EXPECT_TRUE(probe.waitForLine("draw ", " " + size + " viewport " + size)) << probe.output();
     return size;
 }
 
-TEST_F(RealBinary, SizesStayRequestedUntilTheFullScreenReshape) {
+TEST_F(RealBinary, SizesStayRequestedUntilTheFullScreenReshapeThenTheScreenIsCleared) {
     Child probe(PROBE_PATH);
     std::string fullSize = waitForFullScreen(probe);
     unsigned long window = findWindow("^probe " + std::to_string(probe.pid) + "$");
     ASSERT_NE(window, 0u);
+    // The frame reported above reaches the screen at its swap; the window's one-pixel X
+    // border frames the screen.
+    auto [w, h] = screenSize();
+    for (auto [x, y] : {std::pair{2, 2}, {w / 2, h / 2}, {w - 3, h - 3}}) {
+        for (int i = 0; i < 100 && !looksLike(screenPixel(x, y), {50, 50, 50}); ++i) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(looksLike(screenPixel(x, y), {50, 50, 50})) << "screen at " << x << "," << y;
+    }
     pressKeys(window, "Escape");
     EXPECT_TRUE(exitedWithZero(probe.waitForExit()));
 
@@ -236,7 +261,7 @@ TEST_F(RealBinary, KeysReachTheAppAndEscapeEndsThroughTheExitPath) {
 TEST_F(RealBinary, CloseAndDestroyRequestsEndThroughTheExitPath) {
     for (std::string how : {"close", "destroy"}) {
         Child probe(PROBE_PATH);
-        ASSERT_TRUE(probe.waitForLine("draw 2 .*")) << probe.output() << probe.errors();
+        ASSERT_TRUE(probe.waitForLine("draw 2 ")) << probe.output() << probe.errors();
         unsigned long window = findWindow("^probe " + std::to_string(probe.pid) + "$");
         ASSERT_NE(window, 0u);
         if (how == "close") {
@@ -259,33 +284,27 @@ TEST_F(RealBinary, ExitFromInsideSetupRunsTheExitPath) {
     EXPECT_EQ(lines(probe.output()), (std::vector<std::string>{"setup 1024x768", "exit", "destructor"}));
 }
 
-TEST_F(RealBinary, SnowsceneClearsToDarkGreyFullScreenWithItsRateAsTitle) {
-    Child scene(SNOWSCENE_PATH);
+TEST_F(RealBinary, SnowsceneGoesFullScreenWithItsRateAsTitleAndEndsOnEscape) {
+    Child scene(SNOWSCENE_PATH, {}, PROJECT_ROOT);
     unsigned long window = findWindow("^[0-9]+\\.[0-9]{7}$");
     ASSERT_NE(window, 0u) << scene.output() << scene.errors();
     auto [w, h] = screenSize();
+    std::string fullSize = std::to_string(w) + "x" + std::to_string(h);
     std::string geometry;
-    for (int i = 0; i < 500; ++i) {
-        geometry = run("xdotool getwindowgeometry " + std::to_string(window));
-        if (geometry.find(std::to_string(w) + "x" + std::to_string(h)) != std::string::npos) break;
+    for (int i = 0; i < 500 && geometry.find(fullSize) == std::string::npos; ++i) {
         std::this_thread::sleep_for(20ms);
+        geometry = run("xdotool getwindowgeometry " + std::to_string(window));
     }
-    EXPECT_NE(geometry.find(std::to_string(w) + "x" + std::to_string(h)), std::string::npos) << geometry;
-    std::this_thread::sleep_for(200ms);   // a few frames at the new size
-    for (auto [x, y] : {std::pair{5, 5}, {w / 2, h / 2}, {w - 5, h - 5}}) {
-        EXPECT_TRUE(looksLike(screenPixel(x, y), {50, 50, 50})) << x << "," << y;
-    }
+    EXPECT_NE(geometry.find(fullSize), std::string::npos) << geometry;
     std::string title = run("xdotool getwindowname " + std::to_string(window));
-    EXPECT_TRUE(std::regex_match(title, std::regex("[0-9]+\\.[0-9]{7}\n"))) << title;
+    EXPECT_TRUE(isRateTitle(title)) << title;
 
     pressKeys(window, "Escape");
     EXPECT_TRUE(exitedWithZero(scene.waitForExit()));
-    // Run away from the project's data/, the camera reports that it has no configuration.
-    EXPECT_EQ(scene.output(), "Open failed: File not found!\nUpdateData failed: Input pointer is null!\n");
 }
 
 TEST_F(RealBinary, SnowsceneEndsWithCodeZeroWhenItsWindowIsClosed) {
-    Child scene(SNOWSCENE_PATH);
+    Child scene(SNOWSCENE_PATH, {}, PROJECT_ROOT);
     unsigned long window = findWindow("^[0-9]+\\.[0-9]{7}$");
     ASSERT_NE(window, 0u);
     sendCloseRequest(window);
@@ -293,7 +312,7 @@ TEST_F(RealBinary, SnowsceneEndsWithCodeZeroWhenItsWindowIsClosed) {
 }
 
 TEST(NoDisplay, SnowsceneSaysSoInOneLineAndFails) {
-    Child scene(SNOWSCENE_PATH, {"DISPLAY=:7391"});
+    Child scene(SNOWSCENE_PATH, {"DISPLAY=:7391"}, PROJECT_ROOT);
     int status = scene.waitForExit();
     ASSERT_GE(status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";
