@@ -49,7 +49,8 @@ ofxDepthCamera::ofxDepthCamera() {
 }
 
 ofxDepthCamera::~ofxDepthCamera() {
-    // A later wrapper may already have taken the events over; only give them up if ours.
+    // No event may reach a wrapper that is gone. A later wrapper may already have taken the
+    // events over: only give them up if they are ours.
     ofxDepthCamera* self = this;
     currentCamera.compare_exchange_strong(self, nullptr);
 

@@ -8,8 +8,8 @@ struct TrackerSettings {
     // Foreground: a pixel is in front of the background when it is nearer by more than
     // foregroundBaseMm + foregroundPerSquareMetre * depth^2 (sensor noise and depth steps
     // grow with the square of the distance).
-    float foregroundBaseMm = 40.0f;
-    float foregroundPerSquareMetre = 12.0f;  // mm per m^2: 12 mm more at 1 m, 108 mm at 3 m
+    float foregroundBaseMm = 30.0f;
+    float foregroundPerSquareMetre = 9.0f;  // mm per m^2: 9 mm more at 1 m, 81 mm at 3 m (about six noise deviations)
 
     // Two neighbouring cells belong to one body when their depths differ by less than this
     // share of the nearer depth (with a floor), so a person passing in front of another is
@@ -31,6 +31,9 @@ struct TrackerSettings {
     // A blob that appears beside a user or where a hidden user was last seen, within this real
     // distance, is that user again (an arm reappearing, someone coming out from behind another).
     float rejoinDistanceMm = 600.0f;
+    // A blob without id counts as touching a visible user when their outlines are this close
+    // (an arm in front can cut a head or hand off its body).
+    float touchingGapMm = 200.0f;
 
     // Field of view of the depth picture; used for real areas and real-world positions.
     double horizontalFov = 1.0144686707507438;  // 58 degrees

@@ -120,7 +120,7 @@ void UserTracker::mergeSmallShares() {
     const std::vector<Blob>& blobs = segmenter_.blobs();
     shares_.clear();
     for (size_t i = 0; i < cellLabel_.size(); ++i)
-        if (cellLabel_[i]) shares_.push_back({blobOfCell[i], cellLabel_[i], cells[i].count});
+        if (cellLabel_[i]) shares_.push_back({blobOfCell[i], cellLabel_[i], cells[i].count, static_cast<double>(cells[i].depthSum)});
     if (shares_.empty()) return;
     std::sort(shares_.begin(), shares_.end(), [](const Share& a, const Share& b) {
         return a.blob != b.blob ? a.blob < b.blob : a.user < b.user;
@@ -128,10 +128,12 @@ void UserTracker::mergeSmallShares() {
     // Sum the pixels of each (blob, user) pair into its first entry.
     size_t out = 0;
     for (size_t i = 1; i < shares_.size(); ++i) {
-        if (shares_[i].blob == shares_[out].blob && shares_[i].user == shares_[out].user)
+        if (shares_[i].blob == shares_[out].blob && shares_[i].user == shares_[out].user) {
             shares_[out].pixels += shares_[i].pixels;
-        else
+            shares_[out].depthSum += shares_[i].depthSum;
+        } else {
             shares_[++out] = shares_[i];
+        }
     }
     shares_.resize(out + 1);
     bool anyMerged = false;
@@ -147,8 +149,16 @@ void UserTracker::mergeSmallShares() {
             const Blob& blob = blobs[main->blob];
             const float side = pixelSizeMm(blob.meanDepth(), width_, settings_.horizontalFov) * 0.001f;
             for (size_t i = begin; i < end; ++i) {
-                const bool small = shares_[i].pixels * side * side < settings_.minUserAreaSquareMetres &&
-                                   shares_[i].pixels * 10 < blob.pixels * 3;
+                const Share& share = shares_[i];
+                if (&share == main) continue;
+                // A share goes to the main user when it is small and tiny, or when it lies at
+                // the main user's depth rather than its own user's (a label that crept across).
+                const float depth = static_cast<float>(share.depthSum / share.pixels);
+                const bool tiny = share.pixels * side * side < settings_.minUserAreaSquareMetres * 0.25f &&
+                                  share.pixels * 10 < blob.pixels * 3;
+                const bool closerToMain = std::fabs(depth - users_[main->user].com.z) <
+                                          std::fabs(depth - users_[share.user].com.z);
+                const bool small = tiny || closerToMain;
                 if (small) {
                     shares_[i].pixels = -1;  // marks "hand over"
                     blobUser_[main->blob] = main->user;
@@ -163,7 +173,7 @@ void UserTracker::mergeSmallShares() {
         const uint16_t id = cellLabel_[i];
         if (!id) continue;
         const int b = blobOfCell[i];
-        const Share key{b, id, 0};
+        const Share key{b, id, 0, 0.0};
         const auto it = std::lower_bound(shares_.begin(), shares_.end(), key, [](const Share& a, const Share& k) {
             return a.blob != k.blob ? a.blob < k.blob : a.user < k.user;
         });
@@ -184,19 +194,31 @@ void UserTracker::spreadSeeds() {
         // Only a body at about the same depth inherits: not someone appearing behind where a
         // user stood a frame ago.
         const float depth = cells[i].mean(), before = previousCellDepth_[i];
-        if (std::fabs(depth - before) > 2.0f * segmenter_.continuity(depth, before)) continue;
+        if (std::fabs(depth - before) > 1.0f * segmenter_.continuity(depth, before)) continue;
         cellLabel_[i] = id;
         queue_.push_back(i);
     }
-    for (size_t head = 0; head < queue_.size(); ++head) {
-        const int i = queue_[head];
-        const int x = i % columns, y = i / columns;
-        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1,
-                                   y > 0 ? i - columns : -1, y + 1 < rows ? i + columns : -1};
-        for (int n : neighbours) {
-            if (n < 0 || cellLabel_[n] || blobOfCell[n] != blobOfCell[i]) continue;
-            cellLabel_[n] = cellLabel_[i];
-            queue_.push_back(n);
+    // First across smooth surfaces only, so that where two users touch (a hand on a shoulder)
+    // each keeps their own side; then into whatever is left of the blob.
+    for (const float share : {0.35f, 1.0f}) {
+        if (share == 1.0f) {
+            queue_.clear();
+            for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
+                if (cellLabel_[i]) queue_.push_back(i);
+        }
+        for (size_t head = 0; head < queue_.size(); ++head) {
+            const int i = queue_[head];
+            const int x = i % columns, y = i / columns;
+            const float depth = cells[i].mean();
+            const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1,
+                                       y > 0 ? i - columns : -1, y + 1 < rows ? i + columns : -1};
+            for (int n : neighbours) {
+                if (n < 0 || cellLabel_[n] || blobOfCell[n] != blobOfCell[i]) continue;
+                const float other = cells[n].mean();
+                if (std::fabs(other - depth) > share * segmenter_.continuity(depth, other)) continue;
+                cellLabel_[n] = cellLabel_[i];
+                queue_.push_back(n);
+            }
         }
     }
 }
@@ -223,6 +245,9 @@ int UserTracker::rejoinCandidate(const Blob& blob) const {
                                                  settings_.verticalFov);
     const float depth = blob.meanDepth();
     const float touching = segmenter_.continuity(depth, depth) * 2.0f;
+    // Bounding boxes this close touch: a limb may be cut off by something thinner in front.
+    const int margin = static_cast<int>(settings_.touchingGapMm /
+                                        (pixelSizeMm(depth, width_, settings_.horizontalFov) * segmenter_.cellSize())) + 1;
     int hidden = 0, visible = 0;
     float hiddenDistance = settings_.rejoinDistanceMm, visibleDistance = touching;
     for (int id = 1; id <= maxUsers; ++id) {
@@ -235,8 +260,8 @@ int UserTracker::rejoinCandidate(const Blob& blob) const {
             if (distance < hiddenDistance) hiddenDistance = distance, hidden = id;
             continue;
         }
-        const bool touches = blob.minX <= u.maxX + 2 && blob.maxX + 2 >= u.minX && blob.minY <= u.maxY + 2 &&
-                             blob.maxY + 2 >= u.minY;
+        const bool touches = blob.minX <= u.maxX + margin && blob.maxX + margin >= u.minX &&
+                             blob.minY <= u.maxY + margin && blob.maxY + margin >= u.minY;
         const float difference = std::fabs(u.com.z - depth);
         if (touches && difference < visibleDistance) visibleDistance = difference, visible = id;
     }
@@ -256,7 +281,7 @@ int UserTracker::takeFreeId() {
     return 0;
 }
 
-// Blobs without inherited cells: dropped when small, else an old user's or a new one.
+// Blobs without inherited cells: an old user's, a new one, or dropped when small.
 // Inherited blobs that shrank below a quarter of the minimum are dropped too (stray bits).
 void UserTracker::settleUnseededBlobs() {
     const std::vector<Blob>& blobs = segmenter_.blobs();
@@ -274,9 +299,11 @@ void UserTracker::settleUnseededBlobs() {
             if (area < minArea * 0.25f) blobUser_[b] = UINT16_MAX;  // marks "clear its cells"
             continue;
         }
-        if (area < minArea) continue;
+        // A piece (a head above an arm that crosses the neck) may rejoin its user; only a
+        // whole body makes a new one.
+        if (area < minArea * 0.25f) continue;
         int id = rejoinCandidate(blobs[b]);
-        if (!id) id = takeFreeId();
+        if (!id && area >= minArea) id = takeFreeId();
         blobUser_[b] = static_cast<uint16_t>(id);
     }
     for (size_t i = 0; i < cellLabel_.size(); ++i) {

@@ -105,6 +105,7 @@ private:
         int blob;
         uint16_t user;
         int pixels;
+        double depthSum;  // mm
     };
     std::vector<Share> shares_;
     std::array<User, maxUsers + 1> users_{};

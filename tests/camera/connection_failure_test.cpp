@@ -237,6 +237,29 @@ TEST(CameraShutdown, DestroyWhileWaitingForAFrame) {
               "OF_VERBOSE: ofxDepthCamera: Connection closed\n");
 }
 
+// The handlers' list rules, called as the camera's events call them.
+TEST(CameraPlayers, NewAndLostUsers) {
+    TestCamera camera;
+    auto ids = [&] {
+        std::vector<uint32_t> v;
+        for (const ofxDepthCamera_Player* p : camera.players) v.push_back(p->id);
+        return v;
+    };
+    camera.newUser(3);
+    camera.newUser(1);
+    camera.newUser(3);  // reported twice: two players
+    camera.newUser(2);
+    EXPECT_EQ(ids(), (std::vector<uint32_t>{3, 1, 3, 2}));
+    EXPECT_EQ(camera.players[1]->userPixels, camera.userPixels);
+    EXPECT_EQ(camera.players[1]->width, W);
+    EXPECT_EQ(camera.players[1]->height, H);
+    EXPECT_FALSE(camera.players[1]->found);
+    camera.lostUser(7);  // nobody: nothing changes
+    EXPECT_EQ(ids(), (std::vector<uint32_t>{3, 1, 3, 2}));
+    camera.lostUser(3);  // both go, the others keep their order
+    EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2}));
+}
+
 // Without setup() there is no worker to wait for.
 TEST(CameraShutdown, DestroyWithoutSetup) {
     TestCamera camera;

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -67,6 +68,34 @@ TEST_F(SceneDrawing, WarmUpNoticeUntilTheFirstFrame) {
     camtest::waitUntil([&] { return camera.frameReady.load(); });
     camera.update();
     EXPECT_EQ(litPixelsNearCentre(drawFrame([&] { drawScene(camera); })), 0);
+}
+
+// The debug view: the grey depth picture left, the colour picture right, 320 x 240 each in
+// window pixels, both from the frame update() took over.
+TEST_F(SceneDrawing, DebugViewShowsBothPicturesOfTheFrame) {
+    camtest::ScratchDir dir;
+    camtest::Frame frame;
+    std::fill(frame.depth.begin(), frame.depth.end(), 1000);  // grey 224
+    for (size_t i = 0; i < frame.rgb.size(); i += 3) {
+        frame.rgb[i] = 10;
+        frame.rgb[i + 1] = 200;
+        frame.rgb[i + 2] = 30;
+    }
+    ASSERT_TRUE(camtest::writeRecording(dir.path() + "/flat.oni", {frame}, 30, true));
+    dir.writeConfig(camtest::recordingConfig("flat.oni", false, 0.0, false));
+    camtest::TestCamera camera;
+    camera.startWithoutUsers();
+    camtest::waitUntil([&] { return !camera.isThreadRunning(); });
+    ASSERT_TRUE(camera.frameReady);
+    camera.update();
+
+    const ::Frame shown = drawFrame([&] { drawCameraDebugView(camera); });
+    EXPECT_TRUE(looksLike(shown.at(5, 5), {224, 224, 224}));
+    EXPECT_TRUE(looksLike(shown.at(315, 235), {224, 224, 224}));
+    EXPECT_TRUE(looksLike(shown.at(325, 5), {10, 200, 30}));
+    EXPECT_TRUE(looksLike(shown.at(635, 235), {10, 200, 30}));
+    EXPECT_TRUE(isBackground(shown.at(645, 100)));
+    EXPECT_TRUE(isBackground(shown.at(100, 245)));
 }
 
 TEST(WarmUpAlpha, PulsesBetween55And254) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -15,14 +16,25 @@ namespace {
 
 using namespace camtest;
 
+// One recording for the whole suite: the virtual room takes a while to render.
 class CameraUsers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(writeRoomRecording(dir.path() + "/room.oni"));
-        dir.writeConfig(recordingConfig("room.oni", false, 0.0, true));
+    static void SetUpTestSuite() {
+        dir = new ScratchDir();
+        recorded = writeRoomRecording(dir->path() + "/room.oni");
+        dir->writeConfig(recordingConfig("room.oni", false, 0.0, true));
     }
-    ScratchDir dir;
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(recorded); }
+
+    static ScratchDir* dir;
+    static bool recorded;
 };
+ScratchDir* CameraUsers::dir = nullptr;
+bool CameraUsers::recorded = false;
 
 std::set<uint32_t> playerIds(const ofxDepthCamera& camera) {
     std::set<uint32_t> ids;
@@ -39,6 +51,8 @@ std::set<uint32_t> trackedIds(ofxDepthCamera& camera) {
 
 TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
     TestCamera camera;
+    StdoutCapture capture;
+    capture.start();
     camera.setup();
     std::set<uint32_t> everSeen;
     size_t mostAtOnce = 0;
@@ -82,10 +96,37 @@ TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
         ++framesChecked;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the worker take the lock
     }
+    // The recording's end is the one line printed.
+    EXPECT_EQ(capture.stop(), std::string("UpdateData failed: ") + xnGetStatusString(0x10020) + "\n");
     EXPECT_GT(framesChecked, 20);
     EXPECT_GE(everSeen.size(), 2u) << "someone walked in, then a group";
     EXPECT_GE(mostAtOnce, 3u) << "the group of four";
     EXPECT_TRUE(camera.players.empty()) << "everyone left at the end";
+}
+
+// User events reach the wrapper constructed last, whichever wrapper's camera they come from;
+// once that one is gone they reach nobody.
+TEST_F(CameraUsers, EventsGoToTheNewestWrapper) {
+    TestCamera first;
+    auto second = std::make_unique<TestCamera>();
+    first.setup();
+    waitUntil([&] {
+        second->lock();
+        const bool arrived = !second->players.empty();
+        second->unlock();
+        return arrived || !first.isThreadRunning();
+    });
+    EXPECT_FALSE(second->players.empty());
+    // The first worker's events come from inside its wait, under its lock: holding that lock
+    // keeps them off the second wrapper while it goes.
+    first.lock();
+    second.reset();
+    first.unlock();
+    // The first wrapper's camera goes on with its people coming and going: no one to tell.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first.lock();
+    EXPECT_TRUE(first.players.empty());
+    first.unlock();
 }
 
 }  // namespace
