@@ -36,3 +36,9 @@ foreach(module core imgproc video)
 endforeach()
 set_property(TARGET OpenCV::imgproc PROPERTY INTERFACE_LINK_LIBRARIES OpenCV::core)
 set_property(TARGET OpenCV::video PROPERTY INTERFACE_LINK_LIBRARIES OpenCV::imgproc)
+
+# OpenNI's packed metadata structs hand out misaligned pointers inside its own C++ wrapper
+# headers; UBSan's alignment check would flag every file that includes them.
+if(SNOWSCENE_SANITIZE MATCHES "undefined")
+  set_property(TARGET OpenNI::OpenNI APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -fno-sanitize=alignment)
+endif()
