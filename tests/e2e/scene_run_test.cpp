@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 constexpr int kWindowTimeoutMs = 30000;
 constexpr int kExitTimeoutMs = 5000;        // far above the second Escape may take
 constexpr double kImpactTimeoutSeconds = 90;  // the first impact normally comes within seconds
-constexpr double kEmptyRoomSeconds = 20;      // of mix listened to with nobody in the room
+constexpr double kEmptyRoomSeconds = 15;      // of mix listened to with nobody in the room
 constexpr int kHeard = 300;                   // of 32768: well above silence, far below an impact
 
 const char* const kWaveConfig =
