@@ -121,6 +121,12 @@ std::string SceneProcess::windowId() const {
     return first;
 }
 
+double SceneProcess::frameRate() const {
+    std::string id = windowId();
+    if (id.empty()) return 0;
+    return std::atof(runCommand("xdotool getwindowname " + id + " 2>/dev/null").c_str());
+}
+
 bool SceneProcess::waitForWindow(int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Clock::now() < deadline) {

@@ -50,6 +50,7 @@ public:
 
     std::string windowId() const;            // the scene's window, "" until it has shown a frame rate
     bool waitForWindow(int timeoutMs);       // false when it ended or had no window in time
+    double frameRate() const;                // frames per second, as the title shows; 0 without a window
     bool running();                          // reaps the program when it has ended
     Screenshot screenshot() const;
     void pressKey(const std::string& key) const;

@@ -154,6 +154,8 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         ++frames;
         centres.push_back(centreOfPeople(app->camera.userPixels));
     }
+    // The camera refreshes this map in place at every frame's update; below it is always the
+    // map the last frame tested the flakes against.
     const unsigned char* users = app->camera.userPixels;
     ASSERT_TRUE(standingStill()) << "nobody standing still in view after " << frames << " frames";
 
@@ -232,7 +234,8 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
             EXPECT_GT(p.flake->vel.y, 0.5f);
         }
     }
-    std::printf("%d flakes placed after %d frames: %d touching someone, %d clear of everyone, %d pushed up off heads or shoulders\n",
+    std::printf("%d flakes placed after %d frames: %d touching someone, %d clear of everyone, "
+                "%d pushed up off heads or shoulders\n",
                 static_cast<int>(placed.size()), frames, touched, untouched, static_cast<int>(bounced.size()));
     EXPECT_GE(touched, 3);
     EXPECT_GE(untouched, 3);

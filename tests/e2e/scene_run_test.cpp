@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 constexpr int kWindowTimeoutMs = 30000;
 constexpr int kExitTimeoutMs = 5000;        // far above the second Escape may take
 constexpr double kImpactTimeoutSeconds = 90;  // the first impact normally comes within seconds
-constexpr double kEmptyRoomSeconds = 15;      // of mix listened to with nobody in the room
+// Frames the empty room is watched for: flakes fall through the whole picture in about 300,
+// and with people in view the first impact came after about 200.
+constexpr double kEmptyRoomFrames = 450;
 constexpr int kHeard = 300;                   // of 32768: well above silence, far below an impact
 
 const char* const kWaveConfig =
@@ -49,6 +51,23 @@ bool haveDisplay() {
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// Frames drawn so far, counted from the rate the title shows (it changes with the machine's load).
+class FrameCount {
+public:
+    explicit FrameCount(const SceneProcess& scene) : scene(scene) {}
+    double update() {
+        const Clock::time_point now = Clock::now();
+        frames += scene.frameRate() * std::chrono::duration<double>(now - last).count();
+        last = now;
+        return frames;
+    }
+
+private:
+    const SceneProcess& scene;
+    Clock::time_point last = Clock::now();
+    double frames = 0;
+};
 
 // The program in a folder of its own, its mix going to mix.wav there, the camera showing the
 // room `script` names.
@@ -151,6 +170,7 @@ struct PeopleRun {
     bool windowShown = false;
     double firstImpact = -1;   // seconds into the mix
     double secondsToImpact = -1;
+    double framesToImpact = -1;
     Screenshot shot;
     Layers layers;
     int screenshotsTaken = 0;
@@ -175,10 +195,13 @@ protected:
         Clock::time_point started = Clock::now();
         run->windowShown = scene.waitForWindow(kWindowTimeoutMs);
         const std::string mixPath = dir.path() + "/mix.wav";
+        FrameCount frames(scene);
         while (run->windowShown && scene.running() && secondsSince(started) < kImpactTimeoutSeconds) {
             WaveLevels sofar = readWaveLevels(mixPath);
+            frames.update();
             if (sofar.firstAbove(kHeard) >= 0) {
                 run->secondsToImpact = secondsSince(started);
+                run->framesToImpact = frames.update();
                 break;
             }
             std::this_thread::sleep_for(200ms);
@@ -214,8 +237,10 @@ std::unique_ptr<PeopleRun> PeopleInView::run;
 
 TEST_F(PeopleInView, ImpactSoundsAreHeard) {
     ASSERT_TRUE(run->mix.valid()) << "no mix.wav written\n" << run->console;
-    std::printf("people in view: first impact %.1f s into the mix (%.1f s after start), peak %d, rms %.0f over %.1f s\n",
-                run->firstImpact, run->secondsToImpact, run->mix.peak(), run->mix.rms, run->mix.seconds);
+    std::printf("people in view: first impact %.1f s into the mix (%.1f s, about %.0f frames, after start), "
+                "peak %d, rms %.0f over %.1f s\n",
+                run->firstImpact, run->secondsToImpact, run->framesToImpact, run->mix.peak(), run->mix.rms,
+                run->mix.seconds);
     EXPECT_GE(run->firstImpact, 0) << "nothing above " << kHeard << " in " << run->mix.seconds << " s\n" << run->console;
     EXPECT_GT(run->mix.peak(), kHeard);
 }
@@ -243,6 +268,7 @@ TEST_F(PeopleInView, EscapeEndsWithStatusZero) {
 
 struct EmptyRoomRun {
     bool windowShown = false;
+    double frames = 0;
     WaveLevels mix;
     Screenshot shot;
     Ending ending;
@@ -262,11 +288,12 @@ protected:
         Clock::time_point started = Clock::now();
         run->windowShown = scene.waitForWindow(kWindowTimeoutMs);
         const std::string mixPath = dir.path() + "/mix.wav";
-        // Listened to by the mix's own clock: as many seconds of sound as it has written.
-        while (run->windowShown && scene.running() && secondsSince(started) < 4 * kEmptyRoomSeconds &&
-               readWaveLevels(mixPath).seconds < kEmptyRoomSeconds) {
+        FrameCount frames(scene);
+        while (run->windowShown && scene.running() && secondsSince(started) < kImpactTimeoutSeconds &&
+               frames.update() < kEmptyRoomFrames) {
             std::this_thread::sleep_for(200ms);
         }
+        run->frames = frames.update();
         run->shot = scene.screenshot();
         if (scene.running()) run->ending = pressEscape(scene);
         run->mix = readWaveLevels(mixPath);
@@ -285,8 +312,9 @@ std::unique_ptr<EmptyRoomRun> EmptyRoom::run;
 
 TEST_F(EmptyRoom, NoImpactIsHeard) {
     ASSERT_TRUE(run->mix.valid()) << "no mix.wav written\n" << run->console;
-    std::printf("empty room: peak %d, rms %.1f over %.1f s\n", run->mix.peak(), run->mix.rms, run->mix.seconds);
-    EXPECT_GE(run->mix.seconds, kEmptyRoomSeconds);
+    std::printf("empty room: peak %d, rms %.1f over %.1f s, about %.0f frames\n", run->mix.peak(), run->mix.rms,
+                run->mix.seconds, run->frames);
+    EXPECT_GE(run->frames, kEmptyRoomFrames) << "watched for too short a while";
     EXPECT_LT(run->mix.peak(), kHeard / 10) << "first sound at " << run->mix.firstAbove(kHeard / 10) << " s";
 }
 
