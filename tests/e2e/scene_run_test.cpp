@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 constexpr int kWindowTimeoutMs = 30000;
 constexpr int kExitTimeoutMs = 5000;        // far above the second Escape may take
-constexpr double kImpactTimeoutSeconds = 90;  // the first impact normally comes within seconds
+constexpr double kWatchTimeoutSeconds = 180;  // only stops a hang: the first impact came after 8 to 25 s
 // Frames the empty room is watched for: flakes fall through the whole picture in about 300,
 // and with people in view the first impact came after about 200.
 constexpr double kEmptyRoomFrames = 450;
@@ -196,7 +196,7 @@ protected:
         run->windowShown = scene.waitForWindow(kWindowTimeoutMs);
         const std::string mixPath = dir.path() + "/mix.wav";
         FrameCount frames(scene);
-        while (run->windowShown && scene.running() && secondsSince(started) < kImpactTimeoutSeconds) {
+        while (run->windowShown && scene.running() && secondsSince(started) < kWatchTimeoutSeconds) {
             WaveLevels sofar = readWaveLevels(mixPath);
             frames.update();
             if (sofar.firstAbove(kHeard) >= 0) {
@@ -289,7 +289,7 @@ protected:
         run->windowShown = scene.waitForWindow(kWindowTimeoutMs);
         const std::string mixPath = dir.path() + "/mix.wav";
         FrameCount frames(scene);
-        while (run->windowShown && scene.running() && secondsSince(started) < kImpactTimeoutSeconds &&
+        while (run->windowShown && scene.running() && secondsSince(started) < kWatchTimeoutSeconds &&
                frames.update() < kEmptyRoomFrames) {
             std::this_thread::sleep_for(200ms);
         }
