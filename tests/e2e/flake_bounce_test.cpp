@@ -159,7 +159,8 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
     const unsigned char* users = app->camera.userPixels;
     ASSERT_TRUE(standingStill()) << "nobody standing still in view after " << frames << " frames";
 
-    // On top: at the crown and across the shoulders; beside the bodies, at left and right.
+    // Centred on the outline, so that about half the rim lies on the person: on top, at the crown
+    // and across the shoulders; beside the bodies, at left and right.
     std::vector<std::pair<ofPoint, bool>> spots;   // where, and whether on top of someone
     int left = kW, right = -1, top = kH, bottom = -1;
     for (int y = 0; y < kH; ++y)
@@ -179,18 +180,20 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
     }
     for (int x : columns) {
         const int y = topOf(x);
-        if (y < kH && y > 25) spots.push_back({ofPoint(static_cast<float>(x), y - 5.f, 0), true});
+        if (y < kH && y > 25) spots.push_back({ofPoint(static_cast<float>(x), static_cast<float>(y), 0), true});
     }
     for (int y = top + (bottom - top) / 2; y < bottom - 10; y += 45) {
         int x = 0;
         while (x < kW && !users[y * kW + x]) ++x;
-        if (x > 25 && x < kW) spots.push_back({ofPoint(x - 5.f, static_cast<float>(y), 0), false});
+        if (x > 25 && x < kW) spots.push_back({ofPoint(static_cast<float>(x), static_cast<float>(y), 0), false});
         x = kW - 1;
         while (x >= 0 && !users[y * kW + x]) --x;
-        if (x >= 0 && x < kW - 25) spots.push_back({ofPoint(x + 5.f, static_cast<float>(y), 0), false});
+        if (x >= 0 && x < kW - 25) spots.push_back({ofPoint(static_cast<float>(x), static_cast<float>(y), 0), false});
     }
-    // Well away from everybody, high up: these only fall.
+    // High up, and beside everybody, so that nothing bounced off someone comes their way:
+    // these only fall.
     for (int x = 25; x < kW - 25; x += 45) {
+        if (x > left - 60 && x < right + 60) continue;
         if (clearOfPeople(users, ofPoint(static_cast<float>(x), 60, 0), 20, 40)) {
             spots.push_back({ofPoint(static_cast<float>(x), 60, 0), false});
         }
@@ -210,7 +213,7 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
 
     // One frame: the camera's newest map comes in, then the flakes are tested against it.
     window->stepFrame();
-    int touched = 0, untouched = 0;
+    int touched = 0, untouched = 0, pushedOff = 0;
     std::vector<Placed> bounced;
     for (const Placed& p : placed) {
         ASSERT_TRUE(stillThere(*app, p.flake));
@@ -221,11 +224,13 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         if (c.share >= 0.2f) {
             ++touched;
             EXPECT_LE(p.flake->energy, 75.f);
-            // A flake all but inside is pushed from every side at once; one partly on someone
-            // is pushed off.
-            if (c.share > 0.7f) continue;
+            // A flake all but inside, or between an arm and the body, is pushed from both
+            // sides at once; one touched on one side is pushed off that side.
             ofPoint away = p.start - c.centre;
-            away = away / std::max(std::sqrt(dot(away, away)), 1e-3f);
+            const float offCentre = std::sqrt(dot(away, away));
+            if (c.share > 0.7f || offCentre < 0.4f * p.flake->radius) continue;
+            away = away / offCentre;
+            ++pushedOff;
             EXPECT_GT(dot(gained, away), 0.25f) << "gained (" << gained.x << ", " << gained.y << ")";
             if (p.onTop && p.flake->vel.y < -0.5f) bounced.push_back(p);   // on its way up
         } else if (clearOfPeople(users, p.start, p.flake->radius, 3)) {
@@ -234,10 +239,10 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
             EXPECT_GT(p.flake->vel.y, 0.5f);
         }
     }
-    std::printf("%d flakes placed after %d frames: %d touching someone, %d clear of everyone, "
+    std::printf("%d flakes placed after %d frames: %d touching someone (%d on one side), %d clear of everyone, "
                 "%d pushed up off heads or shoulders\n",
-                static_cast<int>(placed.size()), frames, touched, untouched, static_cast<int>(bounced.size()));
-    EXPECT_GE(touched, 3);
+                static_cast<int>(placed.size()), frames, touched, pushedOff, untouched, static_cast<int>(bounced.size()));
+    EXPECT_GE(pushedOff, 3);
     EXPECT_GE(untouched, 3);
     ASSERT_GE(bounced.size(), 1u);
 
