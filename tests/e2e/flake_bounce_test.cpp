@@ -252,15 +252,20 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
     for (const Placed& p : bounced) {
         if (stillThere(*app, p.flake) && p.flake->pos.y < p.start.y - 3) ++rose;
     }
-    for (const Placed& p : placed) {
-        if (!stillThere(*app, p.flake) || p.flake->energy < 100) continue;
-        if (clearOfPeople(users, p.start, p.flake->radius, 40)) {
-            EXPECT_GT(p.flake->pos.y, p.start.y + 3);
-        }
-    }
     std::printf("%d of %d flakes pushed up are higher 20 frames later\n", rose,
                 static_cast<int>(bounced.size()));
     EXPECT_GE(rose * 3, static_cast<int>(bounced.size()) * 2);
+    // Most, not all: a flake knocked off someone may fly into one of these and lift it.
+    int fell = 0, falling = 0;
+    for (const Placed& p : placed) {
+        if (!stillThere(*app, p.flake) || p.flake->energy < 100) continue;
+        if (!clearOfPeople(users, p.start, p.flake->radius, 40)) continue;
+        ++falling;
+        if (p.flake->pos.y > p.start.y + 3) ++fell;
+    }
+    std::printf("%d of %d flakes never touched are lower 20 frames later\n", fell, falling);
+    EXPECT_GE(falling, 3);
+    EXPECT_GE(fell * 3, falling * 2);
 }
 
 }  // namespace
