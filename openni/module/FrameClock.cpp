@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <pthread.h>
@@ -35,10 +37,20 @@ std::shared_ptr<FrameClock> FrameClock::acquire() {
     std::lock_guard<std::mutex> guard(lock);
     std::shared_ptr<FrameClock> clock = shared.lock();
     if (!clock) {
-        clock = std::make_shared<FrameClock>();
+        clock = std::make_shared<FrameClock>(scriptNamed(std::getenv(kScriptVariable)));
         shared = clock;
     }
     return clock;
+}
+
+vroom::Script FrameClock::scriptNamed(const char* value) {
+    if (value == nullptr || std::strcmp(value, "") == 0 || std::strcmp(value, "people") == 0) {
+        return vroom::Script::People;
+    }
+    if (std::strcmp(value, "empty") == 0) return vroom::Script::EmptyRoom;
+    std::fprintf(stderr, "virtual camera: %s=\"%s\" is neither \"people\" nor \"empty\"; showing people\n",
+                 kScriptVariable, value);
+    return vroom::Script::People;
 }
 
 FrameClock::FrameClock(vroom::Script script) : room_(1, script), depth_(kPixels), rgb_(kPixels * 3) {}

@@ -20,8 +20,15 @@ enum class Stream { Depth = 0, Image = 1 };
 class FrameClock {
 public:
     // The process's clock, shared by every node that holds it; made on first use and destroyed
-    // (its thread joined) when the last holder lets go.
+    // (its thread joined) when the last holder lets go. Its room follows the environment
+    // variable named by kScriptVariable (see scriptNamed).
     static std::shared_ptr<FrameClock> acquire();
+
+    // The room for a value of kScriptVariable: "empty" gives the room without people; unset,
+    // empty or "people" the scripted people. Anything else gives the people too, with one
+    // line on stderr naming the bad value.
+    static vroom::Script scriptNamed(const char* value);
+    static constexpr const char* kScriptVariable = "SNOWSCENE_VIRTUAL_SCRIPT";
 
     explicit FrameClock(vroom::Script script = vroom::Script::People);
     ~FrameClock();

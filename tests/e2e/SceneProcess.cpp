@@ -77,8 +77,14 @@ void SceneWorkDir::writeFile(const std::string& relativePath, const std::string&
 
 SceneProcess::SceneProcess(const SceneWorkDir& dir, const std::vector<std::string>& env) {
     outputPath = dir.path() + "/console.txt";
+    // getenv finds the first entry of a name, so entries given here replace inherited ones.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& given : env) replaced = replaced || nameOf(given) == nameOf(*e);
+        if (!replaced) environment.emplace_back(*e);
+    }
     environment.insert(environment.end(), env.begin(), env.end());
 
     pid = fork();
@@ -105,26 +111,44 @@ SceneProcess::~SceneProcess() {
 }
 
 std::string SceneProcess::windowId() const {
-    std::string ids = runCommand("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+    // freeglut sets no _NET_WM_PID, so the window is known by the title the scene gives it,
+    // its frame rate with seven decimals. Tests hold the display to themselves meanwhile.
+    if (pid <= 0) return "";
+    std::string ids = runCommand("xdotool search --name '^[0-9]+\\.[0-9]{7}$' 2>/dev/null");
     std::istringstream lines(ids);
     std::string first;
     lines >> first;
     return first;
 }
 
+double SceneProcess::frameRate() const {
+    std::string id = windowId();
+    if (id.empty()) return 0;
+    return std::atof(runCommand("xdotool getwindowname " + id + " 2>/dev/null").c_str());
+}
+
 bool SceneProcess::waitForWindow(int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Clock::now() < deadline) {
         if (!windowId().empty()) return true;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) { pid = -1; return false; }
+        if (!running()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
 
+bool SceneProcess::running() {
+    if (pid <= 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return true;
+    pid = -1;
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+}
+
 Screenshot SceneProcess::screenshot() const {
     Screenshot shot;
-    std::string ppm = runCommand("import -silent -window root ppm:- 2>/dev/null");
+    std::string ppm = runCommand("import -silent -window root -depth 8 ppm:- 2>/dev/null");
     std::istringstream in(ppm);
     std::string magic;
     int maxValue = 0;
@@ -139,21 +163,14 @@ Screenshot SceneProcess::screenshot() const {
 void SceneProcess::pressKey(const std::string& key) const {
     std::string id = windowId();
     if (id.empty()) return;
-    runCommand("xdotool windowfocus --sync " + id + " key " + shellQuote(key) + " 2>/dev/null");
+    // No window manager under Xvfb: focusing is immediate, and a time-out guards the rest.
+    runCommand("timeout 20 xdotool windowfocus " + id + " key " + shellQuote(key) + " 2>/dev/null");
 }
 
 int SceneProcess::waitForExit(int timeoutMs) {
-    if (pid <= 0) return -1;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
+    while (running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return running() ? -1 : exitStatus;
 }
 
 std::string SceneProcess::output() const { return readFile(outputPath); }

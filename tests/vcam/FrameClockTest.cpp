@@ -2,7 +2,9 @@
 // in between. The clock must still hand both nodes the same frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <string>
 #include <vector>
 
 #include "FrameClock.h"
@@ -62,3 +64,30 @@ TEST(FrameClock, TakenFrameIsTheRoomsFrameBeforeItsId) {
 }
 
 }  // namespace
+
+// The room the process's clock shows, chosen from outside through the environment.
+TEST(FrameClock, ScriptNamedByTheEnvironment) {
+    struct Case {
+        const char* value;
+        vroom::Script script;
+        bool complains;
+    };
+    const Case cases[] = {{nullptr, vroom::Script::People, false},
+                          {"", vroom::Script::People, false},
+                          {"people", vroom::Script::People, false},
+                          {"empty", vroom::Script::EmptyRoom, false},
+                          {"Empty", vroom::Script::People, true},
+                          {"nobody", vroom::Script::People, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vcam::FrameClock::scriptNamed(c.value), c.script);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.complains) {
+            EXPECT_NE(said.find(std::string("SNOWSCENE_VIRTUAL_SCRIPT=\"") + c.value + "\""), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+}
