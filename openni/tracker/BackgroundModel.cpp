@@ -56,7 +56,7 @@ void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, 
         }
         if (bg == 0.0f) {
             // Never seen before: foreground until it proves to be steady.
-            foreground[i] = 1;
+            foreground[i] = 2;
             const int needed = users[i] ? settings_.absorbUserFrames : settings_.absorbFreeFrames;
             if (holdsSteady(i, d, threshold(reading)) && steady_[i] >= needed) bg = reading;
             continue;
@@ -64,7 +64,7 @@ void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, 
         const float tolerance = threshold(bg);
         const float difference = reading - bg;
         if (difference < -tolerance) {
-            foreground[i] = 1;
+            foreground[i] = 2;
             const int needed = users[i] ? settings_.absorbUserFrames : settings_.absorbFreeFrames;
             if (holdsSteady(i, d, tolerance) && steady_[i] >= needed) {
                 bg = reading;
@@ -75,6 +75,11 @@ void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, 
                 bg = reading;
                 steady_[i] = 0;
             }
+        } else if (difference < -settings_.weakForegroundShare * tolerance) {
+            // Probably someone close to the background (feet on the floor, a back to the
+            // wall): no drift towards them, and a candidate for joining a user beside it.
+            foreground[i] = 1;
+            steady_[i] = 0;
         } else {
             bg += difference * rate;
             steady_[i] = 0;

@@ -44,6 +44,11 @@ void CellSegmenter::fillCells(const uint16_t* depth, const uint8_t* foreground) 
             if (!f[x]) continue;
             Cell& c = rowCells[x / cellSize_];
             const uint16_t v = d[x];
+            if (f[x] == 1) {
+                ++c.weakCount;
+                c.weakDepthSum += v;
+                continue;
+            }
             if (c.count == 0 || v < c.nearest) c.nearest = v;
             if (v > c.farthest) c.farthest = v;
             ++c.count;
