@@ -23,11 +23,6 @@ size_t BackgroundModel::memoryBytes() const {
            steady_.capacity() * sizeof(uint16_t);
 }
 
-void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground) {
-    ++framesSeen_;
-    classifyRow(depth, users, foreground, 0, pixels_);
-}
-
 // Counts how long the reading at `index` has stayed within `tolerance` of the candidate.
 bool BackgroundModel::holdsSteady(int index, uint16_t reading, float tolerance) {
     if (std::fabs(static_cast<float>(reading) - candidate_[index]) <= tolerance) {
@@ -39,11 +34,12 @@ bool BackgroundModel::holdsSteady(int index, uint16_t reading, float tolerance) 
     return false;
 }
 
-void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, uint8_t* foreground,
-                                  int begin, int end) {
+void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground) {
+    ++framesSeen_;
     const bool learning = warmingUp();
     const float rate = settings_.backgroundRate;
-    for (int i = begin; i < end; ++i) {
+    for (int i = 0; i < pixels_; ++i) {
+
         const uint16_t d = depth[i];
         foreground[i] = 0;
         if (d == 0) continue;

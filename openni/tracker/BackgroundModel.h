@@ -36,7 +36,6 @@ public:
     size_t memoryBytes() const;
 
 private:
-    void classifyRow(const uint16_t* depth, const uint16_t* users, uint8_t* foreground, int begin, int end);
     bool holdsSteady(int index, uint16_t reading, float tolerance);
 
     const TrackerSettings& settings_;
