@@ -38,8 +38,8 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
     ++framesSeen_;
     const bool learning = warmingUp();
     const float rate = settings_.backgroundRate;
+    const float weakShare = settings_.weakForegroundShare;
     for (int i = 0; i < pixels_; ++i) {
-
         const uint16_t d = depth[i];
         foreground[i] = 0;
         if (d == 0) continue;
@@ -71,14 +71,14 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
                 bg = reading;
                 steady_[i] = 0;
             }
-        } else if (difference < -settings_.weakForegroundShare * tolerance) {
+        } else if (difference < -weakShare * tolerance) {
             // Probably someone close to the background (feet on the floor, a back to the
             // wall): no drift towards them, and a candidate for joining a user beside it.
             foreground[i] = 1;
-            steady_[i] = 0;
+            if (steady_[i]) steady_[i] = 0;
         } else {
             bg += difference * rate;
-            steady_[i] = 0;
+            if (steady_[i]) steady_[i] = 0;  // a read is cheaper than a write to every pixel
         }
     }
 }

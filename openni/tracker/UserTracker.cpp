@@ -374,24 +374,30 @@ void UserTracker::labelPixels(const uint16_t* depth) {
         const uint8_t* rowMixed = &mixedCell[static_cast<size_t>(cellY) * columns];
         const Cell* rowCells = &segmenter_.cells()[static_cast<size_t>(cellY) * columns];
         const size_t row = static_cast<size_t>(y) * width_;
-        for (int x = 0; x < width_; ++x) {
-            const size_t i = row + x;
-            uint16_t label = 0;
-            const int cellX = x / cellSize;
-            if (foreground_[i] == 2) {
-                label = rowMixed[cellX] ? labelOfMixedPixel(cellX, cellY, depth[i]) : rowLabels[cellX];
-            } else if (foreground_[i] == 1 && rowLabels[cellX] && !rowMixed[cellX]) {
-                // Weak foreground counts only on the user's surface.
-                const Cell& c = rowCells[cellX];
-                const float surface = c.count ? c.mean() : c.weakMean();
-                if (std::fabs(depth[i] - surface) <= segmenter_.continuity(surface, surface)) label = rowLabels[cellX];
+        for (int cellX = 0; cellX < columns; ++cellX) {
+            const int begin = cellX * cellSize, end = std::min(width_, begin + cellSize);
+            const Cell& c = rowCells[cellX];
+            if (!c.count && !c.weakCount) {
+                std::fill(&labels_[row + begin], &labels_[row + end], 0);
+                continue;
             }
-            labels_[i] = label;
-            if (label) {
-                sumX_[label] += x;
-                sumY_[label] += y;
-                sumZ_[label] += depth[i];
-                ++count_[label];
+            for (int x = begin; x < end; ++x) {
+                const size_t i = row + x;
+                uint16_t label = 0;
+                if (foreground_[i] == 2) {
+                    label = rowMixed[cellX] ? labelOfMixedPixel(cellX, cellY, depth[i]) : rowLabels[cellX];
+                } else if (foreground_[i] == 1 && rowLabels[cellX] && !rowMixed[cellX]) {
+                    // Weak foreground counts only on the user's surface.
+                    const float surface = c.count ? c.mean() : c.weakMean();
+                    if (std::fabs(depth[i] - surface) <= segmenter_.continuity(surface, surface)) label = rowLabels[cellX];
+                }
+                labels_[i] = label;
+                if (label) {
+                    sumX_[label] += x;
+                    sumY_[label] += y;
+                    sumZ_[label] += depth[i];
+                    ++count_[label];
+                }
             }
         }
     }
