@@ -41,8 +41,7 @@ std::shared_ptr<FrameClock> FrameClock::acquire() {
     return clock;
 }
 
-FrameClock::FrameClock(vroom::Script script)
-    : room_(1, script), depth_(kPixels), depthBack_(kPixels), rgb_(kPixels * 3), rgbBack_(kPixels * 3) {}
+FrameClock::FrameClock(vroom::Script script) : room_(1, script), depth_(kPixels), rgb_(kPixels * 3) {}
 
 FrameClock::~FrameClock() {
     std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
@@ -101,37 +100,42 @@ bool FrameClock::wanted(Stream stream) const {
 
 uint32_t FrameClock::newestFrameId(Stream stream, uint64_t* timestampUs) const {
     std::lock_guard<std::mutex> guard(framesLock_);
-    const uint32_t id = newestId_[static_cast<int>(stream)];
+    const uint32_t id = stream == Stream::Depth ? depth_.newestId : rgb_.newestId;
     if (timestampUs) *timestampUs = timestampOf(id);
     return id;
 }
 
-uint32_t FrameClock::copyNewest(Stream stream, void* destination, bool mirror, uint64_t* timestampUs) const {
+uint32_t FrameClock::take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs) {
     std::lock_guard<std::mutex> guard(framesLock_);
-    const uint32_t id = newestId_[static_cast<int>(stream)];
-    if (id == 0) return 0;
-    if (stream == Stream::Depth) {
-        copyRows<uint16_t, 1>(depth_.data(), static_cast<uint16_t*>(destination), mirror);
-    } else {
-        copyRows<uint8_t, 3>(rgb_.data(), static_cast<uint8_t*>(destination), mirror);
-    }
+    const uint32_t id = stream == Stream::Depth ? take(depth_, 1, current, static_cast<uint16_t*>(destination), mirror)
+                                                : take(rgb_, 3, current, static_cast<uint8_t*>(destination), mirror);
+    if (id != 0) lastTaken_ = id;
     if (timestampUs) *timestampUs = timestampOf(id);
+    return id;
+}
+
+template <typename T>
+uint32_t FrameClock::take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror) {
+    const bool catchUp = lastTaken_ != 0 && lastTaken_ == frames.previousId && frames.previousId > current;
+    const uint32_t id = catchUp ? frames.previousId : frames.newestId;
+    if (id == 0) return 0;
+    const T* pixels = (catchUp ? frames.previous : frames.newest).data();
+    if (channels == 1) {
+        copyRows<T, 1>(pixels, destination, mirror);
+    } else {
+        copyRows<T, 3>(pixels, destination, mirror);
+    }
     return id;
 }
 
 void FrameClock::produce(uint32_t frameId, bool depth, bool image) {
-    // The scripted loop starts with the first frame the clock ever makes.
-    room_.render(static_cast<int>(frameId - 1), depth ? depthBack_.data() : nullptr, image ? rgbBack_.data() : nullptr,
+    // The scripted loop starts with the first frame the clock ever makes. Only this thread
+    // touches the back buffers, so rendering needs no lock.
+    room_.render(static_cast<int>(frameId - 1), depth ? depth_.back.data() : nullptr, image ? rgb_.back.data() : nullptr,
                  nullptr);
     std::lock_guard<std::mutex> guard(framesLock_);
-    if (depth) {
-        depth_.swap(depthBack_);
-        newestId_[static_cast<int>(Stream::Depth)] = frameId;
-    }
-    if (image) {
-        rgb_.swap(rgbBack_);
-        newestId_[static_cast<int>(Stream::Image)] = frameId;
-    }
+    if (depth) depth_.publish(frameId);
+    if (image) rgb_.publish(frameId);
 }
 
 void FrameClock::run() {
@@ -156,10 +160,12 @@ void FrameClock::run() {
                 if ((s.stream == Stream::Depth && depth) || (s.stream == Stream::Image && image)) s.onNewFrame();
             }
         }
-        // Keep the 30 Hz grid; after a long stall start afresh instead of racing to catch up.
+        // Keep the 30 Hz grid. A tick already missed is skipped, never made up by rendering
+        // back to back: on a machine too slow for 30 fps the camera slows down instead of
+        // taking a whole core from the scene.
         due += kPeriod;
         const Clock::time_point now = Clock::now();
-        if (now > due + 3 * kPeriod) due = now + kPeriod;
+        if (now > due) due = now + kPeriod;
     }
 }
 

@@ -39,9 +39,12 @@ public:
     // microseconds.
     uint32_t newestFrameId(Stream stream, uint64_t* timestampUs = nullptr) const;
 
-    // Copies the newest frame (640x480 depth values or RGB triples), flipped left to right when
-    // `mirror` is set. Returns its id, 0 when there is none yet (and copies nothing).
-    uint32_t copyNewest(Stream stream, void* destination, bool mirror, uint64_t* timestampUs) const;
+    // Takes a frame for a node whose current frame is `current`: copies it (640x480 depth values
+    // or RGB triples, flipped left to right when `mirror` is set) and returns its id, or 0 when
+    // there is none yet (and copies nothing). Normally the newest frame; but when another node
+    // has just taken the frame before it and a new one came in between (OpenNI updates the nodes
+    // one after another), that same frame, so that depth and colour stay in step.
+    uint32_t take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs);
 
     // The clock thread's name, as /proc and debuggers show it.
     static constexpr const char* kThreadName = "vcam-clock";
@@ -77,9 +80,25 @@ private:
     // Newest frames; rendered outside the lock into the back buffers, then swapped in.
     mutable std::mutex framesLock_;
     uint32_t nextFrameId_ = 1;  // frame ids keep counting across restarts of the thread
-    uint32_t newestId_[2] = {0, 0};
-    std::vector<uint16_t> depth_, depthBack_;
-    std::vector<uint8_t> rgb_, rgbBack_;
+    // Per stream: the newest frame and the one before it; the back buffer is being rendered.
+    template <typename T>
+    struct Frames {
+        explicit Frames(size_t size) : newest(size), previous(size), back(size) {}
+        void publish(uint32_t frameId) {  // callers hold framesLock_
+            previous.swap(newest);
+            newest.swap(back);
+            previousId = newestId;
+            newestId = frameId;
+        }
+        uint32_t newestId = 0, previousId = 0;
+        std::vector<T> newest, previous, back;
+    };
+    template <typename T>
+    uint32_t take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror);
+
+    Frames<uint16_t> depth_;
+    Frames<uint8_t> rgb_;
+    uint32_t lastTaken_ = 0;  // the frame any node took last
 };
 
 }  // namespace vcam

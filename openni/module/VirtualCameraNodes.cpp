@@ -63,7 +63,7 @@ XnBool VirtualMapNode<G, P, C>::IsNewDataAvailable(XnUInt64& timestamp) {
 template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::UpdateData() {
     uint64_t timestamp = 0;
-    const uint32_t id = clock_->copyNewest(stream_, map_.data(), mirror_, &timestamp);
+    const uint32_t id = clock_->take(stream_, frameId_, map_.data(), mirror_, &timestamp);
     if (id != 0) {
         frameId_ = id;
         timestamp_ = timestamp;

@@ -3,73 +3,25 @@
 #include <algorithm>
 
 namespace vroom {
-namespace {
 
-// Ray from the origin against a capsule: the infinite cylinder first, then the end spheres.
-float intersectCapsule(const Solid& s, Vec3 dir, Vec3& normal) {
-    const Vec3 ba = s.b - s.a;
-    const Vec3 oa = s.a * -1.0f;
-    const float baba = dot(ba, ba);
-    const float bard = dot(ba, dir);
-    const float baoa = dot(ba, oa);
-    const float rdoa = dot(dir, oa);
-    const float oaoa = dot(oa, oa);
+PreparedCapsule::PreparedCapsule(const Solid& s)
+    : a_(s.a), ba_(s.b - s.a), oa_(s.a * -1.0f), invRadius_(1.0f / s.radius) {
     const float r2 = s.radius * s.radius;
-    const float qa = baba - bard * bard;
-    const float qb = baba * rdoa - baoa * bard;
-    const float qc = baba * oaoa - baoa * baoa - r2 * baba;
-    const float h = qb * qb - qa * qc;
-    if (h < 0) return -1;
-    if (qa > 1e-6f) {
-        const float t = (-qb - std::sqrt(h)) / qa;
-        const float y = baoa + t * bard;
-        if (y > 0 && y < baba) {
-            const Vec3 p = dir * t;
-            const Vec3 onAxis = s.a + ba * (y / baba);
-            normal = (p - onAxis) * (1.0f / s.radius);
-            return t;
-        }
-    }
-    // One of the end spheres; the nearer hit of the two is the surface.
-    float best = -1;
-    for (const Vec3& c : {s.a, s.b}) {
-        const float b = dot(dir, c);
-        const float hh = b * b - (dot(c, c) - r2);
-        if (hh <= 0) continue;
-        const float t = b - std::sqrt(hh);
-        if (t > 0 && (best < 0 || t < best)) {
-            best = t;
-            normal = (dir * t - c) * (1.0f / s.radius);
-        }
-    }
-    return best;
+    baba_ = dot(ba_, ba_);
+    baoa_ = dot(ba_, oa_);
+    qc_ = baba_ * dot(oa_, oa_) - baoa_ * baoa_ - r2 * baba_;
+    capA_ = dot(s.a, s.a) - r2;
+    capB_ = dot(s.b, s.b) - r2;
 }
 
-// Ray against an ellipsoid turned about y: move the ray into the unit sphere's space.
-float intersectEllipsoid(const Solid& s, Vec3 dir, Vec3& normal) {
-    const float c = std::cos(s.yaw), sn = std::sin(s.yaw);
-    auto toLocal = [&](Vec3 v) {
-        return Vec3{(c * v.x - sn * v.z) / s.radii.x, v.y / s.radii.y, (sn * v.x + c * v.z) / s.radii.z};
-    };
-    const Vec3 o = toLocal(s.a * -1.0f);
-    const Vec3 d = toLocal(dir);
-    const float qa = dot(d, d);
-    const float qb = dot(o, d);
-    const float qc = dot(o, o) - 1;
-    const float h = qb * qb - qa * qc;
-    if (h < 0) return -1;
-    const float t = (-qb - std::sqrt(h)) / qa;
-    if (t <= 0) return -1;
-    const Vec3 p = o + d * t;  // on the unit sphere; the normal goes back through the scaling
-    const Vec3 n{p.x / s.radii.x, p.y / s.radii.y, p.z / s.radii.z};
-    normal = normalized(Vec3{c * n.x + sn * n.z, n.y, -sn * n.x + c * n.z});
-    return t;
+PreparedEllipsoid::PreparedEllipsoid(const Solid& s)
+    : cos_(std::cos(s.yaw)), sin_(std::sin(s.yaw)), inv_{1 / s.radii.x, 1 / s.radii.y, 1 / s.radii.z} {
+    o_ = toLocal(s.a * -1.0f);
+    qc_ = dot(o_, o_) - 1;
 }
-
-}  // namespace
 
 float intersect(const Solid& s, Vec3 dir, Vec3& normal) {
-    return s.kind == Solid::Capsule ? intersectCapsule(s, dir, normal) : intersectEllipsoid(s, dir, normal);
+    return s.kind == Solid::Capsule ? PreparedCapsule(s).hit(dir, normal) : PreparedEllipsoid(s).hit(dir, normal);
 }
 
 float intersect(const Box& box, Vec3 dir, Vec3& normal) {

@@ -38,8 +38,76 @@ struct Box {
     Rgb colour;
 };
 
-// Distance along the unit ray `dir` from the camera (the origin) to the solid's near surface,
-// or a negative value on a miss. `normal` receives the unit surface normal on a hit.
+// A solid made ready for many rays from the camera (the origin): what does not depend on the
+// ray is worked out once. hit() gives the distance along the unit ray `dir` to the near surface,
+// or a negative value on a miss, and the unit surface normal on a hit.
+class PreparedCapsule {
+public:
+    explicit PreparedCapsule(const Solid& s);
+    float hit(Vec3 dir, Vec3& normal) const {
+        // The infinite cylinder first (a miss there misses the capsule), then the end spheres.
+        const float bard = dot(ba_, dir);
+        const float rdoa = dot(dir, oa_);
+        const float qa = baba_ - bard * bard;
+        const float qb = baba_ * rdoa - baoa_ * bard;
+        const float h = qb * qb - qa * qc_;
+        if (h < 0) return -1;
+        if (qa > 1e-6f) {
+            const float t = (-qb - std::sqrt(h)) / qa;
+            const float y = baoa_ + t * bard;
+            if (y > 0 && y < baba_) {
+                normal = (dir * t - (a_ + ba_ * (y / baba_))) * invRadius_;
+                return t;
+            }
+        }
+        float best = -1;
+        sphere(a_, capA_, dir, best, normal);
+        sphere(a_ + ba_, capB_, dir, best, normal);
+        return best;
+    }
+
+private:
+    void sphere(Vec3 centre, float cc, Vec3 dir, float& best, Vec3& normal) const {
+        const float b = dot(dir, centre);
+        const float h = b * b - cc;
+        if (h <= 0) return;
+        const float t = b - std::sqrt(h);
+        if (t > 0 && (best < 0 || t < best)) {
+            best = t;
+            normal = (dir * t - centre) * invRadius_;
+        }
+    }
+    Vec3 a_, ba_, oa_;
+    float baba_, baoa_, qc_, capA_, capB_, invRadius_;
+};
+
+class PreparedEllipsoid {
+public:
+    explicit PreparedEllipsoid(const Solid& s);
+    float hit(Vec3 dir, Vec3& normal) const {
+        const Vec3 d = toLocal(dir);
+        const float qa = dot(d, d);
+        const float qb = dot(o_, d);
+        const float h = qb * qb - qa * qc_;
+        if (h < 0) return -1;
+        const float t = (-qb - std::sqrt(h)) / qa;
+        if (t <= 0) return -1;
+        const Vec3 p = o_ + d * t;  // on the unit sphere; the normal goes back through the scaling
+        const Vec3 n{p.x * inv_.x, p.y * inv_.y, p.z * inv_.z};
+        normal = normalized(Vec3{cos_ * n.x + sin_ * n.z, n.y, -sin_ * n.x + cos_ * n.z});
+        return t;
+    }
+
+private:
+    Vec3 toLocal(Vec3 v) const {
+        return {(cos_ * v.x - sin_ * v.z) * inv_.x, v.y * inv_.y, (sin_ * v.x + cos_ * v.z) * inv_.z};
+    }
+    float cos_, sin_;
+    Vec3 inv_;  // 1 / semi-axes
+    Vec3 o_;    // the camera in the unit sphere's space
+    float qc_;
+};
+
 float intersect(const Solid& s, Vec3 dir, Vec3& normal);
 float intersect(const Box& box, Vec3 dir, Vec3& normal);
 

@@ -148,29 +148,41 @@ PixelRect project(const Solid& s) {
     return r;
 }
 
+// Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel.
+template <class Prepared>
+void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, uint8_t person, float* z, uint8_t* id,
+               uint8_t* rgb) {
+    const Vec3* dirs = room().dir.data();
+    for (int y = r.y0; y < r.y1; ++y) {
+        for (int x = r.x0; x < r.x1; ++x) {
+            const int i = y * kWidth + x;
+            Vec3 normal;
+            const float t = solid.hit(dirs[i], normal);
+            if (t <= 0) continue;
+            const float depth = t * dirs[i].z;
+            if (depth >= z[i]) continue;
+            z[i] = depth;
+            id[i] = person;
+            if (rgb) {
+                const Rgb lit = shade(colour, normal);
+                rgb[3 * i] = lit.r;
+                rgb[3 * i + 1] = lit.g;
+                rgb[3 * i + 2] = lit.b;
+            }
+        }
+    }
+}
+
 // Draws solids into a depth buffer with ids (and colours when rgb is not null).
 void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id, uint8_t* rgb) {
-    const std::vector<Vec3>& dirs = room().dir;
     for (int k = 0; k < count; ++k) {
         const Solid& s = solids[k];
         const PixelRect r = project(s);
-        for (int y = r.y0; y < r.y1; ++y) {
-            for (int x = r.x0; x < r.x1; ++x) {
-                const int i = y * kWidth + x;
-                Vec3 normal;
-                const float t = intersect(s, dirs[i], normal);
-                if (t <= 0) continue;
-                const float depth = t * dirs[i].z;
-                if (depth >= z[i]) continue;
-                z[i] = depth;
-                id[i] = person;
-                if (rgb) {
-                    const Rgb lit = shade(s.colour, normal);
-                    rgb[3 * i] = lit.r;
-                    rgb[3 * i + 1] = lit.g;
-                    rgb[3 * i + 2] = lit.b;
-                }
-            }
+        if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+        if (s.kind == Solid::Capsule) {
+            drawSolid(PreparedCapsule(s), r, s.colour, person, z, id, rgb);
+        } else {
+            drawSolid(PreparedEllipsoid(s), r, s.colour, person, z, id, rgb);
         }
     }
 }
@@ -255,8 +267,8 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
                 area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
             }
             for (int y = area.y0; y < area.y1; ++y) {
-                std::fill(&aloneZ[y * kWidth + area.x0], &aloneZ[y * kWidth + area.x1], kNothing);
-                std::fill(&aloneId[y * kWidth + area.x0], &aloneId[y * kWidth + area.x1], 0);
+                std::fill(aloneZ.data() + y * kWidth + area.x0, aloneZ.data() + y * kWidth + area.x1, kNothing);
+                std::fill(aloneId.data() + y * kWidth + area.x0, aloneId.data() + y * kWidth + area.x1, 0);
             }
             drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data(), nullptr);
             int alone = 0;

@@ -1,11 +1,14 @@
 // The virtual camera as the scene sees it: a real OpenNI context made from a configuration file,
 // with our module loaded from the private registry the test fixture made.
+#include <XnCodecIDs.h>
 #include <XnOpenNI.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -222,6 +225,39 @@ TEST_F(VirtualCamera, ClockThreadRunsOnlyWhileANodeGenerates) {
     EXPECT_EQ(threadsNamed(kClockThread), 0);
     ASSERT_EQ(xnStartGenerating(image), XN_STATUS_OK);
     EXPECT_EQ(threadsNamed(kClockThread), 1);
+}
+
+// Recorded with OpenNI's own recorder, the virtual camera plays back with its frames and its
+// field of view, so recordings made from it serve as test input like a real camera's.
+TEST_F(VirtualCamera, RecordingPlaysBackWithFramesAndFieldOfView) {
+    const std::string file = ::testing::TempDir() + "virtual_camera.oni";
+    openCamera();
+    XnNodeHandle recorder = nullptr;
+    ASSERT_EQ(xnCreateRecorder(context, "oni", &recorder), XN_STATUS_OK);
+    ASSERT_EQ(xnSetRecorderDestination(recorder, XN_RECORD_MEDIUM_FILE, file.c_str()), XN_STATUS_OK);
+    ASSERT_EQ(xnAddNodeToRecording(recorder, depth, XN_CODEC_16Z_EMB_TABLES), XN_STATUS_OK);
+    ASSERT_EQ(xnAddNodeToRecording(recorder, image, XN_CODEC_JPEG), XN_STATUS_OK);
+    std::vector<XnDepthPixel> firstDepth;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(xnWaitAndUpdateAll(context), XN_STATUS_OK);
+        if (i == 0) firstDepth.assign(xnGetDepthMap(depth), xnGetDepthMap(depth) + kPixels);
+    }
+    xnShutdown(context);
+    context = nullptr;
+
+    ASSERT_EQ(xnInit(&context), XN_STATUS_OK);
+    XnNodeHandle player = nullptr;
+    ASSERT_EQ(xnContextOpenFileRecordingEx(context, file.c_str(), &player), XN_STATUS_OK);
+    ASSERT_EQ(xnFindExistingNodeByType(context, XN_NODE_TYPE_DEPTH, &depth), XN_STATUS_OK);
+    XnUInt32 frames = 0;
+    ASSERT_EQ(xnGetPlayerNumFrames(player, xnGetNodeName(depth), &frames), XN_STATUS_OK);
+    EXPECT_EQ(frames, 10u);
+    XnFieldOfView fov{};
+    ASSERT_EQ(xnGetDepthFieldOfView(depth, &fov), XN_STATUS_OK);
+    EXPECT_NEAR(fov.fHFOV, vroom::VirtualRoom::horizontalFov(), 1e-6);
+    ASSERT_EQ(nextFrame(), XN_STATUS_OK);
+    EXPECT_TRUE(std::equal(firstDepth.begin(), firstDepth.end(), xnGetDepthMap(depth)));
+    std::remove(file.c_str());
 }
 
 // An unattended program may end with the camera still running (a worker that gave up without
