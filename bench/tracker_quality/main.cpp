@@ -2,6 +2,7 @@
 // Runs our user tracker and the MOG2 baseline over the virtual room's scripted loop (the first
 // loop teaches, the last is scored) and over an empty room, and prints the quality figures.
 
+#include "FramePipe.h"
 #include "Mog2Baseline.h"
 #include "QualityScore.h"
 #include "VirtualRoom.h"
@@ -72,16 +73,15 @@ int main(int argc, char** argv) {
     const int loop = room.loopFrames();
     const int scoringFrom = (loops - 1) * loop;
     std::vector<QualityScore> scores(contenders.size(), QualityScore(scoringFrom));
-    std::vector<uint16_t> depth(vroom::kWidth * vroom::kHeight);
-    std::vector<uint8_t> truth(vroom::kWidth * vroom::kHeight);
     std::printf("scripted loop: %d frames, %d loops, the last one scored\n", loop, loops);
-    for (int frame = 0; frame < loops * loop; ++frame) {
-        room.render(frame, depth.data(), nullptr, truth.data());
-        const auto people = room.people(frame);
-        for (size_t c = 0; c < contenders.size(); ++c) {
-            timedProcess(contenders[c], depth.data());
-            scores[c].addFrame(frame, truth.data(), people, contenders[c].source->labels(),
-                               contenders[c].source->events());
+    {
+        FramePipe pipe(room, loops * loop, true);
+        for (int frame = 0; const FramePipe::Frame* f = pipe.next(); ++frame) {
+            for (size_t c = 0; c < contenders.size(); ++c) {
+                timedProcess(contenders[c], f->depth.data());
+                scores[c].addFrame(frame, f->truth.data(), f->people, contenders[c].source->labels(),
+                                   contenders[c].source->events());
+            }
         }
     }
 
@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
     contenders[1].source = std::make_unique<Mog2Baseline>();
     const vroom::VirtualRoom empty(2, vroom::Script::EmptyRoom);
     const int pixels = vroom::kWidth * vroom::kHeight;
-    for (int frame = 0; frame < emptyFrames; ++frame) {
-        empty.render(frame, depth.data(), nullptr, nullptr);
+    FramePipe pipe(empty, emptyFrames, false);
+    while (const FramePipe::Frame* f = pipe.next()) {
         for (Contender& c : contenders) {
-            c.source->process(depth.data(), vroom::kWidth, vroom::kHeight);
+            c.source->process(f->depth.data(), vroom::kWidth, vroom::kHeight);
             for (const UserEvent& e : c.source->events()) c.phantomUsers += e.kind == UserEvent::NewUser;
             const uint16_t* labels = c.source->labels();
             c.phantomFrames += std::any_of(labels, labels + pixels, [](uint16_t l) { return l != 0; });

@@ -8,13 +8,15 @@
 
 namespace vcam {
 
-TrackedUserNode::TrackedUserNode(const xn::DepthGenerator& depth) : depth_(depth) {
+TrackedUserNode::TrackedUserNode(const xn::DepthGenerator& depth)
+    : depth_(depth), depthMeta_(xnAllocateDepthMetaData()) {
     // The user map is ready whenever the depth node has a frame: pass its event on.
     xnRegisterToNewDataAvailable(depth_.GetHandle(), &TrackedUserNode::onDepthNewData, this, &depthNewData_);
 }
 
 TrackedUserNode::~TrackedUserNode() {
     if (depthNewData_) xnUnregisterFromNewDataAvailable(depth_.GetHandle(), depthNewData_);
+    xnFreeDepthMetaData(depthMeta_);
 }
 
 void XN_CALLBACK_TYPE TrackedUserNode::onDepthNewData(XnNodeHandle, void* self) {
@@ -56,14 +58,11 @@ XnBool TrackedUserNode::IsNewDataAvailable(XnUInt64& timestamp) {
 
 XnStatus TrackedUserNode::UpdateData() {
     isNew_ = false;
-    XnDepthMetaData* meta = xnAllocateDepthMetaData();
+    XnDepthMetaData* meta = depthMeta_;
     if (!meta) return XN_STATUS_ALLOC_FAILED;
     xnGetDepthMetaData(depth_.GetHandle(), meta);
     const XnUInt32 id = meta->pMap->pOutput->nFrameID;
-    if (id == 0 || id == frameId_ || !meta->pData) {
-        xnFreeDepthMetaData(meta);
-        return XN_STATUS_OK;  // nothing new to compute from
-    }
+    if (id == 0 || id == frameId_ || !meta->pData) return XN_STATUS_OK;  // nothing new to compute from
     XnFieldOfView fov;
     if (xnGetDepthFieldOfView(depth_.GetHandle(), &fov) == XN_STATUS_OK) tracker_.setFieldOfView(fov.fHFOV, fov.fVFOV);
     width_ = meta->pMap->Res.X;
@@ -73,7 +72,6 @@ XnStatus TrackedUserNode::UpdateData() {
     timestamp_ = meta->pMap->pOutput->nTimestamp;
     fps_ = meta->pMap->nFPS;
     isNew_ = true;
-    xnFreeDepthMetaData(meta);
     raiseUserEvents();
     return XN_STATUS_OK;
 }

@@ -68,6 +68,7 @@ private:
 
     xn::DepthGenerator depth_;
     XnCallbackHandle depthNewData_ = nullptr;
+    XnDepthMetaData* depthMeta_;  // the depth node's frame description, reused every update
     UserTracker tracker_;
     bool generating_ = false;
     XnUInt32 frameId_ = 0;       // depth frame the labels were computed from, 0 before the first

@@ -23,11 +23,6 @@ size_t BackgroundModel::memoryBytes() const {
            steady_.capacity() * sizeof(uint16_t);
 }
 
-void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground) {
-    ++framesSeen_;
-    classifyRow(depth, users, foreground, 0, pixels_);
-}
-
 // Counts how long the reading at `index` has stayed within `tolerance` of the candidate.
 bool BackgroundModel::holdsSteady(int index, uint16_t reading, float tolerance) {
     if (std::fabs(static_cast<float>(reading) - candidate_[index]) <= tolerance) {
@@ -39,11 +34,12 @@ bool BackgroundModel::holdsSteady(int index, uint16_t reading, float tolerance) 
     return false;
 }
 
-void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, uint8_t* foreground,
-                                  int begin, int end) {
+void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground) {
+    ++framesSeen_;
     const bool learning = warmingUp();
     const float rate = settings_.backgroundRate;
-    for (int i = begin; i < end; ++i) {
+    const float weakShare = settings_.weakForegroundShare;
+    for (int i = 0; i < pixels_; ++i) {
         const uint16_t d = depth[i];
         foreground[i] = 0;
         if (d == 0) continue;
@@ -56,7 +52,7 @@ void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, 
         }
         if (bg == 0.0f) {
             // Never seen before: foreground until it proves to be steady.
-            foreground[i] = 1;
+            foreground[i] = 2;
             const int needed = users[i] ? settings_.absorbUserFrames : settings_.absorbFreeFrames;
             if (holdsSteady(i, d, threshold(reading)) && steady_[i] >= needed) bg = reading;
             continue;
@@ -64,7 +60,7 @@ void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, 
         const float tolerance = threshold(bg);
         const float difference = reading - bg;
         if (difference < -tolerance) {
-            foreground[i] = 1;
+            foreground[i] = 2;
             const int needed = users[i] ? settings_.absorbUserFrames : settings_.absorbFreeFrames;
             if (holdsSteady(i, d, tolerance) && steady_[i] >= needed) {
                 bg = reading;
@@ -75,9 +71,14 @@ void BackgroundModel::classifyRow(const uint16_t* depth, const uint16_t* users, 
                 bg = reading;
                 steady_[i] = 0;
             }
+        } else if (difference < -weakShare * tolerance) {
+            // Probably someone close to the background (feet on the floor, a back to the
+            // wall): no drift towards them, and a candidate for joining a user beside it.
+            foreground[i] = 1;
+            if (steady_[i]) steady_[i] = 0;
         } else {
             bg += difference * rate;
-            steady_[i] = 0;
+            if (steady_[i]) steady_[i] = 0;  // a read is cheaper than a write to every pixel
         }
     }
 }

@@ -23,8 +23,9 @@ public:
     void reset(int width, int height);
 
     // Classifies one frame and updates the model. `users` is the label map of the previous frame
-    // (0 = no user), used to keep users from sinking into the background. Writes 1 into
-    // `foreground` where the pixel is in front of the background, else 0.
+    // (0 = no user), used to keep users from sinking into the background. Writes 2 into
+    // `foreground` where the pixel is clearly in front of the background, 1 where it is a little
+    // in front (only worth taking beside a user), else 0.
     void classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground);
 
     // Foreground threshold in mm at the given background depth.
@@ -35,7 +36,6 @@ public:
     size_t memoryBytes() const;
 
 private:
-    void classifyRow(const uint16_t* depth, const uint16_t* users, uint8_t* foreground, int begin, int end);
     bool holdsSteady(int index, uint16_t reading, float tolerance);
 
     const TrackerSettings& settings_;

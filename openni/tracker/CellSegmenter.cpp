@@ -42,8 +42,13 @@ void CellSegmenter::fillCells(const uint16_t* depth, const uint8_t* foreground) 
         const uint8_t* f = foreground + static_cast<size_t>(y) * width_;
         for (int x = 0; x < width_; ++x) {
             if (!f[x]) continue;
-            Cell& c = rowCells[x / cellSize_];
+            Cell& c = rowCells[x / cellSize_];  // only for foreground pixels: few
             const uint16_t v = d[x];
+            if (f[x] == 1) {
+                ++c.weakCount;
+                c.weakDepthSum += v;
+                continue;
+            }
             if (c.count == 0 || v < c.nearest) c.nearest = v;
             if (v > c.farthest) c.farthest = v;
             ++c.count;

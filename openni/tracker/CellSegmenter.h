@@ -19,7 +19,10 @@ struct Cell {
     uint16_t nearest = 0;   // mm
     uint16_t farthest = 0;  // mm
     uint32_t depthSum = 0;  // mm
+    uint16_t weakCount = 0;     // weak foreground pixels, kept apart
+    uint32_t weakDepthSum = 0;  // mm
     float mean() const { return count ? static_cast<float>(depthSum) / count : 0.0f; }
+    float weakMean() const { return weakCount ? static_cast<float>(weakDepthSum) / weakCount : 0.0f; }
 };
 
 struct Blob {
@@ -38,7 +41,8 @@ public:
 
     void reset(int width, int height);
 
-    // Fills the cells from one frame's depth and foreground flags, then finds the blobs.
+    // Fills the cells from one frame's depth and foreground flags (2 strong, 1 weak), then finds
+    // the blobs of strong foreground.
     void segment(const uint16_t* depth, const uint8_t* foreground);
 
     // Depth difference in mm below which two neighbouring cells at these depths are one body.

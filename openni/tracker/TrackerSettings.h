@@ -10,6 +10,9 @@ struct TrackerSettings {
     // grow with the square of the distance).
     float foregroundBaseMm = 30.0f;
     float foregroundPerSquareMetre = 9.0f;  // mm per m^2: 9 mm more at 1 m, 81 mm at 3 m (about six noise deviations)
+    // Pixels nearer than the background by this share of the threshold, but not by all of it,
+    // are weak foreground: taken only where they continue a user's surface.
+    float weakForegroundShare = 0.4f;
 
     // Two neighbouring cells belong to one body when their depths differ by less than this
     // share of the nearer depth (with a floor), so a person passing in front of another is
@@ -26,7 +29,7 @@ struct TrackerSettings {
     int absorbFreeFrames = 90;     // steady foreground that is no user joins the background after this
     int absorbUserFrames = 3600;   // ... and steady foreground inside a user (someone standing still, a moved chair)
     int lostAfterFrames = 30;      // a user unseen this long is lost (one second)
-    float backgroundRate = 1.0f / 32.0f;  // how fast the background follows small drifts
+    float backgroundRate = 1.0f / 32.0f;  // how fast the background follows small drifts (per frame)
 
     // A blob that appears beside a user or where a hidden user was last seen, within this real
     // distance, is that user again (an arm reappearing, someone coming out from behind another).

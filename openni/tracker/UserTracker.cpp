@@ -93,7 +93,33 @@ void UserTracker::assignBlobs() {
     for (size_t i = 0; i < cells.size(); ++i) previousCellDepth_[i] = cells[i].mean();
     mergeSmallShares();
     settleUnseededBlobs();
+    growIntoWeakCells();
     updateOutlines();
+}
+
+// Users spread into neighbouring cells of weak foreground that continue their surface: the
+// feet on the floor, a back against the wall.
+void UserTracker::growIntoWeakCells() {
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const std::vector<uint8_t>& mixed = segmenter_.mixed();
+    const int columns = segmenter_.columns(), rows = segmenter_.rows();
+    queue_.clear();
+    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
+        if (cellLabel_[i]) queue_.push_back(i);
+    for (size_t head = 0; head < queue_.size(); ++head) {
+        const int i = queue_[head];
+        const int x = i % columns, y = i / columns;
+        const float depth = cells[i].count ? cells[i].mean() : cells[i].weakMean();
+        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1,
+                                   y > 0 ? i - columns : -1, y + 1 < rows ? i + columns : -1};
+        for (int n : neighbours) {
+            if (n < 0 || cellLabel_[n] || cells[n].count || mixed[n] || !cells[n].weakCount) continue;
+            const float other = cells[n].weakMean();
+            if (std::fabs(other - depth) > segmenter_.continuity(depth, other)) continue;
+            cellLabel_[n] = cellLabel_[i];
+            queue_.push_back(n);
+        }
+    }
 }
 
 // Cell bounding box of every user in this frame, for telling next frame whom a blob touches.
@@ -346,20 +372,32 @@ void UserTracker::labelPixels(const uint16_t* depth) {
         const int cellY = y / cellSize;
         const uint16_t* rowLabels = &cellLabel_[static_cast<size_t>(cellY) * columns];
         const uint8_t* rowMixed = &mixedCell[static_cast<size_t>(cellY) * columns];
+        const Cell* rowCells = &segmenter_.cells()[static_cast<size_t>(cellY) * columns];
         const size_t row = static_cast<size_t>(y) * width_;
-        for (int x = 0; x < width_; ++x) {
-            const size_t i = row + x;
-            uint16_t label = 0;
-            if (foreground_[i]) {
-                const int cellX = x / cellSize;
-                label = rowMixed[cellX] ? labelOfMixedPixel(cellX, cellY, depth[i]) : rowLabels[cellX];
+        for (int cellX = 0; cellX < columns; ++cellX) {
+            const int begin = cellX * cellSize, end = std::min(width_, begin + cellSize);
+            const Cell& c = rowCells[cellX];
+            if (!c.count && !c.weakCount) {
+                std::fill(&labels_[row + begin], &labels_[row + end], 0);
+                continue;
             }
-            labels_[i] = label;
-            if (label) {
-                sumX_[label] += x;
-                sumY_[label] += y;
-                sumZ_[label] += depth[i];
-                ++count_[label];
+            for (int x = begin; x < end; ++x) {
+                const size_t i = row + x;
+                uint16_t label = 0;
+                if (foreground_[i] == 2) {
+                    label = rowMixed[cellX] ? labelOfMixedPixel(cellX, cellY, depth[i]) : rowLabels[cellX];
+                } else if (foreground_[i] == 1 && rowLabels[cellX] && !rowMixed[cellX]) {
+                    // Weak foreground counts only on the user's surface.
+                    const float surface = c.count ? c.mean() : c.weakMean();
+                    if (std::fabs(depth[i] - surface) <= segmenter_.continuity(surface, surface)) label = rowLabels[cellX];
+                }
+                labels_[i] = label;
+                if (label) {
+                    sumX_[label] += x;
+                    sumY_[label] += y;
+                    sumZ_[label] += depth[i];
+                    ++count_[label];
+                }
             }
         }
     }

@@ -80,6 +80,7 @@ private:
     void spreadSeeds();
     void mergeSmallShares();
     void updateOutlines();
+    void growIntoWeakCells();
     void settleUnseededBlobs();
     int rejoinCandidate(const Blob& blob) const;
     int takeFreeId();

@@ -146,6 +146,18 @@ TEST(UserTracker, LabelMapAndCentreOfMassFollowThePerson) {
     EXPECT_NEAR(back.y, com.y, 0.01);
 }
 
+TEST(UserTracker, BodyCloseToTheWallIsTakenWhereItContinuesTheUser) {
+    // Upper body clearly in front of the wall (3500 mm), legs only 110 mm in front of it: too
+    // little to stand out alone, but they continue the user's surface. A patch as close to the
+    // wall elsewhere is nobody.
+    TrackerRun run;
+    run.steps(3, {Box{300, 100, 400, 300, 3250}, Box{320, 300, 380, 450, 3390}, Box{40, 300, 100, 450, 3390}});
+    ASSERT_EQ(run.tracker.userCount(), 1);
+    EXPECT_EQ(run.labelAt(350, 200), 1);
+    EXPECT_EQ(run.labelAt(350, 400), 1);
+    EXPECT_EQ(run.labelAt(70, 400), 0);
+}
+
 TEST(UserTracker, HolesWithoutDataAreNobody) {
     TrackerRun run;
     std::vector<uint16_t> frame(640 * 480);
