@@ -28,9 +28,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPeople = 4;
-constexpr int kSamplesPerTurn = 60;     // measured frames before switching resolution
-constexpr int kSamplesWanted = 180;     // per resolution
-constexpr double kGiveUpSeconds = 400;  // over five loops of the virtual camera's script
+// Four people are in view for about 8 s of the virtual camera's 72 s loop: the frames are
+// gathered over as many loops as it takes, alternating the resolutions.
+constexpr int kSamplesPerTurn = 25;     // measured frames before switching resolution
+constexpr int kSamplesWanted = 100;     // per resolution
+constexpr double kGiveUpSeconds = 900;
 
 double millisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -89,6 +91,7 @@ bool ensureModuleRegistry() {
 }
 
 struct Resolution {
+    explicit Resolution(bool fullscreen) : fullscreen(fullscreen) {}
     bool fullscreen;
     int width = 0, height = 0;   // as the window reported them while measured
     std::vector<double> update, draw;
@@ -103,6 +106,7 @@ public:
         for (int i = 0; i < updates; ++i) {
             app.update();
             if (i % 60 == 59) window.stepFrame();
+            if (i % 1000 == 999) std::printf("  %5d updates: %d flakes\n", i + 1, app.flakeSystem.getParticleCount());
         }
     }
 
@@ -156,7 +160,9 @@ void report(const Resolution& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int warmUpUpdates = argc > 1 ? std::atoi(argv[1]) : 10800;   // three minutes at 60 frames a second
+    // Flakes fall slowly through their damping: their number levels off after a few thousand
+    // updates. 6000 updates are 100 s of snowfall at 60 frames a second.
+    int warmUpUpdates = argc > 1 ? std::atoi(argv[1]) : 6000;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_scene needs a display: xvfb-run -a -s '-screen 0 1920x1080x24' %s\n", argv[0]);
         return 1;
@@ -182,7 +188,7 @@ int main(int argc, char** argv) {
     std::printf("warm-up: %d updates in %.1f s, %d flakes\n", warmUpUpdates, millisSince(start) / 1000,
                 app->flakeSystem.getParticleCount());
 
-    Resolution windowed{false}, fullscreen{true};
+    Resolution windowed(false), fullscreen(true);
     bool complete = bench.run(windowed, fullscreen);
     std::printf("medians over frames with %d people in view:\n", kPeople);
     report(windowed);
