@@ -186,8 +186,10 @@ void ofxDepthCamera::threadedFunction() {
             unlock();
             return;
         }
-        newColorData = imageMetaData.Data();
-        newDepthData = depthMetaData.Data();
+        // OpenNI packs its metadata structs, so the wrappers' Data() binds a reference to a
+        // misaligned pointer; the struct members are read as packed instead.
+        newColorData = imageMetaData.GetUnderlying()->pData;
+        newDepthData = depthMetaData.GetUnderlying()->pData;
         frameReady = true;
         unlock();
         ofSleepMillis(20);
@@ -228,7 +230,7 @@ void ofxDepthCamera::convertDepthToGray() {
 }
 
 void ofxDepthCamera::updateUserPixels() {
-    depthconv::labelsToUserMap(sceneMetaData.Data(), depthPixels, userPixels, kPixels);
+    depthconv::labelsToUserMap(sceneMetaData.GetUnderlying()->pData, depthPixels, userPixels, kPixels);
     for (ofxDepthCamera_Player* player : players) player->update();
 }
 
