@@ -38,8 +38,12 @@ void BackgroundFader::update() {
 }
 
 void BackgroundFader::draw() {
+    // Between fades the next picture covers the current one wholly, unless it has transparent
+    // parts or is empty. Leaving out the hidden picture then saves a whole-window fill a
+    // frame, which the software renderers of installation PCs feel.
+    bool currentHidden = fadeAlpha >= 255 && nextImage->isAllocated() && nextImage->type != OF_IMAGE_COLOR_ALPHA;
     ofSetColor(255, 255, 255);
-    currentImage->draw(0, 0, ofGetWidth(), ofGetHeight());
+    if (!currentHidden) currentImage->draw(0, 0, ofGetWidth(), ofGetHeight());
     if (fadeAlpha > 0) {
         ofSetColor(255, 255, 255, static_cast<int>(fadeAlpha));
         nextImage->draw(0, 0, ofGetWidth(), ofGetHeight());

@@ -244,6 +244,35 @@ TEST(MediaDrawing, FaderDrawsTheNextPictureOverTheCurrentOneAtItsOpacity) {
     EXPECT_NEAR(blended[2], 102, 1);
 }
 
+// Settled on a picture with transparent parts (or on an empty entry), the current picture
+// still shows through it.
+TEST(MediaDrawing, FaderShowsTheCurrentPictureThroughATransparentOrEmptyNextOne) {
+    DataFolder data;
+    DataFolder::makeFolder("data/bgs");
+    DataFolder::writeRgb("data/bgs/a.ppm", 1, 1, {255, 0, 0});
+    ASSERT_EQ(std::system("convert -size 1x1 xc:'rgba(0,0,255,0.4)' PNG32:data/bgs/b.png"), 0);
+    DataFolder::writeText("data/bgs/c.png", "not a picture");
+    ofxDirList dirList;
+    std::vector<ofImage> pictures;
+    loadPictures(dirList, "bgs", pictures, false);
+    ASSERT_EQ(pictures.size(), 3u);
+    BackgroundFader fader(&pictures, 30000);
+
+    startFrame();
+    fader.draw();   // settled on the half-transparent blue over red
+    std::array<int, 3> seen = pixelAt(32, 32);
+    EXPECT_NEAR(seen[0], 153, 2);
+    EXPECT_NEAR(seen[2], 102, 2);
+
+    fader.currentImage = &pictures[1];
+    fader.nextImage = &pictures[2];   // the empty entry draws nothing
+    startFrame();
+    fader.draw();
+    seen = pixelAt(32, 32);
+    EXPECT_NEAR(seen[0], 0, 2);
+    EXPECT_NEAR(seen[2], 102, 2);
+}
+
 // The media that ship in data/ make a complete scene on their own.
 TEST(DefaultMedia, ShipEnoughPicturesAndShortSoundsThatAllLoad) {
     std::filesystem::path previous = std::filesystem::current_path();
