@@ -148,12 +148,15 @@ void ParticleSystem::applyBounds() {
 
 // In every mode a particle counts as out only once it lies wholly outside the bounds, that is
 // beyond an edge by more than its radius.
+ParticleSystem::Edges ParticleSystem::grownBounds(float radius) const {
+    return {bounds.x - radius, bounds.x + bounds.width + radius, bounds.y - radius, bounds.y + bounds.height + radius};
+}
+
 void ParticleSystem::killOutside() {
     for (BaseParticle* particle : particles) {
-        float r = particle->radius;
         const ofPoint& p = particle->pos;
-        if (p.x < bounds.x - r || p.x > bounds.x + bounds.width + r || p.y < bounds.y - r ||
-            p.y > bounds.y + bounds.height + r) {
+        auto [left, right, top, bottom] = grownBounds(particle->radius);
+        if (p.x < left || p.x > right || p.y < top || p.y > bottom) {
             particle->kill();
         }
     }
@@ -161,13 +164,9 @@ void ParticleSystem::killOutside() {
 
 void ParticleSystem::bounceOffEdges() {
     for (BaseParticle* particle : particles) {
-        float r = particle->radius;
         ofPoint& p = particle->pos;
         ofPoint& v = particle->vel;
-        float left = bounds.x - r;
-        float right = bounds.x + bounds.width + r;
-        float top = bounds.y - r;
-        float bottom = bounds.y + bounds.height + r;
+        auto [left, right, top, bottom] = grownBounds(particle->radius);
         if (p.x < left) {
             p.x = left;
             v.x = -v.x;
@@ -188,12 +187,8 @@ void ParticleSystem::bounceOffEdges() {
 // One coordinate per pass, x first: a particle out on both axes gets its y in a later pass.
 void ParticleSystem::wrapAround() {
     for (BaseParticle* particle : particles) {
-        float r = particle->radius;
         ofPoint& p = particle->pos;
-        float left = bounds.x - r;
-        float right = bounds.x + bounds.width + r;
-        float top = bounds.y - r;
-        float bottom = bounds.y + bounds.height + r;
+        auto [left, right, top, bottom] = grownBounds(particle->radius);
         if (p.x < left) {
             p.x = right;
         } else if (p.x > right) {

@@ -73,6 +73,10 @@ private:
     void integrate(BaseParticle* particle);
     void deleteParticle(BaseParticle* particle);
     void collideNearbyPairs();
+    struct Edges {
+        float left, right, top, bottom;
+    };
+    Edges grownBounds(float radius) const;   // the bounds grown by `radius` on every side
     void killOutside();
     void bounceOffEdges();
     void wrapAround();
