@@ -211,6 +211,24 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         placed.push_back({flake, spots[i].first, spots[i].second});
     }
 
+    // A flake overlapping another flake is pushed by it too (flakes collide with each other),
+    // so only flakes apart from every other flake are held to "clear ones just fall".
+    auto apartFromOtherFlakes = [&](const Flake* flake) {
+        for (const BaseParticle* other : app->flakeSystem.particles) {
+            if (other == flake) continue;
+            const float reach = flake->radius + other->radius + 2;
+            if (std::fabs(other->pos.x - flake->pos.x) < reach && std::fabs(other->pos.y - flake->pos.y) < reach)
+                return false;
+        }
+        return true;
+    };
+    std::vector<const Flake*> crowded;
+    for (const Placed& p : placed)
+        if (!apartFromOtherFlakes(p.flake)) crowded.push_back(p.flake);
+    auto isCrowded = [&](const Flake* flake) {
+        return std::find(crowded.begin(), crowded.end(), flake) != crowded.end();
+    };
+
     // One frame: the camera's newest map comes in, then the flakes are tested against it.
     window->stepFrame();
     int touched = 0, untouched = 0, pushedOff = 0;
@@ -233,7 +251,7 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
             ++pushedOff;
             EXPECT_GT(dot(gained, away), 0.25f) << "gained (" << gained.x << ", " << gained.y << ")";
             if (p.onTop && p.flake->vel.y < -0.5f) bounced.push_back(p);   // on its way up
-        } else if (clearOfPeople(users, p.start, p.flake->radius, 3)) {
+        } else if (clearOfPeople(users, p.start, p.flake->radius, 3) && !isCrowded(p.flake)) {
             ++untouched;
             EXPECT_EQ(p.flake->energy, 100.f);
             EXPECT_GT(p.flake->vel.y, 0.5f);
