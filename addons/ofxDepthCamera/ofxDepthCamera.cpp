@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kConfigPath = "data/SamplesConfig.xml";
-
 // The camera's user events carry no wrapper; they go to the newest one.
 std::atomic<ofxDepthCamera*> currentCamera{nullptr};
 
@@ -82,7 +80,7 @@ bool ofxDepthCamera::openConnection() {
     status = XN_STATUS_OK;
 
     XnContext* handle = nullptr;
-    status = xnInitFromXmlFile(kConfigPath, &handle, errors);
+    status = xnInitFromXmlFile(configPath.c_str(), &handle, errors);
     if (handle) context->TakeOwnership(handle);
     if (status == XN_STATUS_NO_NODE_PRESENT) {
         char text[1024];

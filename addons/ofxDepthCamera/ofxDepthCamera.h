@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <XnCppWrapper.h>
 #include <XnFPSCalculator.h>
 
+#include "CameraChoice.h"
 #include "DepthConversion.h"
 #include "ofImage.h"
 #include "ofxCvGrayscaleImage.h"
@@ -26,6 +28,11 @@ public:
     // The newest-constructed wrapper receives the camera's user events.
     ofxDepthCamera();
     ~ofxDepthCamera() override;
+
+    // Both before setup(): which depth source to open, and the OpenNI configuration file
+    // (data/SamplesConfig.xml unless set).
+    void setCameraChoice(const CameraChoice& choice) { cameraChoice = choice; }
+    void setConfigPath(const std::string& path) { configPath = path; }
 
     // Switches user tracking on and starts the worker; always true.
     bool setup();
@@ -74,6 +81,9 @@ protected:
     virtual ofxDepthCamera_Player* createPlayer();
 
 private:
+    CameraChoice cameraChoice;
+    std::string configPath = "data/SamplesConfig.xml";
+
     bool openConnection();
     bool openStoppedWithNodesMissing() const;
     bool frameHasExpectedFormat();
