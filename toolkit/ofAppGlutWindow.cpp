@@ -165,8 +165,8 @@ void ofAppGlutWindow::stepFrame() {
 
 void ofAppGlutWindow::idleTurn() {
     if (destructionSeen()) requestProcessExit();
-    ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis(), frameCount > 0));
-    timing.endSleep(ofGetElapsedTimeMillis());
+    ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis64(), frameCount > 0));
+    timing.endSleep(ofGetElapsedTimeMillis64());
     if (app) app->update();
     glutPostRedisplay();
 }
