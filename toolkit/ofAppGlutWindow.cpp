@@ -246,6 +246,14 @@ void ofAppGlutWindow::setFullscreen(bool fullscreen) {
     modeChangePending = true;
 }
 
+int ofAppGlutWindow::getScreenWidth() const {
+    return instance == this ? glutGet(GLUT_SCREEN_WIDTH) : 0;
+}
+
+int ofAppGlutWindow::getScreenHeight() const {
+    return instance == this ? glutGet(GLUT_SCREEN_HEIGHT) : 0;
+}
+
 void ofAppGlutWindow::setWindowTitle(const std::string& title) {
     glutSetWindowTitle(title.c_str());
 }
