@@ -114,11 +114,15 @@ ofImageSize scaledTo(int width, int height, double scale) {
 ofImageSize ofImageSizeOnLoad(int width, int height, int screenWidth, int screenHeight, int maxTextureSize) {
     ofImageSize size{width, height};
     if (screenWidth > 0 && screenHeight > 0 && width > 2 * screenWidth && height > 2 * screenHeight) {
-        // Cover: the larger of the two scales keeps both sides at least the screen's.
-        double scale = std::max(static_cast<double>(screenWidth) / width, static_cast<double>(screenHeight) / height);
-        size = scaledTo(width, height, scale);
-        if (scale == static_cast<double>(screenWidth) / width) size.width = screenWidth;
-        else size.height = screenHeight;
+        // Cover: the side that needs the larger share meets the screen, the other stays
+        // at least as long as the screen's.
+        double byWidth = static_cast<double>(screenWidth) / width;
+        double byHeight = static_cast<double>(screenHeight) / height;
+        if (byWidth >= byHeight) {
+            size = {screenWidth, std::max(screenHeight, static_cast<int>(std::lround(height * byWidth)))};
+        } else {
+            size = {std::max(screenWidth, static_cast<int>(std::lround(width * byHeight))), screenHeight};
+        }
     }
     if (maxTextureSize > 0 && (size.width > maxTextureSize || size.height > maxTextureSize)) {
         double scale = static_cast<double>(maxTextureSize) / std::max(size.width, size.height);
