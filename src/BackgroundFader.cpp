@@ -5,15 +5,20 @@
 #include "ofUtils.h"
 #include "ofWindowServices.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 BackgroundFader::BackgroundFader(std::vector<ofImage>* images, int32_t period)
     : images(images) {
-    if (images->size() < 2) {
+    // Entries that hold no picture would show as plain grey: they do not count.
+    auto pictures = std::count_if(images->begin(), images->end(), [](const ofImage& image) {
+        return image.isAllocated();
+    });
+    if (pictures < 2) {
         // Usually the program was started from the wrong folder: say so, and let whoever
         // started it see a failure rather than a quiet status 0.
         ofLog(OF_LOG_ERROR, "snowscene needs at least two background pictures in data/bgs/ (found %zu)",
-              images->size());
+              static_cast<size_t>(pictures));
         std::exit(1);
     }
     currentImage = &(*images)[0];

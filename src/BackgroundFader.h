@@ -11,8 +11,9 @@
 class BackgroundFader {
 public:
     // `images` is borrowed and must not change while the fader exists: the picture pointers
-    // below point into it. Fewer than two pictures end the process with an error line and
-    // status 1 (through exit, so the toolkit's exit path runs).
+    // below point into it. Fewer than two pictures (entries that hold one; the media loader
+    // keeps no others) end the process with an error line and status 1 (through exit, so
+    // the toolkit's exit path runs).
     BackgroundFader(std::vector<ofImage>* images, int32_t period);
 
     void update();   // once per frame: switch when the period is over, then advance the fade

@@ -1,6 +1,7 @@
 #include "MediaLibrary.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 constexpr float kImpactVolume = 0.2f;
@@ -10,9 +11,9 @@ void loadPictures(ofxDirList& dirList, const std::string& folder, std::vector<of
     int count = dirList.listDir(folder);
     for (int i = 0; i < count; ++i) {
         ofImage picture;
-        picture.loadImage(dirList.getPath(i));
+        bool loaded = picture.loadImage(dirList.getPath(i));   // says itself when it fails
         if (debug) std::printf("%s loaded\n", dirList.getPath(i).c_str());
-        pictures.push_back(picture);
+        if (loaded) pictures.push_back(std::move(picture));
     }
 }
 

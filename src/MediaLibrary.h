@@ -1,7 +1,9 @@
 #pragma once
 // Loading the scene's media from the data folder's sub-folders, and sounding an impact.
-// Every listed entry gets its place in the list, loaded or not, so the order of the files
-// (and with it which sound belongs to which user) never shifts when one file is bad.
+// Every listed sound gets its place in the list, loaded or not, so which sound belongs to
+// which user never shifts when one file is bad. Pictures are kept only when they load: an
+// empty one would show as a plain grey background or an invisible flake, and the
+// crossfader's check for two backgrounds counts the pictures there are.
 
 #include "ofImage.h"
 #include "ofSoundPlayer.h"
@@ -10,8 +12,9 @@
 #include <string>
 #include <vector>
 
-// Appends one picture per entry of `folder` (for example "bgs"); a file that does not load
-// leaves an empty picture in its place. With `debug`, prints "<path> loaded" for each entry.
+// Appends one picture per entry of `folder` (for example "bgs") that loads, in listing
+// order; a file that does not load is named in an error line and left out. With `debug`,
+// prints "<path> loaded" for each entry.
 void loadPictures(ofxDirList& dirList, const std::string& folder, std::vector<ofImage>& pictures, bool debug);
 
 // Appends one player per entry of `folder`, created with new and owned by the list from

@@ -18,6 +18,9 @@ public:
     virtual int getWidth() const = 0;
     virtual int getHeight() const = 0;
     virtual int getWindowMode() const = 0;
+    // The size of the screen the window is on, in pixels; 0 when there is no screen.
+    virtual int getScreenWidth() const { return 0; }
+    virtual int getScreenHeight() const { return 0; }
     virtual void setFullscreen(bool fullscreen) = 0;
     virtual void setWindowTitle(const std::string& title) = 0;
     virtual void hideCursor() = 0;

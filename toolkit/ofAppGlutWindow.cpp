@@ -165,8 +165,8 @@ void ofAppGlutWindow::stepFrame() {
 
 void ofAppGlutWindow::idleTurn() {
     if (destructionSeen()) requestProcessExit();
-    ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis(), frameCount > 0));
-    timing.endSleep(ofGetElapsedTimeMillis());
+    ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis64(), frameCount > 0));
+    timing.endSleep(ofGetElapsedTimeMillis64());
     if (app) app->update();
     glutPostRedisplay();
 }
@@ -244,6 +244,14 @@ void ofAppGlutWindow::setFullscreen(bool fullscreen) {
     if (wanted == windowMode) return;
     windowMode = wanted;
     modeChangePending = true;
+}
+
+int ofAppGlutWindow::getScreenWidth() const {
+    return instance == this ? glutGet(GLUT_SCREEN_WIDTH) : 0;
+}
+
+int ofAppGlutWindow::getScreenHeight() const {
+    return instance == this ? glutGet(GLUT_SCREEN_HEIGHT) : 0;
 }
 
 void ofAppGlutWindow::setWindowTitle(const std::string& title) {

@@ -25,6 +25,8 @@ public:
     int getWidth() const override { return reportedWidth; }
     int getHeight() const override { return reportedHeight; }
     int getWindowMode() const override { return windowMode; }
+    int getScreenWidth() const override;
+    int getScreenHeight() const override;
     void setFullscreen(bool fullscreen) override;
     void setWindowTitle(const std::string& title) override;
     void hideCursor() override;

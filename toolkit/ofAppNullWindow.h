@@ -14,6 +14,8 @@ public:
     int getWidth() const override { return width; }
     int getHeight() const override { return height; }
     int getWindowMode() const override { return windowMode; }
+    int getScreenWidth() const override { return screenWidth; }
+    int getScreenHeight() const override { return screenHeight; }
     void setFullscreen(bool fullscreen) override { windowMode = fullscreen ? OF_FULLSCREEN : OF_WINDOW; }
     void setWindowTitle(const std::string& t) override { title = t; }
     void hideCursor() override {}
@@ -23,6 +25,7 @@ public:
     int getFrameNum() const override { return 0; }
 
     int width, height;
+    int screenWidth = 0, screenHeight = 0;   // no screen unless a test gives it one
     int windowMode = OF_WINDOW;
     float frameRate = 60;
     std::string title;

@@ -10,17 +10,16 @@ void ofFrameTiming::setTargetRate(float fps) {
     smoothedRate = fps;
 }
 
-int ofFrameTiming::sleepBeforeUpdate(int nowMillis, bool frameDrawn) const {
+int ofFrameTiming::sleepBeforeUpdate(std::int64_t nowMillis, bool frameDrawn) const {
     if (!frameDrawn || !limiter) return 0;
-    int sinceLastTurn = nowMillis - previousIdleMillis;
-    return sinceLastTurn <= targetPeriodMillis ? targetPeriodMillis - sinceLastTurn : 0;
+    std::int64_t sinceLastTurn = nowMillis - previousIdleMillis;
+    return sinceLastTurn <= targetPeriodMillis ? static_cast<int>(targetPeriodMillis - sinceLastTurn) : 0;
 }
 
-void ofFrameTiming::endSleep(int nowMillis) {
+void ofFrameTiming::endSleep(std::int64_t nowMillis) {
     previousIdleMillis = nowMillis;
-    float seconds = nowMillis / 1000.0f;
-    float diff = seconds - previousSeconds;
-    if (diff > 0.00001f) smoothedRate = 0.9f * smoothedRate + 0.1f * (1.0f / diff);
+    double diff = static_cast<double>(nowMillis - previousMeasureMillis) / 1000.0;
+    if (diff > 0.00001) smoothedRate = 0.9f * smoothedRate + 0.1f * static_cast<float>(1.0 / diff);
     lastFrameTime = diff;
-    previousSeconds = seconds;
+    previousMeasureMillis = nowMillis;
 }

@@ -1,13 +1,18 @@
 #include "ofImage.h"
 
 #include "ofGraphicsSetup.h"
+#include "ofLog.h"
 #include "ofUtils.h"
+#include "ofWindowServices.h"
 
 #include <FreeImage.h>
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 
 // Pictures through FreeImage. FreeImage keeps BGR(A), rows bottom-up and padded; we keep
@@ -32,27 +37,24 @@ int bytesPerPixelOf(int imageType) {
     }
 }
 
-// FreeImage reads uninitialised memory for an empty file or a directory.
-bool isNonEmptyFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-}
-
-FREE_IMAGE_FORMAT formatOf(const std::string& path) {
+// By content, else by the name's extension (`byContent` says which).
+FREE_IMAGE_FORMAT formatOf(const std::string& path, bool& byContent) {
     FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    byContent = format != FIF_UNKNOWN;
     if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path.c_str());
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return FIF_UNKNOWN;
     return format;
 }
 
-// Anything but 8-bit grey, 24-bit and 32-bit becomes 24-bit colour. 16-bit grey cannot be
-// converted to 24 bits directly: it goes through 8 bits (the high byte) first.
+// Anything but 8-bit grey, 24-bit and 32-bit becomes 24-bit colour; a picture already in
+// one of those is returned as it is. 16-bit grey cannot be converted to 24 bits directly:
+// it goes through 8 bits (the high byte) first. Null when nothing works.
 FIBITMAP* toSupportedLayout(FIBITMAP* source) {
     FREE_IMAGE_TYPE type = FreeImage_GetImageType(source);
     unsigned bits = FreeImage_GetBPP(source);
     if (type == FIT_BITMAP) {
-        if (bits == 24 || bits == 32) return FreeImage_Clone(source);
-        if (bits == 8 && FreeImage_GetColorType(source) == FIC_MINISBLACK) return FreeImage_Clone(source);
+        if (bits == 24 || bits == 32) return source;
+        if (bits == 8 && FreeImage_GetColorType(source) == FIC_MINISBLACK) return source;
         return FreeImage_ConvertTo24Bits(source);
     }
     FIBITMAP* converted = FreeImage_ConvertTo24Bits(source);
@@ -65,10 +67,78 @@ FIBITMAP* toSupportedLayout(FIBITMAP* source) {
     return converted;
 }
 
+// Replaces `bitmap` by a copy scaled to the size; false (and `bitmap` untouched) when
+// FreeImage cannot, which in practice means memory ran out.
+bool rescale(FIBITMAP*& bitmap, ofImageSize size) {
+    FIBITMAP* scaled = FreeImage_Rescale(bitmap, size.width, size.height, FILTER_CATMULLROM);
+    if (scaled == nullptr) return false;
+    FreeImage_Unload(bitmap);
+    bitmap = scaled;
+    return true;
+}
+
+// Rows top first, tightly packed. FreeImage's own byte order is B G R [A] on this platform;
+// `swapRedBlue` turns it into ours. Pixels that came from us are already in our order.
+void copyOut(FIBITMAP* bitmap, bool swapRedBlue, std::vector<unsigned char>& out) {
+    int w = static_cast<int>(FreeImage_GetWidth(bitmap));
+    int h = static_cast<int>(FreeImage_GetHeight(bitmap));
+    int bytes = static_cast<int>(FreeImage_GetBPP(bitmap)) / 8;
+    out.resize(static_cast<size_t>(w) * h * bytes);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* source = FreeImage_GetScanLine(bitmap, h - 1 - y);
+        unsigned char* target = out.data() + static_cast<size_t>(y) * w * bytes;
+        if (bytes == 1 || !swapRedBlue) {
+            std::memcpy(target, source, static_cast<size_t>(w) * bytes);
+            continue;
+        }
+        for (int x = 0; x < w; ++x, source += bytes, target += bytes) {
+            target[0] = source[FI_RGBA_RED];
+            target[1] = source[FI_RGBA_GREEN];
+            target[2] = source[FI_RGBA_BLUE];
+            if (bytes == 4) target[3] = source[FI_RGBA_ALPHA];
+        }
+    }
+}
+
 bool glContextIsCurrent() {
     return glXGetCurrentContext() != nullptr;
 }
+
+// Both sides by the same scale, rounded, at least 1 pixel.
+ofImageSize scaledTo(int width, int height, double scale) {
+    auto side = [&](int length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
+    return {side(width), side(height)};
+}
 }  // namespace
+
+ofImageSize ofImageSizeOnLoad(int width, int height, int screenWidth, int screenHeight, int maxTextureSize) {
+    ofImageSize size{width, height};
+    if (screenWidth > 0 && screenHeight > 0 && width > 2 * screenWidth && height > 2 * screenHeight) {
+        // Cover: the side that needs the larger share meets the screen, the other stays
+        // at least as long as the screen's.
+        double byWidth = static_cast<double>(screenWidth) / width;
+        double byHeight = static_cast<double>(screenHeight) / height;
+        if (byWidth >= byHeight) {
+            size = {screenWidth, std::max(screenHeight, static_cast<int>(std::lround(height * byWidth)))};
+        } else {
+            size = {std::max(screenWidth, static_cast<int>(std::lround(width * byHeight))), screenHeight};
+        }
+    }
+    if (maxTextureSize > 0 && (size.width > maxTextureSize || size.height > maxTextureSize)) {
+        double scale = static_cast<double>(maxTextureSize) / std::max(size.width, size.height);
+        ofImageSize fitted = scaledTo(size.width, size.height, scale);
+        size.width = std::min(fitted.width, maxTextureSize);
+        size.height = std::min(fitted.height, maxTextureSize);
+    }
+    return size;
+}
+
+int ofGetMaxTextureSize() {
+    if (!glContextIsCurrent()) return 0;
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
 
 ofImage::ofImage() = default;
 
@@ -93,47 +163,133 @@ ofImage& ofImage::operator=(const ofImage& other) {
     return *this;
 }
 
+ofImage::ofImage(ofImage&& other) noexcept
+    : width(other.width), height(other.height), bpp(other.bpp), type(other.type),
+      pixels(std::move(other.pixels)), textureId(other.textureId) {
+    other.textureId = 0;
+    other.clear();
+}
+
+ofImage& ofImage::operator=(ofImage&& other) noexcept {
+    if (this == &other) return *this;
+    releaseTexture();
+    width = other.width;
+    height = other.height;
+    bpp = other.bpp;
+    type = other.type;
+    pixels = std::move(other.pixels);
+    textureId = other.textureId;
+    other.textureId = 0;
+    other.clear();
+    return *this;
+}
+
 bool ofImage::loadImage(const std::string& fileName) {
     clear();
     std::string path = ofToDataPath(fileName);
-    if (!isNonEmptyFile(path)) return false;
+    std::string problem = read(path);
+    if (problem.empty()) return true;
+    clear();
+    ofLog(OF_LOG_ERROR, "ofImage: Could not load image file %s (%s)", path.c_str(), problem.c_str());
+    return false;
+}
+
+// Reads the file into the pixels at the size it is kept at and uploads the texture; on
+// failure says why, in a few words.
+std::string ofImage::read(const std::string& path) {
+    // FreeImage reads uninitialised memory for an empty file or a directory.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "a folder";
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (info.st_size == 0) return "an empty file";
+    bool recognised = false;
+    FREE_IMAGE_FORMAT format = formatOf(path, recognised);
+    if (format == FIF_UNKNOWN) return "not a picture";
 
     FreeImage_SetOutputMessage(noteFreeImageMessage);
-    freeImageComplained = false;
-    FREE_IMAGE_FORMAT format = formatOf(path);
-    if (format == FIF_UNKNOWN) return false;
-    FIBITMAP* source = FreeImage_Load(format, path.c_str(), 0);
-    if (source == nullptr) return false;
-    FIBITMAP* picture = freeImageComplained ? nullptr : toSupportedLayout(source);
-    FreeImage_Unload(source);
-    if (picture == nullptr) return false;
+    int screenWidth = ofGetScreenWidth(), screenHeight = ofGetScreenHeight();
+    int maxTexture = ofGetMaxTextureSize();
 
-    int w = static_cast<int>(FreeImage_GetWidth(picture));
-    int h = static_cast<int>(FreeImage_GetHeight(picture));
-    int bits = static_cast<int>(FreeImage_GetBPP(picture));
-    int imageType = bits == 8 ? OF_IMAGE_GRAYSCALE : (bits == 24 ? OF_IMAGE_COLOR : OF_IMAGE_COLOR_ALPHA);
-    int bytes = bits / 8;
-
-    std::vector<unsigned char> rows(static_cast<size_t>(w) * h * bytes);
-    for (int y = 0; y < h; ++y) {
-        const BYTE* source = FreeImage_GetScanLine(picture, h - 1 - y);
-        unsigned char* target = rows.data() + static_cast<size_t>(y) * w * bytes;
-        if (bytes == 1) {
-            std::memcpy(target, source, w);
-            continue;
-        }
-        for (int x = 0; x < w; ++x, source += bytes, target += bytes) {
-            target[0] = source[FI_RGBA_RED];
-            target[1] = source[FI_RGBA_GREEN];
-            target[2] = source[FI_RGBA_BLUE];
-            if (bytes == 4) target[3] = source[FI_RGBA_ALPHA];
+    // A JPEG can be decoded at 1/2, 1/4 or 1/8 of its size at a fraction of the cost, so
+    // one to be scaled down is decoded at the smallest of those that is still no smaller
+    // than the size it is kept at. Its size comes from the header alone.
+    int fileWidth = 0, fileHeight = 0, flags = 0;
+    if (format == FIF_JPEG) {
+        FIBITMAP* header = FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS);
+        if (header != nullptr) {
+            fileWidth = static_cast<int>(FreeImage_GetWidth(header));
+            fileHeight = static_cast<int>(FreeImage_GetHeight(header));
+            FreeImage_Unload(header);
+            ofImageSize kept = ofImageSizeOnLoad(fileWidth, fileHeight, screenWidth, screenHeight, maxTexture);
+            if (kept.width < fileWidth) flags = std::max(kept.width, kept.height) << 16;
         }
     }
-    FreeImage_Unload(picture);
-    if (w <= 0 || h <= 0) return false;
+    freeImageComplained = false;
+    FIBITMAP* picture = FreeImage_Load(format, path.c_str(), flags);
+    if (picture != nullptr && flags != 0) {
+        ofImageSize kept = ofImageSizeOnLoad(fileWidth, fileHeight, screenWidth, screenHeight, maxTexture);
+        if (static_cast<int>(FreeImage_GetWidth(picture)) < kept.width ||
+            static_cast<int>(FreeImage_GetHeight(picture)) < kept.height) {
+            FreeImage_Unload(picture);   // decoded smaller than asked: take the whole picture
+            flags = 0;
+            picture = FreeImage_Load(format, path.c_str(), flags);
+        }
+    }
+    if (picture != nullptr && flags == 0) {
+        fileWidth = static_cast<int>(FreeImage_GetWidth(picture));
+        fileHeight = static_cast<int>(FreeImage_GetHeight(picture));
+    }
+    if (picture == nullptr || freeImageComplained || fileWidth <= 0 || fileHeight <= 0) {
+        if (picture != nullptr) FreeImage_Unload(picture);
+        return recognised ? "a damaged picture" : "not a picture";
+    }
+    FIBITMAP* supported = toSupportedLayout(picture);
+    if (supported != picture) FreeImage_Unload(picture);
+    if (supported == nullptr) return "a picture of a kind that cannot be shown";
+    picture = supported;
 
-    setFromPixels(rows.data(), w, h, imageType, true);
-    return true;
+    ofImageSize kept = ofImageSizeOnLoad(fileWidth, fileHeight, screenWidth, screenHeight, maxTexture);
+    bool scaled = static_cast<int>(FreeImage_GetWidth(picture)) != kept.width ||
+                  static_cast<int>(FreeImage_GetHeight(picture)) != kept.height;
+    if (scaled && !rescale(picture, kept)) {
+        FreeImage_Unload(picture);
+        return "too large to scale down";
+    }
+    if (maxTexture > 0 && (fileWidth > maxTexture || fileHeight > maxTexture)) {
+        ofLog(OF_LOG_WARNING, "ofImage: %s is %dx%d, larger than the largest texture (%d); scaled down to %dx%d",
+              path.c_str(), fileWidth, fileHeight, maxTexture, kept.width, kept.height);
+    }
+
+    int bits = static_cast<int>(FreeImage_GetBPP(picture));
+    copyOut(picture, true, pixels);
+    FreeImage_Unload(picture);
+    width = kept.width;
+    height = kept.height;
+    bpp = bits;
+    type = bits == 8 ? OF_IMAGE_GRAYSCALE : (bits == 24 ? OF_IMAGE_COLOR : OF_IMAGE_COLOR_ALPHA);
+    uploadTexture();
+    return "";
+}
+
+void ofImage::resize(int newWidth, int newHeight) {
+    if (!isAllocated() || newWidth < 1 || newHeight < 1) return;
+    if (newWidth == width && newHeight == height) return;
+    int bytes = bpp / 8;
+    // Channel order does not matter to the filter, so our pixels go in and come out as they
+    // are; only the rows are turned round.
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(pixels.data(), width, height, width * bytes,
+                                                    static_cast<unsigned>(bpp), 0, 0, 0, TRUE);
+    if (bitmap == nullptr || !rescale(bitmap, {newWidth, newHeight})) {
+        if (bitmap != nullptr) FreeImage_Unload(bitmap);
+        ofLog(OF_LOG_ERROR, "ofImage: Could not resize a %dx%d image to %dx%d", width, height, newWidth, newHeight);
+        return;
+    }
+    copyOut(bitmap, false, pixels);
+    FreeImage_Unload(bitmap);
+    width = newWidth;
+    height = newHeight;
+    uploadTexture();
 }
 
 void ofImage::allocate(int w, int h, int imageType) {

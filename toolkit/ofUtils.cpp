@@ -8,15 +8,19 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-long long nowMillis() {
+std::int64_t nowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-std::atomic<long long> clockOrigin{nowMillis()};
+std::atomic<std::int64_t> clockOrigin{nowMillis()};
 }  // namespace
 
+std::int64_t ofGetElapsedTimeMillis64() {
+    return nowMillis() - clockOrigin;
+}
+
 int ofGetElapsedTimeMillis() {
-    return static_cast<int>(nowMillis() - clockOrigin);
+    return static_cast<int>(static_cast<std::uint32_t>(ofGetElapsedTimeMillis64()));
 }
 
 void ofResetElapsedTimeCounter() {

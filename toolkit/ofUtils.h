@@ -1,9 +1,14 @@
 #pragma once
 // Clock, sleeping, number formatting and data-folder paths.
 
+#include <cstdint>
 #include <string>
 
-int ofGetElapsedTimeMillis();        // milliseconds since the last reset (ofRunApp resets it)
+// Milliseconds since the last reset (ofRunApp resets it). The int wraps to negative after
+// 24.8 days; what must stay right for longer uses the 64-bit reading below.
+int ofGetElapsedTimeMillis();
+// The same clock in 64 bits, exact for as long as the program can run.
+std::int64_t ofGetElapsedTimeMillis64();
 void ofResetElapsedTimeCounter();
 void ofSleepMillis(int millis);      // blocks the calling thread; negative values sleep 0
 

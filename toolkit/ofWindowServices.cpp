@@ -11,6 +11,8 @@ ofAppBaseWindow* ofGetCurrentWindow() { return currentWindow; }
 
 int ofGetWidth() { return currentWindow ? currentWindow->getWidth() : 0; }
 int ofGetHeight() { return currentWindow ? currentWindow->getHeight() : 0; }
+int ofGetScreenWidth() { return currentWindow ? currentWindow->getScreenWidth() : 0; }
+int ofGetScreenHeight() { return currentWindow ? currentWindow->getScreenHeight() : 0; }
 
 void ofSetFullscreen(bool fullscreen) {
     if (currentWindow) currentWindow->setFullscreen(fullscreen);

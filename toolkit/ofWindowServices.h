@@ -11,6 +11,8 @@ ofAppBaseWindow* ofGetCurrentWindow();
 
 int ofGetWidth();
 int ofGetHeight();
+int ofGetScreenWidth();    // the screen the window is on; 0 without a window or screen
+int ofGetScreenHeight();
 void ofSetFullscreen(bool fullscreen);
 void ofSetWindowTitle(const std::string& title);
 void ofHideCursor();

@@ -4,6 +4,8 @@
 #include "ofUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 
 int ofxDirList::listDir(const std::string& folder) {
@@ -15,7 +17,7 @@ int ofxDirList::listDir(const std::string& folder) {
     ofLog(OF_LOG_VERBOSE, "ofxDirList - attempting to open %s", path.c_str());
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) {
-        ofLog(OF_LOG_ERROR, "ofxDirList - error opening directory");
+        ofLog(OF_LOG_ERROR, "ofxDirList - error opening directory %s: %s", path.c_str(), std::strerror(errno));
         return 0;
     }
     ofLog(OF_LOG_VERBOSE, "ofxDirList - success opening directory");

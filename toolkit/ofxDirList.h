@@ -7,7 +7,8 @@
 
 class ofxDirList {
 public:
-    // Returns the number of entries; 0 (and an error line) when the folder cannot be opened.
+    // Returns the number of entries; 0, and an error line naming the folder and the reason,
+    // when the folder cannot be opened.
     int listDir(const std::string& folder);
 
     std::string getName(int index) const { return names.at(index); }

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -39,22 +40,23 @@ void writeTroubledPictureFolder(const std::string& folder) {
     DataFolder::writeRgb(folder + "/.hidden.ppm", 1, 1, {9, 9, 9});
 }
 
-const Entry kTroubledEntries[] = {
+const Entry kTroubledPictures[] = {
     {"a_red_blue.ppm", 2, 1, 24},
     {"b_deep.pgm", 2, 1, 24},   // 16-bit grey comes in as 24-bit colour
-    {"c_empty.png", 0, 0, 0},
-    {"d_notes.txt", 0, 0, 0},
-    {"e_more", 0, 0, 0},        // a sub-folder is listed like a file and loads as nothing
     {"f_green.ppm", 1, 1, 24},
 };
+const char* const kTroubledNames[] = {"a_red_blue.ppm", "b_deep.pgm", "c_empty.png", "d_notes.txt", "e_more",
+                                      "f_green.ppm"};
 
-std::string loadedLines(const std::string& folder, const std::vector<std::string>& names) {
-    std::string lines;
-    for (const std::string& name : names) lines += "data/" + folder + "/" + name + " loaded\n";
-    return lines;
+// The one line for each file of the troubled folder that is no picture.
+std::string failureLine(const std::string& folder, const std::string& name) {
+    const char* reason = name == "c_empty.png" ? "an empty file" : name == "e_more" ? "a folder" : "not a picture";
+    return "OF_ERROR: ofImage: Could not load image file data/" + folder + "/" + name + " (" + reason + ")\n";
 }
 
-TEST(MediaPictures, EveryListedNameGetsAnEntryInOrderAndBadFilesStayEmpty) {
+// Each file that is no picture is named in one line and left out: an empty entry would show
+// as a plain grey background and count towards the crossfader's two.
+TEST(MediaPictures, OnlyPicturesThatLoadAreKeptInOrderAndEachOtherFileIsNamed) {
     DataFolder data;
     writeTroubledPictureFolder("data/bgs");
     ofxDirList dirList;
@@ -62,15 +64,16 @@ TEST(MediaPictures, EveryListedNameGetsAnEntryInOrderAndBadFilesStayEmpty) {
 
     testing::internal::CaptureStdout();
     loadPictures(dirList, "bgs", pictures, false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");   // failures are quiet
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              failureLine("bgs", "c_empty.png") + failureLine("bgs", "d_notes.txt") + failureLine("bgs", "e_more"));
 
-    ASSERT_EQ(pictures.size(), std::size(kTroubledEntries));
+    ASSERT_EQ(dirList.numFiles(), static_cast<int>(std::size(kTroubledNames)));
+    ASSERT_EQ(pictures.size(), std::size(kTroubledPictures));
     for (size_t i = 0; i < pictures.size(); ++i) {
-        SCOPED_TRACE(kTroubledEntries[i].name);
-        EXPECT_EQ(dirList.getName(static_cast<int>(i)), kTroubledEntries[i].name);
-        EXPECT_EQ(pictures[i].width, kTroubledEntries[i].width);
-        EXPECT_EQ(pictures[i].height, kTroubledEntries[i].height);
-        EXPECT_EQ(pictures[i].bpp, kTroubledEntries[i].bpp);
+        SCOPED_TRACE(kTroubledPictures[i].name);
+        EXPECT_EQ(pictures[i].width, kTroubledPictures[i].width);
+        EXPECT_EQ(pictures[i].height, kTroubledPictures[i].height);
+        EXPECT_EQ(pictures[i].bpp, kTroubledPictures[i].bpp);
     }
     const unsigned char* redBlue = pictures[0].getPixels();
     EXPECT_EQ(std::vector<int>(redBlue, redBlue + 6), (std::vector<int>{255, 0, 0, 0, 0, 255}));
@@ -86,9 +89,15 @@ TEST(MediaPictures, DebugReportsEveryEntryLoadedOrNot) {
     std::vector<ofImage> pictures;
     testing::internal::CaptureStdout();
     loadPictures(dirList, "flakes", pictures, true);
-    std::vector<std::string> names;
-    for (const Entry& e : kTroubledEntries) names.push_back(e.name);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), loadedLines("flakes", names));
+    std::string expected;
+    for (std::string name : kTroubledNames) {
+        bool picture = std::any_of(std::begin(kTroubledPictures), std::end(kTroubledPictures),
+                                   [&](const Entry& e) { return name == e.name; });
+        if (!picture) expected += failureLine("flakes", name);
+        expected += "data/flakes/" + name + " loaded\n";
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(pictures.size(), std::size(kTroubledPictures));
 }
 
 TEST(MediaPictures, MissingEmptyAndDotOnlyFoldersGiveNoEntries) {
@@ -98,7 +107,7 @@ TEST(MediaPictures, MissingEmptyAndDotOnlyFoldersGiveNoEntries) {
         const char* output;
     };
     const Case cases[] = {
-        {"missing", [] {}, "OF_ERROR: ofxDirList - error opening directory\n"},
+        {"missing", [] {}, "OF_ERROR: ofxDirList - error opening directory data/bgs/: No such file or directory\n"},
         {"empty", [] { DataFolder::makeFolder("data/bgs"); }, ""},
         {"dot names only", [] {
              DataFolder::makeFolder("data/bgs/.cache");
@@ -172,7 +181,7 @@ TEST(MediaScene, LoadsBackgroundsFlakesThenSoundsAndCarriesOnPastAMissingFolder)
     testing::internal::CaptureStdout();
     loadSceneMedia(dirList, backgrounds, flakes, sounds, true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "OF_ERROR: ofxDirList - error opening directory\n"
+              "OF_ERROR: ofxDirList - error opening directory data/bgs/: No such file or directory\n"
               "data/flakes/one.ppm loaded\n"
               "data/sfx/ding.wav loaded\n");
     EXPECT_TRUE(backgrounds.empty());
@@ -244,17 +253,17 @@ TEST(MediaDrawing, FaderDrawsTheNextPictureOverTheCurrentOneAtItsOpacity) {
     EXPECT_NEAR(blended[2], 102, 1);
 }
 
-// Settled on a picture with transparent parts (or on an empty entry), the current picture
-// still shows through it.
+// Settled on a picture with transparent parts (or on an empty entry, which the loader never
+// keeps but a caller might), the current picture still shows through it.
 TEST(MediaDrawing, FaderShowsTheCurrentPictureThroughATransparentOrEmptyNextOne) {
     DataFolder data;
     DataFolder::makeFolder("data/bgs");
     DataFolder::writeRgb("data/bgs/a.ppm", 1, 1, {255, 0, 0});
     ASSERT_EQ(std::system("convert -size 1x1 xc:'rgba(0,0,255,0.4)' PNG32:data/bgs/b.png"), 0);
-    DataFolder::writeText("data/bgs/c.png", "not a picture");
     ofxDirList dirList;
     std::vector<ofImage> pictures;
     loadPictures(dirList, "bgs", pictures, false);
+    pictures.emplace_back();
     ASSERT_EQ(pictures.size(), 3u);
     BackgroundFader fader(&pictures, 30000);
 
@@ -271,6 +280,57 @@ TEST(MediaDrawing, FaderShowsTheCurrentPictureThroughATransparentOrEmptyNextOne)
     seen = pixelAt(32, 32);
     EXPECT_NEAR(seen[0], 0, 2);
     EXPECT_NEAR(seen[2], 102, 2);
+}
+
+// A picture wider than the GL's largest texture would draw as a white rectangle; one far
+// larger than the screen costs memory and start-up time for nothing. Both are scaled on load,
+// the first with a line, and both still draw their own colours.
+TEST(MediaPictures, PicturesBeyondTheTextureLimitOrFarBeyondTheScreenAreScaledDownOnLoad) {
+    const int maxTexture = ofGetMaxTextureSize();
+    const int screenWidth = ofGetScreenWidth(), screenHeight = ofGetScreenHeight();
+    ASSERT_GT(maxTexture, 0);
+    ASSERT_GT(screenWidth, 0);
+    ASSERT_GT(screenHeight, 0);
+    DataFolder data;
+    DataFolder::makeFolder("data/bgs");
+    // Left half red, right half blue. ImageMagick refuses pictures over 16000 pixels wide, so
+    // the wide one is written by hand.
+    std::vector<uint8_t> wide;
+    for (int x = 0; x <= maxTexture; ++x) {
+        const bool left = x < (maxTexture + 1) / 2;
+        wide.insert(wide.end(), {uint8_t(left ? 255 : 0), 0, uint8_t(left ? 0 : 255)});
+    }
+    DataFolder::writeRgb("data/bgs/a_wide.ppm", maxTexture + 1, 1, wide);
+    const std::string halves = std::to_string(screenWidth + 1) + "x" + std::to_string(2 * screenHeight + 2);
+    const std::string photo = "convert -size " + halves + " xc:red -size " + halves +
+                              " xc:blue +append -quality 95 data/bgs/b_photo.jpg";
+    ASSERT_EQ(std::system(photo.c_str()), 0) << photo;
+    ofxDirList dirList;
+    std::vector<ofImage> pictures;
+    testing::internal::CaptureStdout();
+    loadPictures(dirList, "bgs", pictures, false);
+    const std::string max = std::to_string(maxTexture);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "OF_WARNING: ofImage: data/bgs/a_wide.ppm is " + std::to_string(maxTexture + 1) +
+                  "x1, larger than the largest texture (" + max + "); scaled down to " + max + "x1\n");
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].width, maxTexture);
+    EXPECT_EQ(pictures[0].height, 1);
+    EXPECT_EQ(pictures[1].width, screenWidth);   // covers the screen, aspect ratio kept
+    EXPECT_GE(pictures[1].height, screenHeight);
+    EXPECT_LE(pictures[1].height, screenHeight + 1);
+
+    for (ofImage& picture : pictures) {
+        SCOPED_TRACE(picture.width);
+        startFrame();
+        ofSetColor(255, 255, 255);
+        picture.draw(0, 0, kWindowSize, kWindowSize);
+        std::array<int, 3> left = pixelAt(4, 32), right = pixelAt(60, 32);
+        for (int c = 0; c < 3; ++c) {   // JPEG comes within a few levels
+            EXPECT_NEAR(left[c], c == 0 ? 255 : 0, 6);
+            EXPECT_NEAR(right[c], c == 2 ? 255 : 0, 6);
+        }
+    }
 }
 
 // The media that ship in data/ make a complete scene on their own.

@@ -57,12 +57,21 @@ TEST_F(DirList, EachListingReplacesThePrevious) {
     EXPECT_EQ(list.numFiles(), 0);
 }
 
-TEST_F(DirList, MissingFolderSaysSoAndListsNothing) {
-    ofxDirList list;
-    list.listDir("bgs");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(list.listDir("sfx"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OF_ERROR: ofxDirList - error opening directory\n");
-    EXPECT_EQ(list.numFiles(), 0);
+// The line names the folder, so an operator knows which one to make or fix.
+TEST_F(DirList, AFolderThatCannotBeOpenedIsNamedWithTheReasonAndListsNothing) {
+    std::ofstream(root / "data" / "flakes") << "a file where a folder should be";
+    struct Case { const char* folder; const char* line; };
+    const Case cases[] = {
+        {"sfx", "OF_ERROR: ofxDirList - error opening directory data/sfx/: No such file or directory\n"},
+        {"flakes", "OF_ERROR: ofxDirList - error opening directory data/flakes/: Not a directory\n"},
+    };
+    for (const Case& c : cases) {
+        ofxDirList list;
+        list.listDir("bgs");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(list.listDir(c.folder), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(list.numFiles(), 0);
+    }
 }
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 namespace {
 TEST(FrameTiming, PeriodIsWholeMillisecondsOfTheTargetRate) {
     struct Case { float fps; int period; };
@@ -48,8 +51,7 @@ TEST(FrameTiming, RateMovesATenthOfTheWayToEachNewFrame) {
     EXPECT_FLOAT_EQ(timing.rate(), expected);
     EXPECT_DOUBLE_EQ(timing.lastFrameSeconds(), 2.0);
     for (int now = 2016; now <= 2016 * 3; now += 16) {
-        float diff = now / 1000.0f - (now - 16) / 1000.0f;
-        expected = 0.9f * expected + 0.1f * (1.0f / diff);
+        expected = 0.9f * expected + 0.1f * 62.5f;   // 1 / 0.016 s
         timing.endSleep(now);
         EXPECT_FLOAT_EQ(timing.rate(), expected) << now;
     }
@@ -67,3 +69,57 @@ TEST(FrameTiming, ATurnInTheSameMillisecondLeavesTheRateAlone) {
     EXPECT_EQ(timing.lastFrameSeconds(), 0.0);
 }
 }  // namespace
+
+// An unattended screen runs for weeks. The loop is simulated frame by frame on a clock that
+// is only a number, so a week passes in well under a second.
+namespace longrun {
+constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
+
+struct Loop {
+    ofFrameTiming timing;
+    std::int64_t now = 0;   // milliseconds since the clock was reset
+
+    // One idle turn: the limiter's sleep, the measurement, then `workMillis` of update and
+    // draw before the next turn.
+    void turn(int workMillis) {
+        now += timing.sleepBeforeUpdate(now, true);
+        timing.endSleep(now);
+        now += workMillis;
+    }
+};
+
+TEST(FrameTimingOverAWeek, LimitedLoopKeepsItsPeriodAndItsRateEveryDay) {
+    Loop loop;
+    loop.timing.setTargetRate(60);
+    for (int day = 1; day <= 7; ++day) {
+        while (loop.now < day * kDay) loop.turn(5);
+        SCOPED_TRACE("day " + std::to_string(day));
+        EXPECT_NEAR(loop.timing.rate(), 62.5f, 0.01f);   // 16 ms apart
+        EXPECT_DOUBLE_EQ(loop.timing.lastFrameSeconds(), 0.016);
+        EXPECT_EQ(loop.timing.sleepBeforeUpdate(loop.now, true), 11);
+    }
+}
+
+// Turns a true 60 per second apart (16 or 17 whole milliseconds), the limiter off.
+TEST(FrameTimingOverAWeek, TrueSixtyFramesASecondReadSixtyAtAnyAge) {
+    struct Case { std::int64_t start; const char* what; };
+    const Case cases[] = {
+        {0, "from the start, a week frame by frame"},
+        {25 * kDay, "past the 24.8 days of an int of milliseconds"},
+        {180 * kDay, "half a year"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ofFrameTiming timing;
+        const std::int64_t frames = c.start == 0 ? 7 * kDay * 60 / 1000 : 600;
+        std::int64_t first = c.start / 1000 * 60;   // frame number at the start
+        for (std::int64_t frame = first; frame <= first + frames; ++frame) {
+            timing.endSleep(frame * 1000 / 60);
+            if (frame - first == 600 || frame - first == frames) {
+                ASSERT_NEAR(timing.rate(), 60.0f, 0.5f) << "frame " << frame;
+            }
+        }
+        EXPECT_NEAR(timing.lastFrameSeconds(), 1.0 / 60, 0.001);
+    }
+}
+}  // namespace longrun

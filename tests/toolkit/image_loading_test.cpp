@@ -1,12 +1,15 @@
-// Pictures of every layout, and broken files, loaded from real files made with ImageMagick.
-// No GL context here: only the pixels are checked.
+// Pictures of every layout, broken files and pictures far larger than the screen, loaded
+// from real files made with ImageMagick. No GL context here: only the pixels are checked.
 
+#include "ofAppNullWindow.h"
 #include "ofImage.h"
+#include "ofWindowServices.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,18 +133,28 @@ TEST_F(ImageLoading, SixteenBitColourBecomesTwentyFourBit) {
     for (int i = 15; i < 18; ++i) EXPECT_NEAR(p[i], 128, 5);
 }
 
-TEST_F(ImageLoading, BrokenFilesFailQuietlyAndLeaveTheImageEmpty) {
-    for (const char* file : {"empty.png", "text.png", "folder.png", "truncated.png", "truncated.jpg", "missing.png"}) {
+TEST_F(ImageLoading, BrokenFilesFailWithOneLineNamingThemAndLeaveTheImageEmpty) {
+    struct Case { const char* file; const char* reason; };
+    const Case cases[] = {
+        {"empty.png", "an empty file"},
+        {"text.png", "not a picture"},
+        {"folder.png", "a folder"},
+        {"truncated.png", "a damaged picture"},
+        {"truncated.jpg", "a damaged picture"},
+        {"missing.png", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
         ofImage image;
         ASSERT_TRUE(image.loadImage(path("colour24.png")));   // a previous picture goes too
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(image.loadImage(path(file))) << file;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << file;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << file;
-        EXPECT_EQ(image.width, 0) << file;
-        EXPECT_EQ(image.height, 0) << file;
-        EXPECT_FALSE(image.isAllocated()) << file;
+        EXPECT_FALSE(image.loadImage(path(c.file))) << c.file;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "OF_ERROR: ofImage: Could not load image file " + path(c.file) + " (" + c.reason + ")\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.file;
+        EXPECT_EQ(image.width, 0) << c.file;
+        EXPECT_EQ(image.height, 0) << c.file;
+        EXPECT_FALSE(image.isAllocated()) << c.file;
     }
 }
 
@@ -160,5 +173,142 @@ TEST_F(ImageLoading, CopiesOwnTheirPixels) {
     EXPECT_EQ(copy.getPixels()[0], 255);
     original.clear();
     EXPECT_EQ(pixelsOf(copy), colourRgb);
+}
+
+// The size a picture is kept at, with a 1920x1080 screen and a 16384 texture limit unless a
+// case says otherwise.
+TEST(ImageSizeOnLoad, FarLargerThanTheScreenCoversItAndTheTextureLimitIsNeverPassed) {
+    struct Case { int w, h, screenW, screenH, maxTexture; ofImageSize kept; const char* what; };
+    const Case cases[] = {
+        {1920, 1080, 1920, 1080, 16384, {1920, 1080}, "the screen's size"},
+        {3840, 2160, 1920, 1080, 16384, {3840, 2160}, "exactly twice: kept"},
+        {3841, 2161, 1920, 1080, 16384, {1920, 1080}, "just over twice"},
+        {8000, 8000, 1920, 1080, 16384, {1920, 1920}, "square photo: width meets the screen"},
+        {4000, 3000, 1920, 1080, 16384, {1920, 1440}, "4:3 camera photo"},
+        {9000, 2200, 1920, 1080, 16384, {4418, 1080}, "wide: height meets the screen"},
+        {9000, 2000, 1920, 1080, 16384, {9000, 2000}, "wide but not twice as high: kept"},
+        {16385, 1, 1920, 1080, 16384, {16384, 1}, "one pixel over the texture limit"},
+        {100000, 5000, 1920, 1080, 16384, {16384, 819}, "covering would still pass the limit"},
+        {20000, 300, 1920, 1080, 8192, {8192, 123}, "older card's limit"},
+        {300, 20000, 1920, 1080, 8192, {123, 8192}, "standing"},
+        {100000, 2, 1920, 1080, 16384, {16384, 1}, "never below 1 pixel"},
+        {8000, 8000, 0, 0, 16384, {8000, 8000}, "no screen"},
+        {20000, 20000, 0, 0, 0, {20000, 20000}, "no screen, no GL"},
+        {8000, 8000, 1080, 1920, 0, {1920, 1920}, "portrait screen: height meets it"},
+    };
+    for (const Case& c : cases) {
+        ofImageSize kept = ofImageSizeOnLoad(c.w, c.h, c.screenW, c.screenH, c.maxTexture);
+        EXPECT_EQ(kept.width, c.kept.width) << c.what;
+        EXPECT_EQ(kept.height, c.kept.height) << c.what;
+    }
+}
+
+// Real files on a screen of 40x30 that only the null window has; no GL, so no texture limit.
+class ImageLoadingOnAScreen : public ImageLoading {
+protected:
+    void SetUp() override {
+        screen.screenWidth = 40;
+        screen.screenHeight = 30;
+        ofSetCurrentWindow(&screen);
+    }
+    void TearDown() override { ofSetCurrentWindow(nullptr); }
+    ofAppNullWindow screen;
+};
+
+TEST_F(ImageLoadingOnAScreen, PicturesFarLargerThanTheScreenAreScaledToCoverItQuietly) {
+    // Left half red, right half blue, so the scaled picture can be checked for its content.
+    convert("-size 41x61 xc:red -size 40x61 xc:blue +append -define png:color-type=2 cover.png");
+    convert("cover.png -quality 95 cover.jpg");
+    convert("-size 400x300 xc:red -size 400x300 xc:blue +append -quality 95 eighth.jpg");
+    convert("-size 81x61 xc:gray50 -define png:bit-depth=8 -define png:color-type=0 grey.png");
+    convert("-size 81x61 xc:'rgba(255,0,0,0.5)' PNG32:alpha.png");
+    convert("-size 80x61 xc:red twice.png");
+    struct Case { const char* file; int w, h, bpp; };
+    const Case cases[] = {
+        {"cover.png", 40, 30, 24},
+        {"cover.jpg", 40, 30, 24},
+        {"eighth.jpg", 80, 30, 24},   // decoded at 1/8 (100x37) and scaled from there
+        {"grey.png", 40, 30, 8},
+        {"alpha.png", 40, 30, 32},
+        {"twice.png", 80, 61, 24},    // not more than twice as wide: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ofImage image;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(image.loadImage(path(c.file)));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(image.width, c.w);
+        EXPECT_EQ(image.height, c.h);
+        EXPECT_EQ(image.bpp, c.bpp);
+    }
+    ofImage halves;
+    ASSERT_TRUE(halves.loadImage(path("eighth.jpg")));
+    const unsigned char* p = halves.getPixels();
+    auto pixel = [&](int x, int y) {
+        const unsigned char* q = p + (y * halves.width + x) * 3;
+        return Pixels{q[0], q[1], q[2]};
+    };
+    for (int y : {0, 15, 29}) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(pixel(5, y)[c], (Pixels{255, 0, 0})[c], 12) << y;
+            EXPECT_NEAR(pixel(74, y)[c], (Pixels{0, 0, 255})[c], 12) << y;
+        }
+    }
+}
+
+TEST_F(ImageLoading, ResizeScalesEveryLayoutAndKeepsItsContent) {
+    // 32x4, left half one colour, right half another, in each layout.
+    struct Case { int type; int bpp; Pixels left, right; };
+    const Case cases[] = {
+        {OF_IMAGE_COLOR, 24, {255, 0, 0}, {0, 0, 255}},
+        {OF_IMAGE_GRAYSCALE, 8, {10}, {200}},
+        {OF_IMAGE_COLOR_ALPHA, 32, {255, 0, 0, 128}, {0, 0, 255, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpp);
+        const int bytes = c.bpp / 8;
+        std::vector<unsigned char> halves;
+        for (int i = 0; i < 32 * 4; ++i) {
+            const Pixels& colour = i % 32 < 16 ? c.left : c.right;
+            halves.insert(halves.end(), colour.begin(), colour.end());
+        }
+        for (ofImageSize size : {ofImageSize{4, 1}, ofImageSize{64, 8}, ofImageSize{7, 3}}) {
+            ofImage image;
+            image.setFromPixels(halves.data(), 32, 4, c.type);
+            image.resize(size.width, size.height);
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            EXPECT_EQ(image.bpp, c.bpp);
+            EXPECT_EQ(image.type, c.type);
+            const unsigned char* p = image.getPixels();
+            const unsigned char* bottomRight = p + (size.height * size.width - 1) * bytes;
+            for (int i = 0; i < bytes; ++i) {
+                EXPECT_NEAR(p[i], c.left[i], 3) << size.width;
+                EXPECT_NEAR(bottomRight[i], c.right[i], 3) << size.width;
+            }
+        }
+    }
+    const unsigned char rgb[] = {1, 2, 3, 4, 5, 6};
+    ofImage empty;
+    empty.resize(10, 10);
+    EXPECT_FALSE(empty.isAllocated());
+    ofImage image;
+    image.setFromPixels(rgb, 2, 1, OF_IMAGE_COLOR);
+    image.resize(0, 5);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(pixelsOf(image), (Pixels{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(ImageLoading, MovingTakesThePictureAndLeavesTheSourceEmpty) {
+    ofImage original;
+    ASSERT_TRUE(original.loadImage(path("colour24.png")));
+    ofImage moved(std::move(original));
+    EXPECT_EQ(pixelsOf(moved), colourRgb);
+    EXPECT_FALSE(original.isAllocated());
+    ofImage assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(pixelsOf(assigned), colourRgb);
+    EXPECT_FALSE(moved.isAllocated());
 }
 }  // namespace

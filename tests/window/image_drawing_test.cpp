@@ -3,6 +3,8 @@
 #include "gl_window.h"
 #include "ofMain.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,5 +146,35 @@ TEST_F(ImageDrawing, LoadedFileDrawsWithItsTexture) {
     expectQuadrants(frame, 100, 100, 200, 1.0f);
     std::filesystem::remove(file);
     std::filesystem::remove(file.string() + ".ppm");
+}
+
+TEST_F(ImageDrawing, ResizedAndMovedPicturesDrawFromTheirOwnTexture) {
+    const unsigned char greenPixels[] = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+    ofImage resized;
+    resized.setFromPixels(greenPixels, 2, 2, OF_IMAGE_COLOR);
+    resized.resize(50, 20);
+    ofImage source = quadrants();
+    ofImage moved(std::move(source));
+    Frame frame = drawFrame([&] {
+        ofSetColor(255, 255, 255);
+        resized.draw(400, 100);            // at its own, new size
+        moved.draw(100, 100, 200, 200);
+        source.draw(100, 400, 200, 200);   // left empty by the move
+    });
+    EXPECT_TRUE(looksLike(frame.at(448, 118), green));
+    EXPECT_TRUE(looksLike(frame.at(452, 118), grey));
+    EXPECT_TRUE(looksLike(frame.at(448, 122), grey));
+    expectQuadrants(frame, 100, 100, 200, 1.0f);
+    EXPECT_TRUE(looksLike(frame.at(200, 500), grey));
+}
+
+// The size that decides how far a picture is scaled on load is the screen's, not the window's.
+TEST_F(ImageDrawing, ScreenSizeIsTheDisplaysAndTheTextureLimitIsKnown) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(ofGetScreenWidth(), DisplayWidth(display, DefaultScreen(display)));
+    EXPECT_EQ(ofGetScreenHeight(), DisplayHeight(display, DefaultScreen(display)));
+    XCloseDisplay(display);
+    EXPECT_GE(ofGetMaxTextureSize(), 1024);
 }
 }  // namespace
