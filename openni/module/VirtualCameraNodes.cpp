@@ -91,6 +91,11 @@ XnStatus VirtualNodeBase::refuse(XnStatus status, const std::string& what) const
     return status;
 }
 
+XnStatus VirtualNodeBase::refuseProperty(const char* name) const {
+    return refuse(XN_STATUS_NO_SUCH_PROPERTY, std::string("setting the ") + kind_ + " property " + (name ? name : "") +
+                                                  " refused: the virtual camera has no settable property");
+}
+
 // The other stream's node of the virtual camera (any of this library's nodes: there is one room
 // and one camera position in the process).
 bool VirtualNodeBase::isPartner(xn::ProductionNode& other, std::string* why) {
@@ -340,16 +345,6 @@ XnStatus VirtualDepth::GetRealProperty(const XnChar* name, XnDouble& value) cons
         return XN_STATUS_NO_SUCH_PROPERTY;
     }
     return XN_STATUS_OK;
-}
-
-XnStatus VirtualDepth::SetIntProperty(const XnChar* name, XnUInt64 value) {
-    return refuse(XN_STATUS_NO_SUCH_PROPERTY,
-                  std::string("depth property ") + name + " = " + std::to_string(value) + " refused: not settable");
-}
-
-XnStatus VirtualDepth::SetRealProperty(const XnChar* name, XnDouble value) {
-    return refuse(XN_STATUS_NO_SUCH_PROPERTY,
-                  std::string("depth property ") + name + " = " + std::to_string(value) + " refused: not settable");
 }
 
 // ---- VirtualImage ----

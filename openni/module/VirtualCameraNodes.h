@@ -59,6 +59,7 @@ public:
 protected:
     // Prints one line saying what was refused and why; returns `status`.
     XnStatus refuse(XnStatus status, const std::string& what) const;
+    XnStatus refuseProperty(const char* name) const;
     bool frameSynced() const { return !syncedWith_.empty(); }
     const char* kind_;  // "depth" or "image", for messages
 
@@ -119,6 +120,17 @@ public:
 
     int fps() const override { return static_cast<int>(mode_.nFPS); }
 
+    // No property of its own beyond the depth node's (OpenNI answers its standard ones through
+    // the calls above): "no such property"; a refused setting prints its name.
+    XnStatus GetIntProperty(const XnChar*, XnUInt64&) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
+    XnStatus GetRealProperty(const XnChar*, XnDouble&) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
+    XnStatus GetStringProperty(const XnChar*, XnChar*, XnUInt32) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
+    XnStatus GetGeneralProperty(const XnChar*, XnUInt32, void*) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
+    XnStatus SetIntProperty(const XnChar* name, XnUInt64) override { return refuseProperty(name); }
+    XnStatus SetRealProperty(const XnChar* name, XnDouble) override { return refuseProperty(name); }
+    XnStatus SetStringProperty(const XnChar* name, const XnChar*) override { return refuseProperty(name); }
+    XnStatus SetGeneralProperty(const XnChar* name, XnUInt32, const void*) override { return refuseProperty(name); }
+
     // The modes this kind of node offers, the default first.
     virtual const std::vector<XnMapOutputMode>& modes() const = 0;
 
@@ -162,12 +174,6 @@ public:
     // The projection properties of a structured-light camera's depth node (see the .cpp).
     XnStatus GetIntProperty(const XnChar* name, XnUInt64& value) const override;
     XnStatus GetRealProperty(const XnChar* name, XnDouble& value) const override;
-    XnStatus GetStringProperty(const XnChar*, XnChar*, XnUInt32) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
-    XnStatus GetGeneralProperty(const XnChar*, XnUInt32, void*) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
-    XnStatus SetIntProperty(const XnChar* name, XnUInt64 value) override;
-    XnStatus SetRealProperty(const XnChar* name, XnDouble value) override;
-    XnStatus SetStringProperty(const XnChar*, const XnChar*) override { return XN_STATUS_NO_SUCH_PROPERTY; }
-    XnStatus SetGeneralProperty(const XnChar*, XnUInt32, const void*) override { return XN_STATUS_NO_SUCH_PROPERTY; }
 };
 
 class VirtualImage : public VirtualMapNode<xn::ModuleImageGenerator, XnUInt8, 3> {
