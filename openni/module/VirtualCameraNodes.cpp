@@ -29,9 +29,11 @@ struct Registry {
     std::vector<std::string> names;
 };
 
+// Never destroyed: a program that ends with exit() may have OpenNI destroy its nodes after static
+// objects are gone.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 std::string describe(const XnMapOutputMode& m) {

@@ -8,10 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,8 +38,11 @@ protected:
     // Runs /usr/bin/<program> in the working folder with `keys` (a shell snippet writing to
     // the program's input) and a limit of `seconds`.
     ProgramRun run(const std::string& program, const std::string& args, const std::string& keys, int seconds) {
-        const std::string command = "cd '" + dir + "' && (" + keys + ") | timeout -k 2 " + std::to_string(seconds) +
-                                    " /usr/bin/" + program + " " + args + " 2>&1";
+        return shell("cd '" + dir + "' && (" + keys + ") | timeout -k 2 " + std::to_string(seconds) + " /usr/bin/" +
+                     program + " " + args + " 2>&1");
+    }
+
+    static ProgramRun shell(const std::string& command) {
         ProgramRun result;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return result;
@@ -67,22 +75,29 @@ protected:
 #define REQUIRE_SAMPLE(program) \
     if (!installed(program)) GTEST_SKIP() << "/usr/bin/" program " is not installed (package openni-utils)"
 
-// Reads the depth of the middle pixel of every frame until a key comes.
-TEST_F(StockSamples, SimpleReadPrintsFramesOfTheVirtualCamera) {
-    REQUIRE_SAMPLE("Sample-NiSimpleRead");
-    const ProgramRun r = run("Sample-NiSimpleRead", "", "sleep 3; echo", 30);
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::regex line(R"(Frame (\d+) Middle point is: (\d+)\.)");
-    int frames = 0, lastFrame = 0;
-    for (std::sregex_iterator it(r.output.begin(), r.output.end(), line), end; it != end; ++it) {
-        const int frame = std::stoi((*it)[1]);
-        const int depth = std::stoi((*it)[2]);
-        EXPECT_GT(frame, lastFrame);
-        EXPECT_LE(depth, 8000);
-        lastFrame = frame;
-        ++frames;
+// Read the depth of the middle pixel of every frame until a key comes: from the stock
+// configuration file (C++ and C) or with nodes made in code.
+TEST_F(StockSamples, ReadersPrintFramesOfTheVirtualCamera) {
+    for (const char* program : {"Sample-NiSimpleRead", "Sample-NiCRead", "Sample-NiSimpleCreate"}) {
+        SCOPED_TRACE(program);
+        if (!installed(program)) {
+            std::printf("skipped: /usr/bin/%s is not installed (package openni-utils)\n", program);
+            continue;
+        }
+        const ProgramRun r = run(program, "", "sleep 3; echo", 30);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::regex line(R"(Frame (\d+) Middle point is: (\d+))");
+        int frames = 0, lastFrame = 0;
+        for (std::sregex_iterator it(r.output.begin(), r.output.end(), line), end; it != end; ++it) {
+            const int frame = std::stoi((*it)[1]);
+            const int depth = std::stoi((*it)[2]);
+            EXPECT_GT(frame, lastFrame);
+            EXPECT_LE(depth, 8000);
+            lastFrame = frame;
+            ++frames;
+        }
+        EXPECT_GE(frames, 10) << r.output;
     }
-    EXPECT_GE(frames, 10) << r.output;
 }
 
 // With its defaults (320x240 depth and colour) the background recorder keeps the last seconds
@@ -133,6 +148,67 @@ TEST_F(StockSamples, UserSamplesSayTheSkeletonIsNotSupported) {
         const ProgramRun r = run(program, "", "sleep 1", 20);
         EXPECT_NE(r.exitCode, 124) << "still running after 20 s";
         EXPECT_NE(r.output.find("doesn't support skeleton"), std::string::npos) << r.output;
+    }
+}
+
+// Pixels of an X window dump (xwd, 4 bytes per pixel) that are not black; -1 when unreadable.
+long litPixels(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto field = [&data](size_t i) {
+        const unsigned char* p = &data[4 * i];
+        return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    };
+    if (data.size() < 100) return -1;
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), bytesPerLine = field(12),
+                   colours = field(19);
+    const size_t pixelsAt = headerSize + 12ull * colours;
+    if (width == 0 || bytesPerLine / width != 4 || data.size() < pixelsAt + static_cast<size_t>(bytesPerLine) * height) return -1;
+    long lit = 0;
+    for (size_t i = pixelsAt; i + 3 < pixelsAt + static_cast<size_t>(bytesPerLine) * height; i += 4) {
+        lit += (data[i] | data[i + 1] | data[i + 2]) > 16;
+    }
+    return lit;
+}
+
+// The viewers open their window, show the camera's pictures and end on Escape.
+TEST_F(StockSamples, ViewersShowTheVirtualCameraAndEndOnEscape) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display: run the tests under xvfb-run";
+    struct Viewer {
+        const char* program;
+        const char* title;
+        int exitCode;  // on Escape
+    };
+    for (const Viewer& v : {Viewer{"NiViewer", "OpenNI Viewer", 0}, Viewer{"Sample-NiSimpleViewer", "OpenNI Simple Viewer", 1}}) {
+        SCOPED_TRACE(v.program);
+        if (!installed(v.program)) {
+            std::printf("skipped: /usr/bin/%s is not installed (package openni-utils)\n", v.program);
+            continue;
+        }
+        const std::string rcFile = dir + "/" + v.program + ".rc", logFile = dir + "/" + v.program + ".log";
+        ASSERT_EQ(std::system(("cd '" + dir + "' && (timeout -k 2 60 /usr/bin/" + v.program + " > '" + logFile +
+                               "' 2>&1; echo $? > '" + rcFile + "') &")
+                                  .c_str()),
+                  0);
+        const ProgramRun window = shell(std::string("timeout 30 xdotool search --sync --name '^") + v.title + "$'");
+        const std::string id = window.output.substr(0, window.output.find('\n'));
+        EXPECT_FALSE(id.empty()) << "no window named " << v.title;
+        long lit = 0;
+        for (int attempt = 0; attempt < 20 && lit < 10000; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ASSERT_EQ(std::system(("xwd -root -silent > '" + dir + "/screen.xwd'").c_str()), 0);
+            lit = litPixels(dir + "/screen.xwd");
+        }
+        EXPECT_GE(lit, 10000) << "the window stays black";
+        std::system(("xdotool key --window '" + id + "' Escape").c_str());
+        std::string rc;
+        for (int waited = 0; waited < 70 && rc.empty(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::ifstream(rcFile) >> rc;
+        }
+        std::ifstream log(logFile);
+        const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(rc, std::to_string(v.exitCode)) << "124: still running at the limit; 139: crashed\n" << said;
     }
 }
 
