@@ -5,9 +5,9 @@
 // Time runs on a grid of 1/60 s slots counted from the clock's first start: a frame's timestamp
 // is its slot's time, so after a pause in generation timestamps follow the time that passed.
 // The clock ticks at the fastest rate any subscriber asks for; a stream is rendered on a tick
-// when one of its subscribers is due (a 30 fps stream beside a 60 fps one: every other tick, so
-// its frame ids step by 2). The room moves at 30 poses a second whatever the rate, and only
-// while the clock runs: at 60 fps each pose is shown twice.
+// when one of its subscribers is due (a 30 fps stream beside a 60 fps one: the ticks on the
+// 30 fps grid, so its frame ids skip the others). The room moves at 30 poses a second whatever
+// the rate, and only while the clock runs: at 60 fps each pose is shown twice.
 #pragma once
 
 #include <chrono>
