@@ -421,6 +421,12 @@ XnStatus VirtualDevice::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) {
     return copyText("virtual room, depth and colour rendered in software", buffer, size);
 }
 
+XnStatus VirtualDevice::refuseProperty(const char* name) {
+    std::fprintf(stderr, "virtual camera: setting the device property %s refused: the virtual camera has no settable property\n",
+                 name ? name : "");
+    return XN_STATUS_NO_SUCH_PROPERTY;
+}
+
 XnStatus VirtualDevice::GetSerialNumber(XnChar* buffer, XnUInt32& size) { return copyText(kSerial, buffer, size); }
 
 // ---- Exporters ----

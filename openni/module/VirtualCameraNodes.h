@@ -204,6 +204,8 @@ private:
 // The virtual camera as a device: needed by its Depth and Image nodes, as a real camera's
 // device node is by its streams.
 class VirtualDevice : public xn::ModuleDevice, public xn::ModuleDeviceIdentificationInterface {
+    static XnStatus refuseProperty(const char* name);
+
 public:
     XnBool IsCapabilitySupported(const XnChar* capability) override;
     xn::ModuleDeviceIdentificationInterface* GetIdentificationInterface() override { return this; }
@@ -214,6 +216,10 @@ public:
     XnStatus GetRealProperty(const XnChar*, XnDouble&) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
     XnStatus GetStringProperty(const XnChar*, XnChar*, XnUInt32) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
     XnStatus GetGeneralProperty(const XnChar*, XnUInt32, void*) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
+    XnStatus SetIntProperty(const XnChar* name, XnUInt64) override { return refuseProperty(name); }
+    XnStatus SetRealProperty(const XnChar* name, XnDouble) override { return refuseProperty(name); }
+    XnStatus SetStringProperty(const XnChar* name, const XnChar*) override { return refuseProperty(name); }
+    XnStatus SetGeneralProperty(const XnChar* name, XnUInt32, const void*) override { return refuseProperty(name); }
 
     static constexpr const char* kName = "Snowscene virtual camera (no hardware)";
     static constexpr const char* kSerial = "SNOWSCENE-VIRTUAL-1";

@@ -61,6 +61,11 @@ TEST_F(ThirdPartyUse, DeviceListLeadsToTheStreams) {
     EXPECT_NE(std::string(text).find("virtual"), std::string::npos) << text;
     size = 4;
     EXPECT_EQ(device.GetIdentificationCap().GetDeviceName(text, size), XN_STATUS_OUTPUT_BUFFER_OVERFLOW);
+    XnUInt64 value;
+    EXPECT_EQ(device.GetIntProperty("FirmwareVersion", value), XN_STATUS_NO_SUCH_PROPERTY);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(device.SetIntProperty("RegistrationType", 1), XN_STATUS_NO_SUCH_PROPERTY);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("RegistrationType"), std::string::npos);
 
     xn::Query query;
     ASSERT_EQ(query.AddNeededNode(device.GetName()), XN_STATUS_OK);
