@@ -324,3 +324,24 @@ TEST_F(UserNodeOnMockDepth, HalfSizeDepthGivesHalfSizeLabels) {
     for (int i = 0; i < 320 * 240; ++i) labelled += scene.Data()[i] == 1;
     EXPECT_GT(labelled, 0);
 }
+
+// At 60 fps the tracker's times stay the same: someone gone is lost after about a second, that
+// is after about 60 frames, not 30.
+TEST_F(UserNodeOnMockDepth, LostAfterASecondAtSixtyFramesPerSecond) {
+    XnMapOutputMode mode{640, 480, 60};
+    ASSERT_EQ(depthMock.SetMapOutputMode(mode), XN_STATUS_OK);
+    const int entered = firstWhollyVisible(room, 1);
+    for (int f = 0; f < 40; ++f) feed(0);
+    for (int f = std::max(1, entered - 40); f <= entered + 3; ++f) {
+        feed(f);  // each pose twice, as the virtual camera shows them at 60 fps
+        feed(f);
+    }
+    ASSERT_EQ(log.count(true), 1);
+    int framesUntilLost = 0;
+    while (log.count(false) == 0 && framesUntilLost < 200) {
+        feed(0);
+        ++framesUntilLost;
+    }
+    EXPECT_GE(framesUntilLost, 55);
+    EXPECT_LE(framesUntilLost, 65);
+}
