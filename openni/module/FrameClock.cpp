@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include <pthread.h>
 
@@ -12,7 +13,7 @@ namespace vcam {
 namespace {
 
 constexpr int kPixels = vroom::kWidth * vroom::kHeight;
-constexpr std::chrono::microseconds kPeriod{1000000 / vroom::kFps};
+constexpr std::chrono::microseconds kSlot{1000000 / FrameClock::kSlotsPerSecond};
 
 template <typename T, int Channels>
 void copyRows(const T* from, T* to, bool mirror) {
@@ -25,6 +26,33 @@ void copyRows(const T* from, T* to, bool mirror) {
         T* out = to + y * vroom::kWidth * Channels;
         for (int x = 0; x < vroom::kWidth; ++x) {
             std::memcpy(out + (vroom::kWidth - 1 - x) * Channels, row + x * Channels, sizeof(T) * Channels);
+        }
+    }
+}
+
+// Half size: depth keeps a real reading (the top left one of each 2x2 block; a mean would
+// invent depths between a person and the wall), colour takes the block's mean.
+void halveDepth(const uint16_t* from, uint16_t* to, bool mirror) {
+    constexpr int w = vroom::kWidth / 2, h = vroom::kHeight / 2;
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* row = from + 2 * y * vroom::kWidth;
+        uint16_t* out = to + y * w;
+        for (int x = 0; x < w; ++x) out[mirror ? w - 1 - x : x] = row[2 * x];
+    }
+}
+
+void halveRgb(const uint8_t* from, uint8_t* to, bool mirror) {
+    constexpr int w = vroom::kWidth / 2, h = vroom::kHeight / 2, stride = vroom::kWidth * 3;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* top = from + 2 * y * stride;
+        const uint8_t* bottom = top + stride;
+        uint8_t* out = to + y * w * 3;
+        for (int x = 0; x < w; ++x) {
+            uint8_t* pixel = out + 3 * (mirror ? w - 1 - x : x);
+            for (int c = 0; c < 3; ++c) {
+                const int i = 6 * x + c;
+                pixel[c] = static_cast<uint8_t>((top[i] + top[i + 3] + bottom[i] + bottom[i + 3] + 2) / 4);
+            }
         }
     }
 }
@@ -64,13 +92,13 @@ FrameClock::~FrameClock() {
     stopThread();
 }
 
-FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onNewFrame) {
+FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onNewFrame, int fps) {
     std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
     Token token;
     {
         std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
         token = nextToken_++;
-        subscribers_.push_back({token, stream, std::move(onNewFrame)});
+        subscribers_.push_back({token, stream, std::move(onNewFrame), isRate(fps) ? fps : vroom::kFps});
     }
     if (!thread_.joinable()) {
         {
@@ -81,6 +109,14 @@ FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onN
         pthread_setname_np(thread_.native_handle(), kThreadName);
     }
     return token;
+}
+
+void FrameClock::setRate(Token token, int fps) {
+    if (!isRate(fps)) return;
+    std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
+    for (Subscriber& s : subscribers_) {
+        if (s.token == token) s.fps = fps;
+    }
 }
 
 void FrameClock::unsubscribe(Token token) {
@@ -106,78 +142,116 @@ void FrameClock::stopThread() {
     thread_.join();
 }
 
-bool FrameClock::wanted(Stream stream) const {
-    return std::any_of(subscribers_.begin(), subscribers_.end(), [stream](const Subscriber& s) { return s.stream == stream; });
+bool FrameClock::due(Stream stream, uint64_t slot) const {
+    return std::any_of(subscribers_.begin(), subscribers_.end(), [stream, slot](const Subscriber& s) {
+        return s.stream == stream && slot % static_cast<uint64_t>(kSlotsPerSecond / s.fps) == 0;
+    });
+}
+
+int FrameClock::slotsPerTick() const {
+    int fastest = vroom::kFps;
+    for (const Subscriber& s : subscribers_) fastest = std::max(fastest, s.fps);
+    return kSlotsPerSecond / fastest;
 }
 
 uint32_t FrameClock::newestFrameId(Stream stream, uint64_t* timestampUs) const {
     std::lock_guard<std::mutex> guard(framesLock_);
     const uint32_t id = stream == Stream::Depth ? depth_.newestId : rgb_.newestId;
-    if (timestampUs) *timestampUs = timestampOf(id);
+    if (timestampUs) *timestampUs = stream == Stream::Depth ? depth_.newestTimestamp : rgb_.newestTimestamp;
     return id;
 }
 
-uint32_t FrameClock::take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs) {
+uint32_t FrameClock::take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs,
+                          bool halve) {
     std::lock_guard<std::mutex> guard(framesLock_);
-    const uint32_t id = stream == Stream::Depth ? take(depth_, 1, current, static_cast<uint16_t*>(destination), mirror)
-                                                : take(rgb_, 3, current, static_cast<uint8_t*>(destination), mirror);
+    const uint32_t id =
+        stream == Stream::Depth
+            ? take(depth_, 1, current, static_cast<uint16_t*>(destination), mirror, halve, timestampUs)
+            : take(rgb_, 3, current, static_cast<uint8_t*>(destination), mirror, halve, timestampUs);
     if (id != 0) lastTaken_ = id;
-    if (timestampUs) *timestampUs = timestampOf(id);
     return id;
 }
 
 template <typename T>
-uint32_t FrameClock::take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror) {
+uint32_t FrameClock::take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror,
+                          bool halve, uint64_t* timestampUs) {
     const bool catchUp = lastTaken_ != 0 && lastTaken_ == frames.previousId && frames.previousId > current;
     const uint32_t id = catchUp ? frames.previousId : frames.newestId;
     if (id == 0) return 0;
+    if (timestampUs) *timestampUs = catchUp ? frames.previousTimestamp : frames.newestTimestamp;
     const T* pixels = (catchUp ? frames.previous : frames.newest).data();
-    if (channels == 1) {
-        copyRows<T, 1>(pixels, destination, mirror);
+    if constexpr (std::is_same_v<T, uint16_t>) {
+        if (halve) {
+            halveDepth(pixels, destination, mirror);
+        } else {
+            copyRows<T, 1>(pixels, destination, mirror);
+        }
     } else {
-        copyRows<T, 3>(pixels, destination, mirror);
+        (void)channels;
+        if (halve) {
+            halveRgb(pixels, destination, mirror);
+        } else {
+            copyRows<T, 3>(pixels, destination, mirror);
+        }
     }
     return id;
 }
 
-void FrameClock::produce(uint32_t frameId, bool depth, bool image) {
-    // The scripted loop starts with the first frame the clock ever makes. Only this thread
-    // touches the back buffers, so rendering needs no lock.
-    room_.render(static_cast<int>(frameId - 1), depth ? depth_.back.data() : nullptr, image ? rgb_.back.data() : nullptr,
-                 nullptr);
+void FrameClock::produce(uint32_t frameId, uint64_t slot, bool depth, bool image) {
+    // The scripted loop starts with the first frame the clock ever makes: its first tick is room
+    // frame 0. Only this thread touches the back buffers, so rendering needs no lock.
+    const int roomFrame = static_cast<int>((roomSlots_ - 1) / 2 % static_cast<uint64_t>(room_.loopFrames()));
+    room_.render(roomFrame, depth ? depth_.back.data() : nullptr, image ? rgb_.back.data() : nullptr, nullptr);
     std::lock_guard<std::mutex> guard(framesLock_);
-    if (depth) depth_.publish(frameId);
-    if (image) rgb_.publish(frameId);
+    if (depth) depth_.publish(frameId, timestampOfSlot(slot));
+    if (image) rgb_.publish(frameId, timestampOfSlot(slot));
 }
 
 void FrameClock::run() {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point due = Clock::now() + kPeriod;
+    // Carry on from the clock's own time: the first tick after a pause lies in the next slot
+    // from now, not in the one after the last frame.
+    if (!started_) {
+        started_ = true;
+        epoch_ = Clock::now();
+    }
+    const auto slotOf = [this](Clock::time_point t) {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - epoch_) / kSlot);
+    };
+    uint64_t slot = std::max(nextSlot_, slotOf(Clock::now()) + 1);
     for (;;) {
+        int step;
+        {
+            std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
+            step = slotsPerTick();
+        }
+        slot = (slot + step - 1) / step * step;  // onto the grid of the current rate
         {
             std::unique_lock<std::mutex> guard(stopLock_);
-            if (stopSignal_.wait_until(guard, due, [this] { return stopping_; })) return;
+            if (stopSignal_.wait_until(guard, epoch_ + kSlot * slot, [this] { return stopping_; })) {
+                nextSlot_ = slot;
+                return;
+            }
         }
         bool depth, image;
         {
             std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
-            depth = wanted(Stream::Depth);
-            image = wanted(Stream::Image);
+            depth = due(Stream::Depth, slot);
+            image = due(Stream::Image, slot);
         }
-        const uint32_t frameId = nextFrameId_++;
-        produce(frameId, depth, image);
-        {
+        roomSlots_ += step;
+        if (depth || image) {
+            const uint32_t frameId = nextFrameId_++;
+            produce(frameId, slot, depth, image);
             std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
             for (const Subscriber& s : subscribers_) {
                 if ((s.stream == Stream::Depth && depth) || (s.stream == Stream::Image && image)) s.onNewFrame();
             }
         }
-        // Keep the 30 Hz grid. A tick already missed is skipped, never made up by rendering
-        // back to back: on a machine too slow for 30 fps the camera slows down instead of
-        // taking a whole core from the scene.
-        due += kPeriod;
-        const Clock::time_point now = Clock::now();
-        if (now > due) due = now + kPeriod;
+        // Keep the grid. A tick already missed is skipped, never made up by rendering back to
+        // back: on a machine too slow for the rate the camera slows down instead of taking a
+        // whole core from the scene.
+        slot = std::max(slot + step, slotOf(Clock::now()) + 1);
     }
 }
 

@@ -1,8 +1,16 @@
-// The virtual camera's one clock: a thread that renders the virtual room 30 times a second
+// The virtual camera's one clock: a thread that renders the virtual room 30 or 60 times a second
 // while any of its streams is wanted, and keeps the newest depth and colour frame. Depth and
 // colour of one tick share the frame id and timestamp. Plain C++; the OpenNI nodes sit on top.
+//
+// Time runs on a grid of 1/60 s slots counted from the clock's first start: a frame's timestamp
+// is its slot's time, so after a pause in generation timestamps follow the time that passed.
+// The clock ticks at the fastest rate any subscriber asks for; a stream is rendered on a tick
+// when one of its subscribers is due (a 30 fps stream beside a 60 fps one: the ticks on the
+// 30 fps grid, so its frame ids skip the others). The room moves at 30 poses a second whatever
+// the rate, and only while the clock runs: at 60 fps each pose is shown twice.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,38 +44,49 @@ public:
     FrameClock& operator=(const FrameClock&) = delete;
 
     // While subscribed, `onNewFrame` runs on the clock's thread after every new frame of the
-    // stream. The thread runs while anyone is subscribed; unsubscribing the last one joins it.
-    // After unsubscribe returns, the callback is never called again.
+    // stream, `fps` (30 or 60) times a second. The thread runs while anyone is subscribed;
+    // unsubscribing the last one joins it. After unsubscribe returns, the callback is never
+    // called again.
     using Token = uint64_t;
-    Token subscribe(Stream stream, std::function<void()> onNewFrame);
+    static constexpr int kSlotsPerSecond = 60;
+    static bool isRate(int fps) { return fps == 30 || fps == 60; }
+    Token subscribe(Stream stream, std::function<void()> onNewFrame, int fps = vroom::kFps);
+    void setRate(Token token, int fps);
     void unsubscribe(Token token);
 
     // Id of the newest frame of a stream (1, 2, ...; 0 before the first) and its timestamp in
     // microseconds.
     uint32_t newestFrameId(Stream stream, uint64_t* timestampUs = nullptr) const;
 
-    // Takes a frame for a node whose current frame is `current`: copies it (640x480 depth values
-    // or RGB triples, flipped left to right when `mirror` is set) and returns its id, or 0 when
+    // Takes a frame for a node whose current frame is `current`: copies it (depth values or RGB
+    // triples, flipped left to right when `mirror` is set; 640x480, or with `halve` 320x240: the
+    // top left depth value and the mean colour of each 2x2 block) and returns its id, or 0 when
     // there is none yet (and copies nothing). Normally the newest frame; but when another node
     // has just taken the frame before it and a new one came in between (OpenNI updates the nodes
     // one after another), that same frame, so that depth and colour stay in step.
-    uint32_t take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs);
+    uint32_t take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs,
+                  bool halve = false);
 
     // The clock thread's name, as /proc and debuggers show it.
     static constexpr const char* kThreadName = "vcam-clock";
 
-    static constexpr uint64_t timestampOf(uint32_t frameId) { return frameId * 1000000ull / vroom::kFps; }
+    // Timestamp of a slot, microseconds. Run at 30 fps from its first start without a pause,
+    // frame N lies in slot 2N.
+    static constexpr uint64_t timestampOfSlot(uint64_t slot) { return slot * 1000000ull / kSlotsPerSecond; }
+    static constexpr uint64_t timestampOf(uint32_t frameId) { return timestampOfSlot(2ull * frameId); }
 
 private:
     struct Subscriber {
         Token token;
         Stream stream;
         std::function<void()> onNewFrame;
+        int fps;
     };
 
     void run();
-    void produce(uint32_t frameId, bool depth, bool image);
-    bool wanted(Stream stream) const;  // callers hold subscribersLock_
+    void produce(uint32_t frameId, uint64_t slot, bool depth, bool image);
+    bool due(Stream stream, uint64_t slot) const;  // callers hold subscribersLock_
+    int slotsPerTick() const;                      // callers hold subscribersLock_
 
     const vroom::VirtualRoom room_;
 
@@ -87,21 +106,30 @@ private:
     // Newest frames; rendered outside the lock into the back buffers, then swapped in.
     mutable std::mutex framesLock_;
     uint32_t nextFrameId_ = 1;  // frame ids keep counting across restarts of the thread
+    // Only the clock thread (or the starter, before it runs) touches these.
+    bool started_ = false;
+    std::chrono::steady_clock::time_point epoch_;  // slot 0: the first start
+    uint64_t nextSlot_ = 1;
+    uint64_t roomSlots_ = 0;  // slots the room has moved on
     // Per stream: the newest frame and the one before it; the back buffer is being rendered.
     template <typename T>
     struct Frames {
         explicit Frames(size_t size) : newest(size), previous(size), back(size) {}
-        void publish(uint32_t frameId) {  // callers hold framesLock_
+        void publish(uint32_t frameId, uint64_t timestamp) {  // callers hold framesLock_
             previous.swap(newest);
             newest.swap(back);
             previousId = newestId;
+            previousTimestamp = newestTimestamp;
             newestId = frameId;
+            newestTimestamp = timestamp;
         }
         uint32_t newestId = 0, previousId = 0;
+        uint64_t newestTimestamp = 0, previousTimestamp = 0;
         std::vector<T> newest, previous, back;
     };
     template <typename T>
-    uint32_t take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror);
+    uint32_t take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror, bool halve,
+                  uint64_t* timestampUs);
 
     Frames<uint16_t> depth_;
     Frames<uint8_t> rgb_;

@@ -8,9 +8,11 @@
 
 using VirtualDepthExporter = vcam::VirtualDepthExporter;
 using VirtualImageExporter = vcam::VirtualImageExporter;
+using VirtualDeviceExporter = vcam::VirtualDeviceExporter;
 using TrackedUserExporter = vcam::TrackedUserExporter;
 
 XN_EXPORT_MODULE(xn::Module)
+XN_EXPORT_DEVICE(VirtualDeviceExporter)
 XN_EXPORT_DEPTH(VirtualDepthExporter)
 XN_EXPORT_IMAGE(VirtualImageExporter)
 XN_EXPORT_USER(TrackedUserExporter)

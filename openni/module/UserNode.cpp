@@ -63,6 +63,7 @@ XnStatus TrackedUserNode::UpdateData() {
     xnGetDepthMetaData(depth_.GetHandle(), meta);
     const XnUInt32 id = meta->pMap->pOutput->nFrameID;
     if (id == 0 || id == frameId_ || !meta->pData) return XN_STATUS_OK;  // nothing new to compute from
+    useFrameRate(meta->pMap->nFPS);
     XnFieldOfView fov;
     if (xnGetDepthFieldOfView(depth_.GetHandle(), &fov) == XN_STATUS_OK) tracker_.setFieldOfView(fov.fHFOV, fov.fVFOV);
     width_ = meta->pMap->Res.X;
@@ -76,13 +77,52 @@ XnStatus TrackedUserNode::UpdateData() {
     return XN_STATUS_OK;
 }
 
+// The tracker counts time in frames of a 30 fps camera: at another rate its frame counts are
+// scaled so that its times stay the same. A change of rate starts it afresh, its users lost.
+void TrackedUserNode::useFrameRate(XnUInt32 fps) {
+    if (fps == 0 || fps == trackerFps_) return;
+    const std::vector<uint16_t> users = tracker_.users();
+    TrackerSettings settings;
+    const float scale = static_cast<float>(fps) / 30.0f;
+    for (int* frames : {&settings.warmUpFrames, &settings.revealFrames, &settings.absorbFreeFrames,
+                        &settings.absorbUserFrames, &settings.lostAfterFrames}) {
+        *frames = static_cast<int>(*frames * scale + 0.5f);
+    }
+    settings.backgroundRate /= scale;
+    // The tracker's parts hold references into it, so it is made anew in place, not assigned.
+    tracker_.~UserTracker();
+    new (&tracker_) UserTracker(settings);
+    trackerFps_ = fps;
+    const std::vector<UserHandlers> handlers = handlers_;
+    for (uint16_t id : users) {
+        exited_[id] = false;
+        for (const UserHandlers& h : handlers) {
+            if (h.lostUser) h.lostUser(id, h.cookie);
+        }
+    }
+}
+
 void TrackedUserNode::raiseUserEvents() {
     // A handler may unregister itself or others: walk a copy.
     const std::vector<UserHandlers> handlers = handlers_;
     for (const UserEvent& e : tracker_.events()) {
+        exited_[e.id] = false;
         for (const UserHandlers& h : handlers) {
             XnModuleUserHandler handler = e.kind == UserEvent::NewUser ? h.newUser : h.lostUser;
             if (handler) handler(e.id, h.cookie);
+        }
+    }
+    raiseExitAndReEnter(handlers);
+}
+
+void TrackedUserNode::raiseExitAndReEnter(const std::vector<UserHandlers>& handlers) {
+    for (uint16_t id : tracker_.users()) {
+        const bool seen = tracker_.pixelCount(id) > 0;
+        if (seen == !exited_[id]) continue;
+        exited_[id] = !seen;
+        for (const UserHandlers& h : handlers) {
+            XnModuleUserHandler handler = seen ? h.reEnter : h.exit;
+            if (handler) handler(id, h.cookie);
         }
     }
 }
@@ -152,28 +192,30 @@ XnStatus TrackedUserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
 
 XnStatus TrackedUserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
                                                 void* cookie, XnCallbackHandle& handle) {
-    const uintptr_t id = nextHandle_++;
-    handlers_.push_back({id, newUser, lostUser, cookie});
-    handle = reinterpret_cast<XnCallbackHandle>(id);
+    return addHandlers({0, newUser, lostUser, cookie}, handle);
+}
+
+void TrackedUserNode::UnregisterUserCallbacks(XnCallbackHandle handle) { removeHandlers(handle); }
+
+XnStatus TrackedUserNode::RegisterToUserExit(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) {
+    return addHandlers({0, nullptr, nullptr, cookie, handler, nullptr}, handle);
+}
+
+XnStatus TrackedUserNode::RegisterToUserReEnter(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) {
+    return addHandlers({0, nullptr, nullptr, cookie, nullptr, handler}, handle);
+}
+
+XnStatus TrackedUserNode::addHandlers(UserHandlers handlers, XnCallbackHandle& handle) {
+    handlers.id = nextHandle_++;
+    handlers_.push_back(handlers);
+    handle = reinterpret_cast<XnCallbackHandle>(handlers.id);
     return XN_STATUS_OK;
 }
 
-void TrackedUserNode::UnregisterUserCallbacks(XnCallbackHandle handle) {
+void TrackedUserNode::removeHandlers(XnCallbackHandle handle) {
     const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
     handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [id](const UserHandlers& h) { return h.id == id; }),
                     handlers_.end());
-}
-
-// Users never leave through the picture's edge in the sense of these events; accepting the
-// registration keeps callers that ask for them working.
-XnStatus TrackedUserNode::RegisterToUserExit(XnModuleUserHandler, void*, XnCallbackHandle& handle) {
-    handle = reinterpret_cast<XnCallbackHandle>(nextHandle_++);
-    return XN_STATUS_OK;
-}
-
-XnStatus TrackedUserNode::RegisterToUserReEnter(XnModuleUserHandler, void*, XnCallbackHandle& handle) {
-    handle = reinterpret_cast<XnCallbackHandle>(nextHandle_++);
-    return XN_STATUS_OK;
 }
 
 void TrackedUserExporter::GetDescription(XnProductionNodeDescription* description) {

@@ -1,10 +1,11 @@
 // The User generator: people found in whatever Depth node the context holds (a real camera, a
 // recording or the virtual camera), by the usertracker library.
-// Supports: new-user and lost-user events (raised inside UpdateData, so inside the wait, on the
-// waiting thread), the label map of all users (user 0) or of one, centres of mass in real-world
-// millimetres, the depth node's new-data event. Not supported: skeletons, poses, mirror (the
-// labels follow the depth picture, mirrored or not), user exit and re-enter events (accepted,
-// never raised). Runs no thread of its own.
+// Supports: new-user, lost-user, user-exit and user-re-enter events (raised inside UpdateData, so
+// inside the wait, on the waiting thread), the label map of all users (user 0) or of one, at the
+// depth node's resolution, centres of mass in real-world millimetres, the depth node's new-data
+// event. Exit: a user no longer seen anywhere in the picture (gone out, or hidden); re-enter: seen
+// again before being lost. Not supported: skeletons, poses, mirror (the labels follow the depth
+// picture, mirrored or not). Runs no thread of its own.
 #pragma once
 
 #include <XnCppWrapper.h>
@@ -49,17 +50,24 @@ public:
                                    XnCallbackHandle& handle) override;
     void UnregisterUserCallbacks(XnCallbackHandle handle) override;
     XnStatus RegisterToUserExit(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override;
-    void UnregisterFromUserExit(XnCallbackHandle) override {}
+    void UnregisterFromUserExit(XnCallbackHandle handle) override { removeHandlers(handle); }
     XnStatus RegisterToUserReEnter(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override;
-    void UnregisterFromUserReEnter(XnCallbackHandle) override {}
+    void UnregisterFromUserReEnter(XnCallbackHandle handle) override { removeHandlers(handle); }
 
 private:
+    // One registration: new and lost, or exit alone, or re-enter alone.
     struct UserHandlers {
         uintptr_t id;
         XnModuleUserHandler newUser;
         XnModuleUserHandler lostUser;
         void* cookie;
+        XnModuleUserHandler exit = nullptr;
+        XnModuleUserHandler reEnter = nullptr;
     };
+    XnStatus addHandlers(UserHandlers handlers, XnCallbackHandle& handle);
+    void removeHandlers(XnCallbackHandle handle);
+    void raiseExitAndReEnter(const std::vector<UserHandlers>& handlers);
+    void useFrameRate(XnUInt32 fps);
 
     static void XN_CALLBACK_TYPE onDepthNewData(XnNodeHandle, void* self);
     XnUInt32 depthFrameId();
@@ -81,6 +89,8 @@ private:
     XnMapMetaData map_{};
     XnOutputMetaData output_{};
     std::vector<UserHandlers> handlers_;
+    std::vector<bool> exited_ = std::vector<bool>(UserTracker::maxUsers + 1, false);  // per id
+    XnUInt32 trackerFps_ = 30;  // the rate the tracker's frame counts are set for
     uintptr_t nextHandle_ = 1;
     Listeners newData_, generatingChanged_;
 };

@@ -1,7 +1,15 @@
 #include "VirtualCameraNodes.h"
 
+#include <XnCppWrapper.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <type_traits>
+
+#include "Sensor.h"
 
 namespace vcam {
 
@@ -12,9 +20,166 @@ namespace vcam {
 // The camera-choice test checks this ordering against OpenNI itself.
 const char* const kVendorName = "Snowscene";
 
+namespace {
+
+// Every live map node of this library, so that a node can find its partner by name.
+struct Registry {
+    std::mutex lock;
+    std::vector<VirtualNodeBase*> nodes;
+    std::vector<std::string> names;
+};
+
+// Never destroyed: a program that ends with exit() may have OpenNI destroy its nodes after static
+// objects are gone.
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+std::string describe(const XnMapOutputMode& m) {
+    return std::to_string(m.nXRes) + "x" + std::to_string(m.nYRes) + " at " + std::to_string(m.nFPS) + " fps";
+}
+
+const char* formatName(XnPixelFormat format) {
+    switch (format) {
+        case XN_PIXEL_FORMAT_RGB24: return "RGB24";
+        case XN_PIXEL_FORMAT_YUV422: return "YUV422";
+        case XN_PIXEL_FORMAT_GRAYSCALE_8_BIT: return "Grayscale8";
+        case XN_PIXEL_FORMAT_GRAYSCALE_16_BIT: return "Grayscale16";
+        case XN_PIXEL_FORMAT_MJPEG: return "MJPEG";
+    }
+    return "unknown";
+}
+
+XnStatus copyText(const char* text, XnChar* buffer, XnUInt32& size) {
+    const XnUInt32 needed = static_cast<XnUInt32>(std::strlen(text)) + 1;
+    if (!buffer || size < needed) {
+        size = needed;
+        return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
+    }
+    std::memcpy(buffer, text, needed);
+    size = needed - 1;
+    return XN_STATUS_OK;
+}
+
+}  // namespace
+
+// ---- VirtualNodeBase: names, partner, viewpoint, frame sync ----
+
+VirtualNodeBase::VirtualNodeBase(Stream stream, const char* kind) : kind_(kind), stream_(stream) {}
+
+VirtualNodeBase::~VirtualNodeBase() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const auto it = std::find(r.nodes.begin(), r.nodes.end(), this);
+    if (it == r.nodes.end()) return;
+    r.names.erase(r.names.begin() + (it - r.nodes.begin()));
+    r.nodes.erase(it);
+    for (VirtualNodeBase* node : r.nodes) {
+        if (node->syncedWith_ == name_) node->syncedWith_.clear();
+    }
+}
+
+void VirtualNodeBase::setName(const char* instanceName) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    name_ = instanceName ? instanceName : "";
+    r.nodes.push_back(this);
+    r.names.push_back(name_);
+}
+
+XnStatus VirtualNodeBase::refuse(XnStatus status, const std::string& what) const {
+    std::fprintf(stderr, "virtual camera: %s\n", what.c_str());
+    return status;
+}
+
+XnStatus VirtualNodeBase::refuseProperty(const char* name) const {
+    return refuse(XN_STATUS_NO_SUCH_PROPERTY, std::string("setting the ") + kind_ + " property " + (name ? name : "") +
+                                                  " refused: the virtual camera has no settable property");
+}
+
+// The other stream's node of the virtual camera (any of this library's nodes: there is one room
+// and one camera position in the process).
+bool VirtualNodeBase::isPartner(xn::ProductionNode& other, std::string* why) {
+    const char* name = other.IsValid() ? other.GetName() : nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (size_t i = 0; name && i < r.nodes.size(); ++i) {
+        if (r.names[i] != name) continue;
+        if (r.nodes[i]->stream_ != stream_) return true;
+        if (why) *why = std::string(name) + " is a " + kind_ + " node itself";
+        return false;
+    }
+    if (why) *why = std::string(name ? name : "(no node)") + " is not a node of the virtual camera";
+    return false;
+}
+
+XnBool VirtualNodeBase::IsViewPointSupported(xn::ProductionNode& other) { return isPartner(other); }
+
+XnStatus VirtualNodeBase::SetViewPoint(xn::ProductionNode& other) {
+    std::string why;
+    if (isPartner(other, &why)) return XN_STATUS_OK;  // it already is
+    return refuse(XN_STATUS_NOT_IMPLEMENTED, std::string("the ") + kind_ + " node cannot take the viewpoint of " + why);
+}
+
+XnBool VirtualNodeBase::IsViewPointAs(xn::ProductionNode& other) { return isPartner(other); }
+
+XnBool VirtualNodeBase::CanFrameSyncWith(xn::ProductionNode& other) {
+    if (!isPartner(other)) return FALSE;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (size_t i = 0; i < r.nodes.size(); ++i) {
+        if (r.names[i] == other.GetName()) return r.nodes[i]->fps() == fps();
+    }
+    return FALSE;
+}
+
+XnStatus VirtualNodeBase::FrameSyncWith(xn::ProductionNode& other) {
+    std::string why;
+    if (!isPartner(other, &why)) {
+        return refuse(XN_STATUS_NOT_IMPLEMENTED, std::string("the ") + kind_ + " node cannot frame sync with " + why);
+    }
+    if (!CanFrameSyncWith(other)) {
+        return refuse(XN_STATUS_INVALID_OPERATION, std::string("frame sync of the ") + kind_ + " node at " +
+                                                       std::to_string(fps()) + " fps with " + other.GetName() +
+                                                       " needs both at the same rate");
+    }
+    setSyncedWith(other.GetName());
+    return XN_STATUS_OK;
+}
+
+XnStatus VirtualNodeBase::StopFrameSyncWith(xn::ProductionNode& other) {
+    if (other.IsValid() && syncedWith_ == other.GetName()) setSyncedWith("");
+    return XN_STATUS_OK;
+}
+
+XnBool VirtualNodeBase::IsFrameSyncedWith(xn::ProductionNode& other) {
+    return other.IsValid() && !syncedWith_.empty() && syncedWith_ == other.GetName();
+}
+
+// Both nodes of the pair hold the pairing and tell their listeners.
+void VirtualNodeBase::setSyncedWith(const std::string& name) {
+    VirtualNodeBase* partner = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        const std::string& partnerName = name.empty() ? syncedWith_ : name;
+        for (size_t i = 0; i < r.nodes.size(); ++i) {
+            if (r.names[i] == partnerName) partner = r.nodes[i];
+        }
+        syncedWith_ = name;
+        if (partner) partner->syncedWith_ = name.empty() ? "" : name_;
+    }
+    frameSyncChanged_.raise();
+    if (partner) partner->frameSyncChanged_.raise();
+}
+
+// ---- VirtualMapNode ----
+
 template <class G, typename P, int C>
-VirtualMapNode<G, P, C>::VirtualMapNode(Stream stream)
-    : stream_(stream), clock_(FrameClock::acquire()), map_(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C) {}
+VirtualMapNode<G, P, C>::VirtualMapNode(Stream stream, const char* kind)
+    : VirtualNodeBase(stream, kind), clock_(FrameClock::acquire()),
+      map_(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C) {}
 
 // OpenNI destroys nodes without stopping them first: leave the clock here too.
 template <class G, typename P, int C>
@@ -24,13 +189,15 @@ VirtualMapNode<G, P, C>::~VirtualMapNode() {
 
 template <class G, typename P, int C>
 XnBool VirtualMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) {
-    return std::strcmp(capability, XN_CAPABILITY_MIRROR) == 0;
+    return std::strcmp(capability, XN_CAPABILITY_MIRROR) == 0 ||
+           std::strcmp(capability, XN_CAPABILITY_ALTERNATIVE_VIEW_POINT) == 0 ||
+           std::strcmp(capability, XN_CAPABILITY_FRAME_SYNC) == 0;
 }
 
 template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::StartGenerating() {
     if (subscribed_) return XN_STATUS_OK;
-    token_ = clock_->subscribe(stream_, [this] { newData_.raise(); });
+    token_ = clock_->subscribe(stream(), [this] { newData_.raise(); }, fps());
     subscribed_ = true;
     generatingChanged_.raise();
     return XN_STATUS_OK;
@@ -54,7 +221,7 @@ void VirtualMapNode<G, P, C>::unsubscribe() {
 template <class G, typename P, int C>
 XnBool VirtualMapNode<G, P, C>::IsNewDataAvailable(XnUInt64& timestamp) {
     uint64_t newestTimestamp = 0;
-    const uint32_t newest = clock_->newestFrameId(stream_, &newestTimestamp);
+    const uint32_t newest = clock_->newestFrameId(stream(), &newestTimestamp);
     if (newest == 0 || newest == frameId_) return FALSE;
     timestamp = newestTimestamp;
     return TRUE;
@@ -63,33 +230,53 @@ XnBool VirtualMapNode<G, P, C>::IsNewDataAvailable(XnUInt64& timestamp) {
 template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::UpdateData() {
     uint64_t timestamp = 0;
-    const uint32_t id = clock_->take(stream_, frameId_, map_.data(), mirror_, &timestamp);
+    const bool halve = mode_.nXRes != vroom::kWidth;
+    const uint32_t id = clock_->take(stream(), frameId_, takeDestination(), mirror_, &timestamp, halve);
     if (id != 0) {
         frameId_ = id;
         timestamp_ = timestamp;
+        afterTake();
     }
     return XN_STATUS_OK;
 }
 
 template <class G, typename P, int C>
-XnStatus VirtualMapNode<G, P, C>::GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32& count) {
-    if (count < 1) return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
-    GetMapOutputMode(modes[0]);
-    count = 1;
+XnStatus VirtualMapNode<G, P, C>::GetSupportedMapOutputModes(XnMapOutputMode out[], XnUInt32& count) {
+    const std::vector<XnMapOutputMode>& offered = modes();
+    const XnUInt32 n = std::min(count, static_cast<XnUInt32>(offered.size()));
+    std::copy(offered.begin(), offered.begin() + n, out);
+    count = n;
+    return n < offered.size() ? XnStatus{XN_STATUS_OUTPUT_BUFFER_OVERFLOW} : XnStatus{XN_STATUS_OK};
+}
+
+template <class G, typename P, int C>
+XnStatus VirtualMapNode<G, P, C>::SetMapOutputMode(const XnMapOutputMode& wanted) {
+    const std::vector<XnMapOutputMode>& offered = modes();
+    const auto same = [&wanted](const XnMapOutputMode& m) {
+        return m.nXRes == wanted.nXRes && m.nYRes == wanted.nYRes && m.nFPS == wanted.nFPS;
+    };
+    if (std::none_of(offered.begin(), offered.end(), same)) {
+        std::string list;
+        for (const XnMapOutputMode& m : offered) list += (list.empty() ? "" : ", ") + describe(m);
+        return refuse(XN_STATUS_BAD_PARAM, std::string(kind_) + " mode " + describe(wanted) + " refused; the " +
+                                               kind_ + " node offers " + list);
+    }
+    if (same(mode_)) return XN_STATUS_OK;
+    if (frameSynced() && wanted.nFPS != mode_.nFPS) {
+        return refuse(XN_STATUS_INVALID_OPERATION, std::string(kind_) + " mode " + describe(wanted) +
+                                                       " refused while frame synced at " + std::to_string(mode_.nFPS) +
+                                                       " fps; stop frame sync first");
+    }
+    mode_ = wanted;
+    resizeMap();
+    if (subscribed_) clock_->setRate(token_, fps());
+    modeChanged_.raise();
     return XN_STATUS_OK;
 }
 
 template <class G, typename P, int C>
-XnStatus VirtualMapNode<G, P, C>::SetMapOutputMode(const XnMapOutputMode& mode) {
-    const bool ours = mode.nXRes == vroom::kWidth && mode.nYRes == vroom::kHeight && mode.nFPS == vroom::kFps;
-    return ours ? XnStatus{XN_STATUS_OK} : XnStatus{XN_STATUS_BAD_PARAM};
-}
-
-template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::GetMapOutputMode(XnMapOutputMode& mode) {
-    mode.nXRes = vroom::kWidth;
-    mode.nYRes = vroom::kHeight;
-    mode.nFPS = vroom::kFps;
+    mode = mode_;
     return XN_STATUS_OK;
 }
 
@@ -107,6 +294,13 @@ XnStatus VirtualMapNode<G, P, C>::SetMirror(XnBool mirror) {
 template class VirtualMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1>;
 template class VirtualMapNode<xn::ModuleImageGenerator, XnUInt8, 3>;
 
+// ---- VirtualDepth ----
+
+const std::vector<XnMapOutputMode>& VirtualDepth::modes() const {
+    static const std::vector<XnMapOutputMode> offered{{640, 480, 30}, {320, 240, 30}, {640, 480, 60}, {320, 240, 60}};
+    return offered;
+}
+
 XnDepthPixel VirtualDepth::GetDeviceMaxDepth() { return vroom::kMaxDepthMm; }
 
 void VirtualDepth::GetFieldOfView(XnFieldOfView& fov) {
@@ -114,35 +308,180 @@ void VirtualDepth::GetFieldOfView(XnFieldOfView& fov) {
     fov.fVFOV = vroom::VirtualRoom::verticalFov();
 }
 
-XnStatus VirtualImage::SetPixelFormat(XnPixelFormat format) {
-    return format == XN_PIXEL_FORMAT_RGB24 ? XnStatus{XN_STATUS_OK} : XnStatus{XN_STATUS_INVALID_OPERATION};
+// The properties third-party code reads from a structured-light camera's depth node to build its
+// own projection, with the virtual camera's values:
+// - ZPD, the reference ("zero plane") distance in mm, and ZPPS, the size in mm of one pixel of the
+//   sensor's native 1280-column grid at that distance. At 640 columns a pixel is twice that, so
+//   ZPD / (2 ZPPS) is the focal length in pixels at 640x480, the one the field of view gives.
+// - LDDIS, the distance from the emitter to the camera in cm: the sensor model's baseline.
+// - MaxShift, the largest disparity reading: the sensor model's 11 bits of 1/8 pixel steps.
+// - ShadowValue and NoSampleValue: the depth written where the emitter's light cannot reach and
+//   where nothing was measured; both are 0 here.
+namespace {
+constexpr XnUInt64 kZeroPlaneDistanceMm = 120;
+constexpr XnUInt64 kMaxShift = 2047;
+constexpr XnUInt64 kShadowValue = 0, kNoSampleValue = 0;
+}  // namespace
+
+XnStatus VirtualDepth::GetIntProperty(const XnChar* name, XnUInt64& value) const {
+    if (std::strcmp(name, "ZPD") == 0) {
+        value = kZeroPlaneDistanceMm;
+    } else if (std::strcmp(name, "MaxShift") == 0) {
+        value = kMaxShift;
+    } else if (std::strcmp(name, "ShadowValue") == 0) {
+        value = kShadowValue;
+    } else if (std::strcmp(name, "NoSampleValue") == 0) {
+        value = kNoSampleValue;
+    } else {
+        return XN_STATUS_NO_SUCH_PROPERTY;
+    }
+    return XN_STATUS_OK;
 }
+
+XnStatus VirtualDepth::GetRealProperty(const XnChar* name, XnDouble& value) const {
+    if (std::strcmp(name, "ZPPS") == 0) {
+        value = kZeroPlaneDistanceMm / (2.0 * vroom::VirtualRoom::focalLengthPixels());
+    } else if (std::strcmp(name, "LDDIS") == 0) {
+        value = vroom::kBaselineMm / 10.0;
+    } else {
+        return XN_STATUS_NO_SUCH_PROPERTY;
+    }
+    return XN_STATUS_OK;
+}
+
+// ---- VirtualImage ----
+
+VirtualImage::VirtualImage() : VirtualMapNode(Stream::Image, "image") {}
+
+const std::vector<XnMapOutputMode>& VirtualImage::modes() const {
+    static const std::vector<XnMapOutputMode> offered{{640, 480, 30}, {320, 240, 30}};
+    return offered;
+}
+
+XnBool VirtualImage::IsPixelFormatSupported(XnPixelFormat format) {
+    return format == XN_PIXEL_FORMAT_RGB24 || format == XN_PIXEL_FORMAT_GRAYSCALE_8_BIT ||
+           format == XN_PIXEL_FORMAT_YUV422;
+}
+
+XnStatus VirtualImage::SetPixelFormat(XnPixelFormat format) {
+    if (!IsPixelFormatSupported(format)) {
+        return refuse(XN_STATUS_INVALID_OPERATION, std::string("image pixel format ") + formatName(format) +
+                                                       " refused; the image node offers RGB24, Grayscale8, YUV422");
+    }
+    if (format == format_) return XN_STATUS_OK;
+    format_ = format;
+    resizeMap();
+    formatChanged_.raise();
+    return XN_STATUS_OK;
+}
+
+size_t VirtualImage::mapElements() const {
+    return static_cast<size_t>(mode().nXRes) * mode().nYRes * xnGetBytesPerPixelForPixelFormat(format_);
+}
+
+XnUInt8* VirtualImage::takeDestination() {
+    if (format_ == XN_PIXEL_FORMAT_RGB24) return map();
+    rgb_.resize(static_cast<size_t>(mode().nXRes) * mode().nYRes * 3);
+    return rgb_.data();
+}
+
+// Grey is BT.601 luma; YUV422 is OpenNI's byte order U Y0 V Y1, chroma from each pixel pair's mean.
+void VirtualImage::afterTake() {
+    if (format_ == XN_PIXEL_FORMAT_RGB24) return;
+    const size_t pixels = static_cast<size_t>(mode().nXRes) * mode().nYRes;
+    const XnUInt8* rgb = rgb_.data();
+    XnUInt8* out = map();
+    const auto luma = [](const XnUInt8* p) { return static_cast<XnUInt8>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8); };
+    if (format_ == XN_PIXEL_FORMAT_GRAYSCALE_8_BIT) {
+        for (size_t i = 0; i < pixels; ++i) out[i] = luma(rgb + 3 * i);
+        return;
+    }
+    const auto clamp = [](int v) { return static_cast<XnUInt8>(std::min(255, std::max(0, v))); };
+    for (size_t i = 0; i + 1 < pixels; i += 2) {
+        const XnUInt8* a = rgb + 3 * i;
+        const XnUInt8* b = a + 3;
+        const int r = a[0] + b[0], g = a[1] + b[1], bl = a[2] + b[2];  // sums of two
+        XnUInt8* q = out + 2 * i;
+        q[0] = clamp(128 + ((-43 * r - 85 * g + 128 * bl) >> 9));
+        q[1] = luma(a);
+        q[2] = clamp(128 + ((128 * r - 107 * g - 21 * bl) >> 9));
+        q[3] = luma(b);
+    }
+}
+
+// ---- VirtualDevice ----
+
+XnBool VirtualDevice::IsCapabilitySupported(const XnChar* capability) {
+    return std::strcmp(capability, XN_CAPABILITY_DEVICE_IDENTIFICATION) == 0;
+}
+
+XnStatus VirtualDevice::GetDeviceName(XnChar* buffer, XnUInt32& size) { return copyText(kName, buffer, size); }
+
+XnStatus VirtualDevice::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) {
+    return copyText("virtual room, depth and colour rendered in software", buffer, size);
+}
+
+XnStatus VirtualDevice::refuseProperty(const char* name) {
+    std::fprintf(stderr, "virtual camera: setting the device property %s refused: the virtual camera has no settable property\n",
+                 name ? name : "");
+    return XN_STATUS_NO_SUCH_PROPERTY;
+}
+
+XnStatus VirtualDevice::GetSerialNumber(XnChar* buffer, XnUInt32& size) { return copyText(kSerial, buffer, size); }
+
+// ---- Exporters ----
+
+namespace {
+const char* nodeName(XnProductionNodeType type) {
+    switch (type) {
+        case XN_NODE_TYPE_DEPTH: return "VirtualDepth";
+        case XN_NODE_TYPE_IMAGE: return "VirtualImage";
+        default: return "VirtualCamera";
+    }
+}
+}  // namespace
 
 template <class Node, XnProductionNodeType Type>
 void VirtualNodeExporter<Node, Type>::GetDescription(XnProductionNodeDescription* description) {
     description->Type = Type;
     std::strncpy(description->strVendor, kVendorName, XN_MAX_NAME_LENGTH - 1);
     description->strVendor[XN_MAX_NAME_LENGTH - 1] = '\0';
-    std::strncpy(description->strName, Type == XN_NODE_TYPE_DEPTH ? "VirtualDepth" : "VirtualImage",
-                 XN_MAX_NAME_LENGTH - 1);
+    std::strncpy(description->strName, nodeName(Type), XN_MAX_NAME_LENGTH - 1);
     description->strName[XN_MAX_NAME_LENGTH - 1] = '\0';
     description->Version = {1, 0, 0, 0};
 }
 
 // Always available: the virtual camera needs no hardware.
 template <class Node, XnProductionNodeType Type>
-XnStatus VirtualNodeExporter<Node, Type>::EnumerateProductionTrees(xn::Context&, xn::NodeInfoList& trees,
+XnStatus VirtualNodeExporter<Node, Type>::EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
                                                                    xn::EnumerationErrors*) {
     XnProductionNodeDescription description;
     GetDescription(&description);
-    return trees.Add(description, nullptr, nullptr);
+    if (Type == XN_NODE_TYPE_DEVICE) return trees.Add(description, VirtualDevice::kSerial, nullptr);
+
+    // One tree per device of this vendor (an existing one included); none: a tree of its own.
+    xn::Query query;
+    query.SetVendor(description.strVendor);
+    xn::NodeInfoList devices;
+    if (context.EnumerateProductionTrees(XN_NODE_TYPE_DEVICE, &query, devices, nullptr) != XN_STATUS_OK ||
+        devices.Begin() == devices.End()) {
+        return trees.Add(description, nullptr, nullptr);
+    }
+    for (xn::NodeInfoList::Iterator it = devices.Begin(); it != devices.End(); ++it) {
+        xn::NodeInfoList needed;
+        XnStatus status = needed.AddNodeFromAnotherList(it);
+        if (status == XN_STATUS_OK) status = trees.Add(description, nullptr, &needed);
+        if (status != XN_STATUS_OK) return status;
+    }
+    return XN_STATUS_OK;
 }
 
 template <class Node, XnProductionNodeType Type>
-XnStatus VirtualNodeExporter<Node, Type>::Create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList*,
-                                                 const XnChar*, xn::ModuleProductionNode** instance) {
+XnStatus VirtualNodeExporter<Node, Type>::Create(xn::Context&, const XnChar* instanceName, const XnChar*,
+                                                 xn::NodeInfoList*, const XnChar*, xn::ModuleProductionNode** instance) {
     Node* node = new (std::nothrow) Node();
     if (!node) return XN_STATUS_ALLOC_FAILED;
+    if constexpr (std::is_base_of_v<VirtualNodeBase, Node>) node->setName(instanceName);
     *instance = node;
     return XN_STATUS_OK;
 }
@@ -154,5 +493,6 @@ void VirtualNodeExporter<Node, Type>::Destroy(xn::ModuleProductionNode* instance
 
 template class VirtualNodeExporter<VirtualDepth, XN_NODE_TYPE_DEPTH>;
 template class VirtualNodeExporter<VirtualImage, XN_NODE_TYPE_IMAGE>;
+template class VirtualNodeExporter<VirtualDevice, XN_NODE_TYPE_DEVICE>;
 
 }  // namespace vcam

@@ -235,3 +235,113 @@ TEST_F(UserNodeOnMockDepth, WaitTimesOutWithoutData) {
     ASSERT_NE(scene.Data(), nullptr);
     for (int i = 0; i < kPixels; ++i) ASSERT_EQ(scene.Data()[i], 0);
 }
+
+namespace {
+
+// The first frame of the loop in which the person is wholly visible.
+int firstWhollyVisible(const vroom::VirtualRoom& room, int person) {
+    for (int f = 0; f < room.loopFrames(); ++f) {
+        for (const auto& view : room.people(f)) {
+            if (view.person == person && view.whollyVisible) return f;
+        }
+    }
+    return -1;
+}
+
+struct ExitLog {
+    std::vector<std::pair<char, XnUserID>> events;  // 'x' exit, 'r' re-enter
+};
+
+void XN_CALLBACK_TYPE onExit(xn::UserGenerator&, XnUserID id, void* cookie) {
+    static_cast<ExitLog*>(cookie)->events.push_back({'x', id});
+}
+
+void XN_CALLBACK_TYPE onReEnter(xn::UserGenerator&, XnUserID id, void* cookie) {
+    static_cast<ExitLog*>(cookie)->events.push_back({'r', id});
+}
+
+}  // namespace
+
+// Someone no longer seen anywhere exits (and is not lost yet); seen again, they re-enter with
+// their id. Unregistered handlers hear nothing more.
+TEST_F(UserNodeOnMockDepth, UserExitsAndReEnters) {
+    const int entered = firstWhollyVisible(room, 1);
+    ASSERT_GT(entered, 0);
+    ExitLog exits;
+    XnCallbackHandle exitHandle = nullptr, reEnterHandle = nullptr;
+    ASSERT_EQ(user.RegisterToUserExit(onExit, &exits, exitHandle), XN_STATUS_OK);
+    ASSERT_EQ(user.RegisterToUserReEnter(onReEnter, &exits, reEnterHandle), XN_STATUS_OK);
+    for (int f = 0; f < 20; ++f) feed(0);
+    for (int f = std::max(1, entered - 40); f <= entered + 3; ++f) feed(f);
+    ASSERT_EQ(log.count(true), 1);
+    EXPECT_TRUE(exits.events.empty());
+
+    for (int f = 0; f < 5; ++f) feed(0);  // the room without anyone
+    ASSERT_EQ(exits.events, (std::vector<std::pair<char, XnUserID>>{{'x', 1}}));
+    EXPECT_EQ(log.count(false), 0);
+    for (int f = 0; f < 3; ++f) feed(entered + 3);
+    ASSERT_EQ(exits.events, (std::vector<std::pair<char, XnUserID>>{{'x', 1}, {'r', 1}}));
+    EXPECT_EQ(log.count(true), 1);
+
+    user.UnregisterFromUserExit(exitHandle);
+    user.UnregisterFromUserReEnter(reEnterHandle);
+    for (int f = 0; f < 5; ++f) feed(0);
+    EXPECT_EQ(exits.events.size(), 2u);
+}
+
+// The stock user programs ask for skeletons first: a plain "not supported".
+TEST_F(UserNodeOnMockDepth, SkeletonAndPosesAreNotSupported) {
+    EXPECT_FALSE(user.IsCapabilitySupported(XN_CAPABILITY_SKELETON));
+    EXPECT_FALSE(user.IsCapabilitySupported(XN_CAPABILITY_POSE_DETECTION));
+    const XnStatus status = xnRequestSkeletonCalibration(user.GetHandle(), 1, TRUE);
+    EXPECT_EQ(status, static_cast<XnStatus>(XN_STATUS_INVALID_OPERATION)) << xnGetStatusString(status);
+}
+
+// The labels come at the depth node's resolution.
+TEST_F(UserNodeOnMockDepth, HalfSizeDepthGivesHalfSizeLabels) {
+    XnMapOutputMode mode{320, 240, 30};
+    ASSERT_EQ(depthMock.SetMapOutputMode(mode), XN_STATUS_OK);
+    std::vector<XnDepthPixel> half(320 * 240);
+    const int entered = firstWhollyVisible(room, 1);
+    const auto feedHalf = [&](int roomFrame) {
+        room.render(roomFrame, frame.data(), nullptr, nullptr);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) half[y * 320 + x] = frame[2 * y * 640 + 2 * x];
+        ++frameId;
+        ASSERT_EQ(depthMock.SetData(frameId, frameId * 33333ull, static_cast<XnUInt32>(half.size() * 2), half.data()),
+                  XN_STATUS_OK);
+        ASSERT_EQ(context.WaitOneUpdateAll(user), XN_STATUS_OK);
+    };
+    for (int f = 0; f < 20; ++f) feedHalf(0);
+    for (int f = std::max(1, entered - 40); f <= entered + 3; ++f) feedHalf(f);
+    EXPECT_EQ(log.count(true), 1);
+    xn::SceneMetaData scene;
+    ASSERT_EQ(user.GetUserPixels(0, scene), XN_STATUS_OK);
+    EXPECT_EQ(scene.XRes(), 320u);
+    EXPECT_EQ(scene.YRes(), 240u);
+    EXPECT_EQ(scene.DataSize(), 320u * 240u * 2u);
+    int labelled = 0;
+    for (int i = 0; i < 320 * 240; ++i) labelled += scene.Data()[i] == 1;
+    EXPECT_GT(labelled, 0);
+}
+
+// At 60 fps the tracker's times stay the same: someone gone is lost after about a second, that
+// is after about 60 frames, not 30.
+TEST_F(UserNodeOnMockDepth, LostAfterASecondAtSixtyFramesPerSecond) {
+    XnMapOutputMode mode{640, 480, 60};
+    ASSERT_EQ(depthMock.SetMapOutputMode(mode), XN_STATUS_OK);
+    const int entered = firstWhollyVisible(room, 1);
+    for (int f = 0; f < 40; ++f) feed(0);
+    for (int f = std::max(1, entered - 40); f <= entered + 3; ++f) {
+        feed(f);  // each pose twice, as the virtual camera shows them at 60 fps
+        feed(f);
+    }
+    ASSERT_EQ(log.count(true), 1);
+    int framesUntilLost = 0;
+    while (log.count(false) == 0 && framesUntilLost < 200) {
+        feed(0);
+        ++framesUntilLost;
+    }
+    EXPECT_GE(framesUntilLost, 55);
+    EXPECT_LE(framesUntilLost, 65);
+}

@@ -82,9 +82,9 @@ TEST_F(VirtualCamera, ConfigurationFileGivesOurDepthAndImageNodes) {
     EXPECT_EQ(xnGetBytesPerPixel(image), 3u);
     EXPECT_EQ(xnGetDeviceMaxDepth(depth), vroom::kMaxDepthMm);
     // Modes we cannot produce are refused rather than silently ignored.
-    XnMapOutputMode small{320, 240, 30};
-    EXPECT_NE(xnSetMapOutputMode(depth, &small), XN_STATUS_OK);
-    EXPECT_NE(xnSetPixelFormat(image, XN_PIXEL_FORMAT_GRAYSCALE_8_BIT), XN_STATUS_OK);
+    XnMapOutputMode large{1280, 1024, 30};
+    EXPECT_NE(xnSetMapOutputMode(depth, &large), XN_STATUS_OK);
+    EXPECT_NE(xnSetPixelFormat(image, XN_PIXEL_FORMAT_MJPEG), XN_STATUS_OK);
 }
 
 TEST_F(VirtualCamera, DefaultConfigurationDeclaresDepthImageAndUserAtFullSize) {
@@ -122,7 +122,12 @@ TEST_F(VirtualCamera, DepthAndImageCarryTheSameFrameIdAndTimestamp) {
         EXPECT_GT(id, previous);
         EXPECT_EQ(xnGetFrameID(image), id);
         EXPECT_EQ(xnGetTimestamp(image), xnGetTimestamp(depth));
-        EXPECT_EQ(xnGetTimestamp(depth), id * 1000000ull / 30);
+        // Timestamps follow the clock's time on the 30 fps grid: a tick the machine was too
+        // busy for is skipped, so they may run ahead of the frame count, never behind it.
+        const XnUInt64 timestamp = xnGetTimestamp(depth);
+        const XnUInt64 tick = (timestamp * 30 + 500000) / 1000000;
+        EXPECT_EQ(timestamp, tick * 1000000 / 30);
+        EXPECT_GE(tick, id);
         previous = id;
     }
 }

@@ -63,6 +63,46 @@ TEST(FrameClock, TakenFrameIsTheRoomsFrameBeforeItsId) {
     EXPECT_EQ(got, expected);
 }
 
+// A 60 fps stream beside a 30 fps one: the clock ticks at 60, the slower stream gets the ticks on
+// the 30 fps grid, and its frames carry the id and timestamp of the faster stream's frame of the
+// same tick.
+TEST(FrameClock, SlowerStreamGetsEveryOtherTickOfTheFasterOne) {
+    vcam::FrameClock clock;
+    struct Seen {
+        uint32_t id;
+        uint64_t timestamp;
+    };
+    std::vector<Seen> depth, image;
+    std::promise<void> done;
+    const auto imageToken = clock.subscribe(vcam::Stream::Image, [&] {
+        Seen s{};
+        s.id = clock.newestFrameId(vcam::Stream::Image, &s.timestamp);
+        image.push_back(s);
+    }, 30);
+    const auto depthToken = clock.subscribe(vcam::Stream::Depth, [&] {
+        Seen s{};
+        s.id = clock.newestFrameId(vcam::Stream::Depth, &s.timestamp);
+        depth.push_back(s);
+        if (depth.size() == 20) done.set_value();
+    }, 60);
+    done.get_future().wait();
+    clock.unsubscribe(depthToken);
+    clock.unsubscribe(imageToken);
+
+    uint64_t shortest = ~0ull;
+    for (size_t i = 1; i < depth.size(); ++i) shortest = std::min(shortest, depth[i].timestamp - depth[i - 1].timestamp);
+    EXPECT_LE(shortest, 16667u);  // 1/60 s, unless every tick was too slow
+    ASSERT_GE(image.size(), 5u);
+    for (size_t i = 0; i < image.size(); ++i) {
+        const uint64_t slot = (image[i].timestamp * 60 + 500000) / 1000000;
+        EXPECT_EQ(slot % 2, 0u) << image[i].timestamp;  // on the 30 fps grid
+        const bool matched = std::any_of(depth.begin(), depth.end(), [&](const Seen& d) {
+            return d.id == image[i].id && d.timestamp == image[i].timestamp;
+        });
+        EXPECT_TRUE(matched) << "image frame " << image[i].id;
+    }
+}
+
 }  // namespace
 
 // The room the process's clock shows, chosen from outside through the environment.
