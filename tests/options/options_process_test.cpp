@@ -305,6 +305,9 @@ TEST_F(WithDisplay, OptionsReachTheSceneAndTheKeyTogglesTheCameraView) {
     std::string geometry = run("xdotool getwindowgeometry " + window);
     EXPECT_NE(geometry.find("Geometry: 640x480"), std::string::npos) << geometry;
 
+    // Console lines go out as they are written, as the journal needs them, not at exit.
+    EXPECT_TRUE(scene.waitForLine(show + "/flakes/f.ppm loaded")) << scene.output();
+
     // 'd' hides the camera view and shows it again; other keys change nothing.
     press(window, "d");
     EXPECT_EQ(waitForView(window, View::Scene), View::Scene);
