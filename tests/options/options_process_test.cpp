@@ -330,6 +330,16 @@ TEST_F(WithDisplay, OptionsReachTheSceneAndTheKeyTogglesTheCameraView) {
     EXPECT_EQ(out.find("ofSoundPlayer"), std::string::npos) << out;
 }
 
+TEST_F(WithDisplay, TooFewBackgroundsNamesTheDataFolderInUse) {
+    fs::remove(dir.path("show/bgs/b.ppm"));
+    Scene scene({"--windowed", "--data", dir.path("show"), "--mute"}, dir.path("work"),
+                {"OPEN_NI_INSTALL_PATH=" OPENNI_REGISTRY});
+    EXPECT_EQ(scene.waitForExit(), 1);
+    EXPECT_TRUE(hasLine(scene.output(), "OF_ERROR: snowscene needs at least two background pictures in " +
+                                             dir.path("show") + "/bgs/ (found 1)"))
+        << scene.output();
+}
+
 TEST_F(WithDisplay, ConfigOptionWinsOverTheDataFolders) {
     // The data folder's own configuration cannot be read; the one --config names can.
     dir.write("show/SamplesConfig.xml", "<OpenNI><ProductionNodes>");
