@@ -85,7 +85,12 @@ std::string describe(const CLI::ParseError& error, const std::string& settingsFi
     std::string what = error.what();
     const std::string extras = "INI was not able to parse ";
     if (what.compare(0, extras.size(), extras) == 0) {
-        return "settings file " + settingsFile + ": unknown setting \"" + what.substr(extras.size()) + "\"";
+        std::string name = what.substr(extras.size());
+        // Names inside a [section] come as "section.name".
+        if (name.find('.') != std::string::npos) {
+            return "settings file " + settingsFile + ": put every setting at the top, in no [section]";
+        }
+        return "settings file " + settingsFile + ": unknown setting \"" + name + "\"";
     }
     if (dynamic_cast<const CLI::FileError*>(&error) != nullptr) return "--settings: cannot read " + settingsFile;
     // "--size: 1 required WxH missing"

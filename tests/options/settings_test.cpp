@@ -224,6 +224,10 @@ TEST(SettingsFile, UnknownNamesAndBadValuesAreRefusedLikeOptions) {
     Parsed p = parse({"--settings", typo});
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + typo + ": unknown setting \"windowd\"");
+    const std::string section = scratch.write("section.toml", "[snowscene]\nmute = true\n");
+    p = parse({"--settings", section});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + section + ": put every setting at the top, in no [section]");
     p = parse({"--settings", bad});
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.firstErrorLine(), "snowscene: --volume: must be a number from 0 to 5, not \"11\"");
