@@ -9,6 +9,11 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 
+# Command-line options and the settings file (header-only).
+find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CLI11_INCLUDE_DIR})
+
 find_library(FREEIMAGE_LIBRARY freeimage REQUIRED)
 find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
 add_library(FreeImage::FreeImage UNKNOWN IMPORTED)

@@ -17,8 +17,8 @@ BackgroundFader::BackgroundFader(std::vector<ofImage>* images, int32_t period)
     if (pictures < 2) {
         // Usually the program was started from the wrong folder: say so, and let whoever
         // started it see a failure rather than a quiet status 0.
-        ofLog(OF_LOG_ERROR, "snowscene needs at least two background pictures in data/bgs/ (found %zu)",
-              static_cast<size_t>(pictures));
+        ofLog(OF_LOG_ERROR, "snowscene needs at least two background pictures in %s/ (found %zu)",
+              ofToDataPath("bgs").c_str(), static_cast<size_t>(pictures));
         std::exit(1);
     }
     currentImage = &(*images)[0];

@@ -18,14 +18,15 @@
 void loadPictures(ofxDirList& dirList, const std::string& folder, std::vector<ofImage>& pictures, bool debug);
 
 // Appends one player per entry of `folder`, created with new and owned by the list from
-// here: loaded whole, overlapping plays allowed, volume 0.2. A file that does not load keeps
-// a silent player in its place.
-void loadSounds(ofxDirList& dirList, const std::string& folder, std::vector<ofSoundPlayer*>& sounds, bool debug);
+// here: loaded whole, overlapping plays allowed, volume 0.2 times `volume`. A file that does
+// not load keeps a silent player in its place.
+void loadSounds(ofxDirList& dirList, const std::string& folder, std::vector<ofSoundPlayer*>& sounds, bool debug,
+                float volume = 1.0f);
 
 // The scene's whole loading block: backgrounds from "bgs", flakes from "flakes", sounds from
-// "sfx", in that order.
+// "sfx", in that order. `soundVolume` scales the sounds; 0 loads none, so no audio device opens.
 void loadSceneMedia(ofxDirList& dirList, std::vector<ofImage>& backgrounds, std::vector<ofImage>& flakes,
-                    std::vector<ofSoundPlayer*>& sounds, bool debug);
+                    std::vector<ofSoundPlayer*>& sounds, bool debug, float soundVolume = 1.0f);
 
 // Sounds one impact: `speed` 1 plays the file as it is, 2 an octave higher and twice as fast.
 void playImpact(ofSoundPlayer& sound, float speed);

@@ -1,10 +1,23 @@
+#include "Settings.h"
 #include "ofAppGlutWindow.h"
 #include "ofMain.h"
 #include "testApp.h"
 
-int main() {
+#include <cstdio>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    // Unattended, the console is a log (often the journal, through a pipe): every line goes
+    // out when it is written, not when a buffer fills.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    // Everything is checked before a window opens: bad input ends here, with status 2.
+    Settings settings;
+    if (std::optional<int> status = parseSettings(argc, argv, settings, std::cout, std::cerr)) return *status;
+    ofSetDataPathRoot(settings.dataFolder);
+
     ofAppGlutWindow window;
-    ofSetupOpenGL(&window, 1024, 768, OF_WINDOW);
-    ofRunApp(new testApp());
+    ofSetupOpenGL(&window, settings.width, settings.height, OF_WINDOW);
+    ofRunApp(new testApp(settings));
     return 0;
 }

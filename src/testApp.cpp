@@ -23,13 +23,15 @@ void testApp::setup() {
     ofSetFrameRate(60);
     ofBackground(50, 50, 50);
     ofEnableAlphaBlending();
-    ofSetFullscreen(true);
+    if (!settings.windowed) ofSetFullscreen(true);
     ofHideCursor();
-    debug = false;
+    debug = settings.debug;
 
+    camera.setCameraChoice(settings.camera);
+    camera.setConfigPath(settings.configPath.empty() ? ofToDataPath("SamplesConfig.xml") : settings.configPath);
     camera.setup();
     setupParticleLayers();
-    loadSceneMedia(dirList, backgroundImages, flakeImages, impactSounds, debug);
+    loadSceneMedia(dirList, backgroundImages, flakeImages, impactSounds, debug, settings.soundVolume());
     // Ends the program, with an error line, when there are fewer than two backgrounds.
     backgroundFader = new BackgroundFader(&backgroundImages, kBackgroundPeriodMillis);
 }
@@ -96,7 +98,9 @@ int testApp::sampleRing(const ofPoint& position, float radius, float strength, c
 }
 
 void testApp::windowResized(int, int) {}
-void testApp::keyPressed(int) {}
+void testApp::keyPressed(int key) {
+    if (key == 'd' || key == 'D') debug = !debug;
+}
 void testApp::keyReleased(int) {}
 void testApp::mouseMoved(int, int) {}
 void testApp::mouseDragged(int, int, int) {}

@@ -2,6 +2,7 @@
 
 #include "BackgroundFader.h"
 #include "ParticleSystem.h"
+#include "Settings.h"
 #include "ofMain.h"
 #include "ofxDepthCamera.h"
 #include "ofxDirList.h"
@@ -10,9 +11,12 @@
 #include <vector>
 
 // The scene controller: owns every object of the scene and drives it from the frame loop.
-// Input and resizes are ignored; Escape is handled by the frame loop itself.
+// Input and resizes are ignored but for one key: 'd' shows or hides the camera view, for
+// lining the camera up. Escape is handled by the frame loop itself.
 class testApp : public ofBaseApp {
 public:
+    testApp() = default;
+    explicit testApp(const Settings& settings) : settings(settings) {}
     ~testApp() override;
 
     void setup() override;
@@ -48,6 +52,7 @@ public:
     std::vector<ofImage> backgroundImages;
     std::vector<ofSoundPlayer*> impactSounds;   // owned
     bool debug = false;   // prints each media file loaded and shows the camera pictures
+    Settings settings;    // the operator's; the defaults leave the scene as built
 
 private:
     // The two forces, borrowed by the systems for the whole run.

@@ -13,6 +13,8 @@ std::int64_t nowMillis() {
 }
 
 std::atomic<std::int64_t> clockOrigin{nowMillis()};
+
+std::string dataRoot = "data";
 }  // namespace
 
 std::int64_t ofGetElapsedTimeMillis64() {
@@ -46,9 +48,19 @@ std::string ofToString(unsigned int value) {
 }
 
 std::string ofToDataPath(const std::string& path) {
+    const std::string prefix = dataRoot == "/" ? dataRoot : dataRoot + "/";
     bool absolute = !path.empty() && path[0] == '/';
     bool drive = path.size() > 1 && path[1] == ':';
-    bool underData = path.compare(0, 5, "data/") == 0;
+    bool underData = path.compare(0, prefix.size(), prefix) == 0;
     if (absolute || drive || underData) return path;
-    return "data/" + path;
+    return prefix + path;
 }
+
+void ofSetDataPathRoot(const std::string& root) {
+    // "media/" and "media" name the same folder; an empty root is the working folder.
+    std::string trimmed = root;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    dataRoot = trimmed.empty() ? "." : trimmed;
+}
+
+std::string ofGetDataPathRoot() { return dataRoot; }

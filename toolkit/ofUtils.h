@@ -16,5 +16,10 @@ std::string ofToString(double value, int precision);  // fixed point, `precision
 std::string ofToString(int value);
 std::string ofToString(unsigned int value);
 
-// "bgs" -> "data/bgs": relative paths not already under data/ are put under it.
+// "bgs" -> "data/bgs": relative paths not already under the data folder are put under it.
 std::string ofToDataPath(const std::string& path);
+
+// The data folder that ofToDataPath puts paths under: "data" (relative to the working folder)
+// unless set. Set it before anything is loaded; it is not meant to change while threads run.
+void ofSetDataPathRoot(const std::string& root);
+std::string ofGetDataPathRoot();

@@ -1,0 +1,166 @@
+#include "Settings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ostream>
+#include <sys/stat.h>
+
+#ifndef SNOWSCENE_VERSION
+#define SNOWSCENE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kMaxSide = 16384;   // beyond any screen; keeps W*H and GL sizes sane
+
+// A whole decimal number with nothing around it, no sign.
+bool parseCount(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 5) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    value = std::atoi(text.c_str());
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return parseCount(text.substr(0, x), width) && parseCount(text.substr(x + 1), height) && width >= 1 &&
+           height >= 1 && width <= kMaxSide && height <= kMaxSide;
+}
+
+bool parseVolume(const std::string& text, float& volume) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    // Written out so that NaN fails too.
+    if (errno != 0 || *end != '\0' || !(value >= 0.0f && value <= Settings::kMaxVolume)) return false;
+    volume = value;
+    return true;
+}
+
+bool isFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// CLI11 validators: an empty string accepts, anything else is the complaint.
+std::string checkSize(const std::string& text) {
+    int w = 0, h = 0;
+    if (parseSize(text, w, h)) return "";
+    return "must be WIDTHxHEIGHT in pixels (1 to " + std::to_string(kMaxSide) + " each), like 1280x720, not \"" +
+           text + "\"";
+}
+
+std::string checkCamera(const std::string& text) {
+    CameraChoice choice;
+    std::string error;
+    if (!CameraChoice::parse(text, choice, error)) return error;
+    if (choice.kind == CameraKind::Recording && !isFile(choice.recordingPath)) {
+        return "no such recording: " + choice.recordingPath;
+    }
+    return "";
+}
+
+std::string checkFile(const std::string& text) { return isFile(text) ? "" : "no such file: " + text; }
+std::string checkFolder(const std::string& text) { return isFolder(text) ? "" : "no such folder: " + text; }
+
+std::string checkVolume(const std::string& text) {
+    float volume = 0;
+    if (parseVolume(text, volume)) return "";
+    return "must be a number from 0 to 5, not \"" + text + "\"";
+}
+
+// CLI11's wording for the settings file's faults, said in the operator's terms.
+std::string describe(const CLI::ParseError& error, const std::string& settingsFile) {
+    std::string what = error.what();
+    const std::string extras = "INI was not able to parse ";
+    if (what.compare(0, extras.size(), extras) == 0) {
+        std::string name = what.substr(extras.size());
+        // Names inside a [section] come as "section.name".
+        if (name.find('.') != std::string::npos) {
+            return "settings file " + settingsFile + ": put every setting at the top, in no [section]";
+        }
+        return "settings file " + settingsFile + ": unknown setting \"" + name + "\"";
+    }
+    if (dynamic_cast<const CLI::FileError*>(&error) != nullptr) return "--settings: cannot read " + settingsFile;
+    // "--size: 1 required WxH missing"
+    size_t colon = what.find(": ");
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && colon != std::string::npos &&
+        what.size() > 8 && what.compare(what.size() - 8, 8, " missing") == 0) {
+        return what.substr(0, colon) + ": needs a value";
+    }
+    if (dynamic_cast<const CLI::ConfigError*>(&error) != nullptr) return "settings file " + settingsFile + ": " + what;
+    return what;
+}
+
+}  // namespace
+
+std::optional<int> parseSettings(int argc, const char* const* argv, Settings& settings, std::ostream& out,
+                                 std::ostream& err) {
+    CLI::App app{"snowscene " SNOWSCENE_VERSION ": snow falls and bounces off the people a depth camera sees.",
+                 "snowscene"};
+    app.footer(
+        "Keys while it runs: d shows or hides the camera view (to line the camera up), Escape ends.\n"
+        "Settings file (TOML or INI): the options' long names, one per line, for example\n"
+        "  windowed = true\n  size = \"1280x720\"\n  volume = 0.5\n"
+        "Options given on the command line win over the file.");
+
+    std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
+    std::string camera = settings.camera.toString();
+    std::string volume;
+
+    app.add_flag("--windowed", settings.windowed, "Run in a window instead of full screen");
+    app.add_option("--size", size, "Window size in pixels (default 1024x768); full screen fills the screen")
+        ->type_name("WxH")
+        ->check(checkSize);
+    app.add_option("--camera", camera,
+                   "Depth source (default auto: a real camera when one opens, else the virtual one)")
+        ->type_name("auto|real|virtual|FILE.oni")
+        ->check(checkCamera);
+    app.add_option("--config", settings.configPath, "OpenNI configuration file (default: SamplesConfig.xml in the data folder)")
+        ->type_name("FILE")
+        ->check(checkFile);
+    app.add_option("--data", settings.dataFolder,
+                   "Data folder with bgs/, flakes/, sfx/ and SamplesConfig.xml (default data)")
+        ->type_name("DIR")
+        ->check(checkFolder);
+    app.add_option("--volume", volume, "Impact sounds' loudness, 0 to 5: 1 as built (default), 2 twice as loud, 0 silent")
+        ->type_name("V")
+        ->check(checkVolume);
+    app.add_flag("--mute", settings.mute, "No sound at all; no sound device is opened");
+    app.add_flag("--debug", settings.debug, "Show the camera view from the start and list each media file loaded");
+    CLI::Option* settingsOption = app.set_config("--settings", "", "Read settings from FILE (see below)");
+    settingsOption->type_name("FILE");
+    app.allow_config_extras(CLI::config_extras_mode::error);
+    app.set_version_flag("--version", "snowscene " SNOWSCENE_VERSION);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::string file = settingsOption->count() > 0 ? settingsOption->as<std::string>() : "";
+        err << "snowscene: " << describe(error, file) << "\n\n" << app.help();
+        return 2;
+    }
+
+    parseSize(size, settings.width, settings.height);
+    std::string ignored;
+    CameraChoice::parse(camera, settings.camera, ignored);
+    if (!volume.empty()) parseVolume(volume, settings.volume);
+    return std::nullopt;
+}

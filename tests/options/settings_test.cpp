@@ -1,0 +1,309 @@
+// The operator's options and settings file, parsed as main() parses them, without a window;
+// and the data folder root that --data sets, as the loaders see it.
+
+#include "MediaLibrary.h"
+#include "Settings.h"
+#include "ofAudioDevice.h"
+#include "ofUtils.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Parsed {
+    std::optional<int> status;
+    Settings settings;
+    std::string out, err;
+    std::string firstErrorLine() const { return err.substr(0, err.find('\n')); }
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "snowscene");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    Parsed p;
+    std::ostringstream out, err;
+    p.status = parseSettings(static_cast<int>(argv.size()), argv.data(), p.settings, out, err);
+    p.out = out.str();
+    p.err = err.str();
+    return p;
+}
+
+// A throw-away folder with the files a case needs.
+class Scratch {
+public:
+    Scratch() {
+        root = fs::temp_directory_path() / ("options-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
+        fs::create_directories(root);
+    }
+    ~Scratch() { fs::remove_all(root); }
+    std::string path(const std::string& name) const { return (root / name).string(); }
+    std::string write(const std::string& name, const std::string& text) const {
+        fs::create_directories((root / name).parent_path());
+        std::ofstream(root / name) << text;
+        return path(name);
+    }
+    std::string folder(const std::string& name) const {
+        fs::create_directories(root / name);
+        return path(name);
+    }
+
+private:
+    static inline int count = 0;
+    fs::path root;
+};
+
+TEST(Options, NoneLeaveEverySettingAsBuilt) {
+    Parsed p = parse({});
+    EXPECT_FALSE(p.status.has_value());
+    EXPECT_EQ(p.out + p.err, "");
+    const Settings& s = p.settings;
+    EXPECT_FALSE(s.windowed);
+    EXPECT_EQ(s.width, 1024);
+    EXPECT_EQ(s.height, 768);
+    EXPECT_EQ(s.camera.kind, CameraKind::Auto);
+    EXPECT_EQ(s.configPath, "");
+    EXPECT_EQ(s.dataFolder, "data");
+    EXPECT_EQ(s.volume, 1.0f);
+    EXPECT_EQ(s.soundVolume(), 1.0f);
+    EXPECT_FALSE(s.mute);
+    EXPECT_FALSE(s.debug);
+}
+
+TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
+    Scratch scratch;
+    const std::string config = scratch.write("Other.xml", "<OpenNI/>");
+    const std::string recording = scratch.write("walk.ONI", "");
+    const std::string media = scratch.folder("media");
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void(Settings&)> expect;   // turns the defaults into what the args give
+    };
+    const Case cases[] = {
+        {{"--windowed"}, [](Settings& s) { s.windowed = true; }},
+        {{"--size", "1280x720"}, [](Settings& s) { s.width = 1280, s.height = 720; }},
+        {{"--size=1X16384"}, [](Settings& s) { s.width = 1, s.height = 16384; }},
+        {{"--camera", "virtual"}, [](Settings& s) { s.camera.kind = CameraKind::Virtual; }},
+        {{"--camera", "REAL"}, [](Settings& s) { s.camera.kind = CameraKind::Real; }},
+        {{"--camera", "auto"}, [](Settings&) {}},
+        {{"--camera", recording},
+         [&](Settings& s) { s.camera = {CameraKind::Recording, recording}; }},
+        {{"--config", config}, [&](Settings& s) { s.configPath = config; }},
+        {{"--data", media}, [&](Settings& s) { s.dataFolder = media; }},
+        {{"--volume", "0.5"}, [](Settings& s) { s.volume = 0.5f; }},
+        {{"--volume", "5"}, [](Settings& s) { s.volume = 5.0f; }},
+        {{"--volume", "0"}, [](Settings& s) { s.volume = 0.0f; }},
+        {{"--mute"}, [](Settings& s) { s.mute = true; }},
+        {{"--debug"}, [](Settings& s) { s.debug = true; }},
+    };
+    for (const Case& c : cases) {
+        std::string label = ::testing::PrintToString(c.args);
+        Parsed p = parse(c.args);
+        ASSERT_FALSE(p.status.has_value()) << label << ": " << p.err;
+        Settings expected;
+        c.expect(expected);
+        const Settings& s = p.settings;
+        EXPECT_EQ(s.windowed, expected.windowed) << label;
+        EXPECT_EQ(s.width, expected.width) << label;
+        EXPECT_EQ(s.height, expected.height) << label;
+        EXPECT_EQ(s.camera.kind, expected.camera.kind) << label;
+        EXPECT_EQ(s.camera.recordingPath, expected.camera.recordingPath) << label;
+        EXPECT_EQ(s.configPath, expected.configPath) << label;
+        EXPECT_EQ(s.dataFolder, expected.dataFolder) << label;
+        EXPECT_EQ(s.volume, expected.volume) << label;
+        EXPECT_EQ(s.mute, expected.mute) << label;
+        EXPECT_EQ(s.debug, expected.debug) << label;
+    }
+}
+
+TEST(Options, MuteSilencesWhateverTheVolume) {
+    EXPECT_EQ(parse({"--mute", "--volume", "3"}).settings.soundVolume(), 0.0f);
+    EXPECT_EQ(parse({"--volume", "3"}).settings.soundVolume(), 3.0f);
+}
+
+TEST(Options, BadInputIsRefusedWithOneLineAndTheUsage) {
+    Scratch scratch;
+    const std::string file = scratch.write("file.txt", "");
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--fullscreen"}, "snowscene: The following argument was not expected: --fullscreen"},
+        {{"now"}, "snowscene: The following argument was not expected: now"},
+        {{"--size", "1024"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"1024\""},
+        {{"--size", "0x768"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"0x768\""},
+        {{"--size", "16385x10"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"16385x10\""},
+        {{"--size", "-5x10"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"-5x10\""},
+        {{"--size", "800x600x2"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"800x600x2\""},
+        {{"--size"}, "snowscene: --size: needs a value"},
+        {{"--camera", "kinect"}, "snowscene: --camera: camera must be auto, real, virtual or a .oni recording, not \"kinect\""},
+        {{"--camera", scratch.path("none.oni")}, "snowscene: --camera: no such recording: " + scratch.path("none.oni")},
+        {{"--config", scratch.path("none.xml")}, "snowscene: --config: no such file: " + scratch.path("none.xml")},
+        {{"--config", scratch.path("")}, "snowscene: --config: no such file: " + scratch.path("")},
+        {{"--data", file}, "snowscene: --data: no such folder: " + file},
+        {{"--volume", "loud"}, "snowscene: --volume: must be a number from 0 to 5, not \"loud\""},
+        {{"--volume", "-0.1"}, "snowscene: --volume: must be a number from 0 to 5, not \"-0.1\""},
+        {{"--volume", "5.01"}, "snowscene: --volume: must be a number from 0 to 5, not \"5.01\""},
+        {{"--volume", "nan"}, "snowscene: --volume: must be a number from 0 to 5, not \"nan\""},
+        {{"--volume", "0.5dB"}, "snowscene: --volume: must be a number from 0 to 5, not \"0.5dB\""},
+        {{"--settings", scratch.path("none.toml")}, "snowscene: --settings: cannot read " + scratch.path("none.toml")},
+    };
+    for (const Case& c : cases) {
+        std::string label = ::testing::PrintToString(c.args);
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.status, 2) << label;
+        EXPECT_EQ(p.firstErrorLine(), c.line) << label;
+        EXPECT_NE(p.err.find("\nUsage: snowscene [OPTIONS]\n"), std::string::npos) << label;
+        EXPECT_EQ(p.out, "") << label;
+    }
+}
+
+TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
+    Parsed help = parse({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* option : {"--windowed", "--size WxH", "--camera auto|real|virtual|FILE.oni", "--config FILE",
+                               "--data DIR", "--volume V", "--mute", "--debug", "--settings FILE", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_NE(help.out.find("d shows or hides the camera view"), std::string::npos);
+    EXPECT_EQ(parse({"-h"}).out, help.out);
+
+    Parsed version = parse({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "snowscene " SNOWSCENE_VERSION "\n");
+}
+
+TEST(SettingsFile, GivesTheSameSettingsAsTheOptionsInEitherFormat) {
+    Scratch scratch;
+    const std::string media = scratch.folder("media");
+    const std::string toml = scratch.write("a.toml", "# at the station\nwindowed = true\nsize = \"800x600\"\n"
+                                                     "camera = \"virtual\"\nvolume = 0.25\ndebug = true\n"
+                                                     "data = \"" + media + "\"\n");
+    const std::string ini = scratch.write("a.ini", "; at the station\nmute=true\nsize=640x480\n");
+    Parsed fromToml = parse({"--settings", toml});
+    ASSERT_FALSE(fromToml.status.has_value()) << fromToml.err;
+    EXPECT_TRUE(fromToml.settings.windowed);
+    EXPECT_EQ(fromToml.settings.width, 800);
+    EXPECT_EQ(fromToml.settings.height, 600);
+    EXPECT_EQ(fromToml.settings.camera.kind, CameraKind::Virtual);
+    EXPECT_EQ(fromToml.settings.volume, 0.25f);
+    EXPECT_TRUE(fromToml.settings.debug);
+    EXPECT_EQ(fromToml.settings.dataFolder, media);
+    EXPECT_FALSE(fromToml.settings.mute);
+
+    Parsed fromIni = parse({"--settings", ini});
+    ASSERT_FALSE(fromIni.status.has_value()) << fromIni.err;
+    EXPECT_TRUE(fromIni.settings.mute);
+    EXPECT_EQ(fromIni.settings.width, 640);
+    EXPECT_FALSE(fromIni.settings.windowed);
+
+    // The command line wins over the file; what it does not name still comes from the file.
+    Parsed both = parse({"--size", "1920x1080", "--settings", toml});
+    ASSERT_FALSE(both.status.has_value()) << both.err;
+    EXPECT_EQ(both.settings.width, 1920);
+    EXPECT_TRUE(both.settings.windowed);
+}
+
+TEST(SettingsFile, UnknownNamesAndBadValuesAreRefusedLikeOptions) {
+    Scratch scratch;
+    const std::string typo = scratch.write("typo.toml", "windowd = true\n");
+    const std::string bad = scratch.write("bad.toml", "volume = 11\n");
+    Parsed p = parse({"--settings", typo});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + typo + ": unknown setting \"windowd\"");
+    const std::string section = scratch.write("section.toml", "[snowscene]\nmute = true\n");
+    p = parse({"--settings", section});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + section + ": put every setting at the top, in no [section]");
+    p = parse({"--settings", bad});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.firstErrorLine(), "snowscene: --volume: must be a number from 0 to 5, not \"11\"");
+}
+
+// The data folder root: every relative path the loaders are given lands under it once.
+TEST(DataPathRoot, PutsRelativePathsUnderTheFolderOnce) {
+    struct Case {
+        std::string root, path, expected;
+    };
+    const Case cases[] = {
+        {"data", "bgs", "data/bgs"},
+        {"data", "data/bgs/a.png", "data/bgs/a.png"},
+        {"data", "/srv/bgs", "/srv/bgs"},
+        {"media", "bgs", "media/bgs"},
+        {"media/", "bgs", "media/bgs"},
+        {"media", "media/sfx/a.wav", "media/sfx/a.wav"},
+        {"media", "data/bgs", "media/data/bgs"},
+        {"/srv/show", "flakes", "/srv/show/flakes"},
+        {"/srv/show//", "flakes", "/srv/show/flakes"},
+        {"/", "bgs", "/bgs"},
+        {"", "bgs", "./bgs"},
+    };
+    for (const Case& c : cases) {
+        ofSetDataPathRoot(c.root);
+        EXPECT_EQ(ofToDataPath(c.path), c.expected) << c.root << " " << c.path;
+    }
+    ofSetDataPathRoot("data");
+}
+
+void writeSilence(const std::string& path) {
+    // 16-bit mono PCM WAV, 0.1 s of silence.
+    const uint32_t frames = 4410, bytes = frames * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + bytes);
+    out << "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+    out << "data";
+    u32(bytes);
+    out << std::string(bytes, '\0');
+}
+
+// The sounds as the scene loads them from the data folder: scaled by --volume, and with
+// --mute (a factor of 0) none at all, so no audio device is ever opened.
+TEST(SoundVolume, ScalesTheImpactLevelAndMuteOpensNoDevice) {
+    Scratch scratch;
+    const std::string media = scratch.folder("media");
+    scratch.folder("media/bgs");
+    scratch.folder("media/flakes");
+    scratch.folder("media/sfx");
+    writeSilence(scratch.path("media/sfx/a.wav"));
+    writeSilence(scratch.path("media/sfx/b.wav"));
+    ofSetDataPathRoot(media);
+
+    ofxDirList dirList;
+    std::vector<ofImage> backgrounds, flakes;
+    std::vector<ofSoundPlayer*> sounds;
+    loadSceneMedia(dirList, backgrounds, flakes, sounds, false, 0.0f);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(ofAudioDevice::session(), 0u) << "muted, yet the audio device was opened";
+
+    for (float factor : {1.0f, 2.5f}) {
+        loadSceneMedia(dirList, backgrounds, flakes, sounds, false, factor);
+        ASSERT_EQ(sounds.size(), 2u);
+        for (ofSoundPlayer* sound : sounds) {
+            EXPECT_TRUE(sound->bLoadedOk);
+            EXPECT_FLOAT_EQ(sound->getVolume(), 0.2f * factor);
+            delete sound;
+        }
+        sounds.clear();
+    }
+    ofSoundShutdown();
+    ofSetDataPathRoot("data");
+}
+
+}  // namespace
