@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "ofLog.h"
 #include "ofUtils.h"
@@ -23,6 +24,20 @@ void XN_CALLBACK_TYPE onLostUser(XnNodeHandle, XnUserID id, void*) {
 // Console lines go out at once: the program runs unattended and its output is a log.
 void printFailure(const char* what, XnStatus status) {
     std::printf("%s failed: %s\n", what, xnGetStatusString(status));
+    std::fflush(stdout);
+}
+
+// The errors list as one line. When no module even tried (nobody provides the node) it is only
+// a heading, so the status says why.
+void printEnumerationErrors(XnEnumerationErrors* errors, XnStatus status) {
+    char text[1024];
+    xnEnumerationErrorsToString(errors, text, sizeof(text));
+    std::replace(text, text + std::strlen(text), '\n', ' ');
+    if (xnEnumerationErrorsIteratorIsValid(xnEnumerationErrorsGetFirst(errors))) {
+        std::printf("%s\n", text);
+    } else {
+        std::printf("%s%s\n", text, xnGetStatusString(status));
+    }
     std::fflush(stdout);
 }
 
@@ -75,124 +90,415 @@ bool ofxDepthCamera::setup() {
     return true;
 }
 
-bool ofxDepthCamera::openConnection() {
+namespace {
+
+// The virtual camera's vendor; every other vendor's Depth node is a real camera.
+constexpr const char* kVirtualVendor = "Snowscene";
+constexpr auto kFrameGap = std::chrono::seconds(2);      // no frame for this long: the camera is lost
+constexpr auto kReopenEvery = std::chrono::seconds(3);
+constexpr int kReopenSeconds = 3;
+constexpr auto kPollSlice = std::chrono::milliseconds(50);  // longest a stop goes unseen
+
+const XnProductionNodeDescription& describe(XnNodeInfo* info) { return *xnNodeInfoGetDescription(info); }
+
+bool isVirtual(const XnProductionNodeDescription& description) {
+    return std::strcmp(description.strVendor, kVirtualVendor) == 0;
+}
+
+std::string nameOf(const XnProductionNodeDescription& description) {
+    return std::string(description.strVendor) + "/" + description.strName;
+}
+
+// Instance names of the Device nodes a node hangs on (real sensors' maps need one).
+std::vector<std::string> devicesOf(XnNodeInfo* info) {
+    std::vector<std::string> devices;
+    XnNodeInfoList* needed = xnNodeInfoGetNeededNodes(info);
+    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(needed); xnNodeInfoListIteratorIsValid(it);
+         it = xnNodeInfoListGetNext(it)) {
+        XnNodeInfo* node = xnNodeInfoListGetCurrent(it);
+        if (describe(node).Type == XN_NODE_TYPE_DEVICE) devices.push_back(xnNodeInfoGetInstanceName(node));
+    }
+    return devices;
+}
+
+// Colour belongs with the depth when both come from one module and, where they hang on a
+// device node, from the same device.
+bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image) {
+    return std::strcmp(describe(depth).strVendor, describe(image).strVendor) == 0 && devicesOf(depth) == devicesOf(image);
+}
+
+// Creates the Depth node of the first listed candidate that `wanted` accepts and that opens,
+// and an Image node of the same device when one is offered. Handles created go to `held`;
+// candidates that failed are described in `failures`.
+bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescription&),
+                  std::vector<XnNodeHandle>& held, std::string& failures, bool& listed) {
+    XnNodeInfoList* depths = nullptr;
+    if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_DEPTH, nullptr, &depths, nullptr) != XN_STATUS_OK) return false;
+    bool created = false;
+    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(depths); !created && xnNodeInfoListIteratorIsValid(it);
+         it = xnNodeInfoListGetNext(it)) {
+        XnNodeInfo* candidate = xnNodeInfoListGetCurrent(it);
+        if (!wanted(describe(candidate))) continue;
+        listed = true;
+        XnNodeHandle depth = nullptr;
+        const XnStatus status = xnCreateProductionTree(context, candidate, &depth);
+        if (status != XN_STATUS_OK) {
+            if (!failures.empty()) failures += ", ";
+            failures += nameOf(describe(candidate)) + " (" + xnGetStatusString(status) + ")";
+            continue;
+        }
+        held.push_back(depth);
+        created = true;
+        XnNodeInfoList* images = nullptr;
+        if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_IMAGE, nullptr, &images, nullptr) != XN_STATUS_OK) break;
+        for (XnNodeInfoListIterator im = xnNodeInfoListGetFirst(images); xnNodeInfoListIteratorIsValid(im);
+             im = xnNodeInfoListGetNext(im)) {
+            XnNodeHandle image = nullptr;
+            if (sameDevice(xnGetNodeInfo(depth), xnNodeInfoListGetCurrent(im)) &&
+                xnCreateProductionTree(context, xnNodeInfoListGetCurrent(im), &image) == XN_STATUS_OK) {
+                held.push_back(image);
+                break;
+            }
+        }
+        xnNodeInfoListFree(images);
+    }
+    xnNodeInfoListFree(depths);
+    return created;
+}
+
+bool realCamera(const XnProductionNodeDescription& description) { return !isVirtual(description); }
+
+}  // namespace
+
+void XN_CALLBACK_TYPE ofxDepthCamera::onNewData(XnNodeHandle, void* cookie) {
+    auto* camera = static_cast<ofxDepthCamera*>(cookie);
+    {
+        std::lock_guard<std::mutex> guard(camera->wakeMutex);
+        camera->newDataSignalled = true;
+    }
+    camera->wake.notify_one();
+}
+
+ofxDepthCamera::Opened ofxDepthCamera::openConnection(bool announce) {
     context = new xn::Context();
     status = XN_STATUS_OK;
+    playingRecording = false;
+    cameraName.clear();
+    openProblem.clear();
+    xnEnumerationErrorsClear(errors);
 
     XnContext* handle = nullptr;
-    status = xnInitFromXmlFile(configPath.c_str(), &handle, errors);
+    status = xnInit(&handle);
     if (handle) context->TakeOwnership(handle);
-    if (status == XN_STATUS_NO_NODE_PRESENT) {
-        char text[1024];
-        xnEnumerationErrorsToString(errors, text, sizeof(text));
-        // The list can come out as several lines; the console gets it as one. When no module
-        // even tried (nobody provides the node) it is only a heading, so the status says why.
-        std::replace(text, text + std::strlen(text), '\n', ' ');
-        if (xnEnumerationErrorsIteratorIsValid(xnEnumerationErrorsGetFirst(errors))) {
-            std::printf("%s\n", text);
-        } else {
-            std::printf("%s%s\n", text, xnGetStatusString(status));
-        }
-        std::fflush(stdout);
-        return false;
-    }
     if (status != XN_STATUS_OK) {
-        std::printf("Open failed: %s\n", xnGetStatusString(status));
-        std::fflush(stdout);
-        return false;
+        if (announce) printFailure("Open", status);
+        return Opened::Failed;
     }
 
-    struct Wanted {
-        XnProductionNodeType type;
-        xn::ProductionNode& node;
-        const char* what;
+    // Our references to the nodes made while opening; the wrapper takes its own below.
+    std::vector<XnNodeHandle> held;
+    auto releaseHeld = [&held] {
+        for (XnNodeHandle node : held) xnProductionNodeRelease(node);
+        held.clear();
     };
-    const Wanted wanted[] = {
-        {XN_NODE_TYPE_DEPTH, depthGenerator, "Find depth generator"},
-        {XN_NODE_TYPE_IMAGE, imageGenerator, "Find image generator"},
-        {XN_NODE_TYPE_USER, userGenerator, "Find user generator"},
-    };
-    for (const Wanted& w : wanted) {
-        if (w.type == XN_NODE_TYPE_USER && !trackUsers) break;
-        XnNodeHandle node = nullptr;
-        status = xnFindExistingRefNodeByType(context->GetUnderlyingObject(), w.type, &node);
+
+    if (cameraChoice.kind == CameraKind::Recording) {
+        status = xnContextOpenFileRecording(handle, cameraChoice.recordingPath.c_str());
         if (status != XN_STATUS_OK) {
-            printFailure(w.what, status);
-            return false;
+            if (announce) printFailure("Open", status);
+            return Opened::Failed;
         }
-        w.node.TakeOwnership(node);
+        XnNodeHandle user = nullptr;
+        if (trackUsers && xnCreateAnyProductionTree(handle, XN_NODE_TYPE_USER, nullptr, &user, errors) == XN_STATUS_OK) {
+            held.push_back(user);
+        }
+    } else {
+        const Opened camera = createCameraNodes(handle, held, announce);
+        if (camera != Opened::Yes) {
+            releaseHeld();
+            return camera;
+        }
+        XnNodeHandle script = nullptr;
+        status = xnContextRunXmlScriptFromFileEx(handle, configPath.c_str(), errors, &script);
+        if (script) held.push_back(script);
+        if (status == XN_STATUS_NO_NODE_PRESENT) {
+            if (announce) printEnumerationErrors(errors, status);
+            releaseHeld();
+            return Opened::Failed;
+        }
+        if (status != XN_STATUS_OK) {
+            if (announce) printFailure("Open", status);
+            releaseHeld();
+            return Opened::Failed;
+        }
+    }
+    // The player reads the recording; it must outlast the script node that made it.
+    XnNodeHandle player = nullptr;
+    if (xnFindExistingRefNodeByType(handle, XN_NODE_TYPE_PLAYER, &player) == XN_STATUS_OK) {
+        playingRecording = true;
+        recordingPlayer.TakeOwnership(player);
+    }
+
+    const bool found = findNodes(announce);
+    // Whatever the wrapper did not take (a script node, colour from another device) goes now.
+    releaseHeld();
+    if (!found) return Opened::Failed;
+
+    cameraName = nameOf(*xnNodeInfoGetDescription(xnGetNodeInfo(depthGenerator.GetHandle())));
+    if (cameraChoice.kind == CameraKind::Auto && !playingRecording &&
+        !isVirtual(*xnNodeInfoGetDescription(xnGetNodeInfo(depthGenerator.GetHandle())))) {
+        realCameraWanted = true;  // once a real camera has been seen, never fall back to the room
     }
     if (trackUsers) {
         // A failed registration only means no players; the open goes on.
         XnCallbackHandle callbacks = nullptr;
         xnRegisterUserCallbacks(userGenerator.GetHandle(), onNewUser, onLostUser, nullptr, &callbacks);
     }
+    if (!playingRecording) {
+        XnCallbackHandle callback = nullptr;
+        xnRegisterToNewDataAvailable(depthGenerator.GetHandle(), onNewData, this, &callback);
+    }
 
+    if (fps) xnFPSFree(&fps);
     status = xnFPSInit(&fps, 180);
     if (status != XN_STATUS_OK) {
-        printFailure("FPS Init", status);
-        return false;
+        if (announce) printFailure("FPS Init", status);
+        return Opened::Failed;
     }
     depthGenerator.GetMetaData(depthMetaData);
-    imageGenerator.GetMetaData(imageMetaData);
-    return true;
+    if (imageGenerator.IsValid()) imageGenerator.GetMetaData(imageMetaData);
+    return Opened::Yes;
 }
 
-// The loop reads the depth, image and (when tracking) user nodes every frame. Without a depth
-// node its first wait fails by itself; a missing image or user node it would read blindly.
-bool ofxDepthCamera::openStoppedWithNodesMissing() const {
-    return depthGenerator.IsValid() &&
-           (!imageGenerator.IsValid() || (trackUsers && !userGenerator.IsValid()));
+ofxDepthCamera::Opened ofxDepthCamera::createCameraNodes(XnContext* handle, std::vector<XnNodeHandle>& held,
+                                                          bool announce) {
+    std::string failures;
+    bool listed = false;
+    if (cameraChoice.kind == CameraKind::Virtual) {
+        // Should our module be missing, the file's nodes report it.
+        createCamera(handle, isVirtual, held, failures, listed);
+        return Opened::Yes;
+    }
+    if (createCamera(handle, realCamera, held, failures, listed)) return Opened::Yes;
+    if (cameraChoice.kind == CameraKind::Real || realCameraWanted) {
+        openProblem = listed ? "No real camera could be opened: " + failures : "No real camera found";
+        return Opened::CameraUnavailable;
+    }
+    if (!listed) return Opened::Yes;  // no real camera here: the file's nodes as they come
+    if (announce) {
+        std::printf("Camera failed to open: %s; using the virtual camera\n", failures.c_str());
+        std::fflush(stdout);
+    }
+    failures.clear();
+    createCamera(handle, isVirtual, held, failures, listed);
+    return Opened::Yes;
+}
+
+// Takes the wrapper's own references to the nodes it reads. Colour counts only from the
+// depth's own device: without it the wrapper runs on depth (and users) alone.
+bool ofxDepthCamera::findNodes(bool announce) {
+    XnContext* handle = context->GetUnderlyingObject();
+    XnNodeHandle depth = nullptr;
+    status = xnFindExistingRefNodeByType(handle, XN_NODE_TYPE_DEPTH, &depth);
+    if (status != XN_STATUS_OK) {
+        if (announce) printFailure("Find depth generator", status);
+        return false;
+    }
+    depthGenerator.TakeOwnership(depth);
+
+    XnNodeInfoList* images = nullptr;
+    if (xnEnumerateExistingNodesByType(handle, XN_NODE_TYPE_IMAGE, &images) == XN_STATUS_OK) {
+        for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(images); xnNodeInfoListIteratorIsValid(it);
+             it = xnNodeInfoListGetNext(it)) {
+            XnNodeInfo* image = xnNodeInfoListGetCurrent(it);
+            if (sameDevice(xnGetNodeInfo(depth), image)) {
+                imageGenerator.TakeOwnership(xnNodeInfoGetRefHandle(image));
+                break;
+            }
+        }
+        xnNodeInfoListFree(images);
+    }
+    if (!imageGenerator.IsValid() && announce) printFailure("Find image generator", XN_STATUS_NO_MATCH);
+
+    if (trackUsers) {
+        XnNodeHandle user = nullptr;
+        status = xnFindExistingRefNodeByType(handle, XN_NODE_TYPE_USER, &user);
+        if (status != XN_STATUS_OK) {
+            if (announce) printFailure("Find user generator", status);
+            return false;
+        }
+        userGenerator.TakeOwnership(user);
+    }
+    status = XN_STATUS_OK;
+    return true;
 }
 
 // The copies and conversions assume 640 x 480 maps and RGB colour; a configuration that
 // produces anything else must not get as far as update().
 bool ofxDepthCamera::frameHasExpectedFormat() {
     const bool depthOk = depthMetaData.XRes() == kWidth && depthMetaData.YRes() == kHeight;
-    const bool imageOk = imageMetaData.XRes() == kWidth && imageMetaData.YRes() == kHeight &&
-                         imageMetaData.PixelFormat() == XN_PIXEL_FORMAT_RGB24;
+    const bool hasImage = imageGenerator.IsValid();
+    const bool imageOk = !hasImage || (imageMetaData.XRes() == kWidth && imageMetaData.YRes() == kHeight &&
+                                       imageMetaData.PixelFormat() == XN_PIXEL_FORMAT_RGB24);
     const bool labelsOk = !trackUsers || (sceneMetaData.XRes() == kWidth && sceneMetaData.YRes() == kHeight);
     if (depthOk && imageOk && labelsOk) return true;
+    char image[64] = ", no image";
+    if (hasImage) {
+        std::snprintf(image, sizeof(image), ", image %ux%u (format %d)", imageMetaData.XRes(), imageMetaData.YRes(),
+                      static_cast<int>(imageMetaData.PixelFormat()));
+    }
     char labels[48] = "";
     if (trackUsers) std::snprintf(labels, sizeof(labels), ", labels %ux%u", sceneMetaData.XRes(), sceneMetaData.YRes());
-    std::printf("Frame format failed: depth %ux%u, image %ux%u (format %d)%s; need %dx%d, RGB24\n",
-                depthMetaData.XRes(), depthMetaData.YRes(), imageMetaData.XRes(), imageMetaData.YRes(),
-                static_cast<int>(imageMetaData.PixelFormat()), labels, kWidth, kHeight);
+    std::printf("Frame format failed: depth %ux%u%s%s; need %dx%d, RGB24\n", depthMetaData.XRes(),
+                depthMetaData.YRes(), image, labels, kWidth, kHeight);
     std::fflush(stdout);
     return false;
 }
 
 void ofxDepthCamera::threadedFunction() {
-    openConnection();
-    if (openStoppedWithNodesMissing()) {
+    const Opened opened = openConnection(true);
+    if (opened == Opened::Failed) {
+        if (!depthGenerator.IsValid()) {
+            // As the loop always has: its first wait fails, here without a node to wait for.
+            status = xnWaitOneUpdateAll(context ? context->GetUnderlyingObject() : nullptr, nullptr);
+            printFailure("UpdateData", status);
+        }
         closeConnection();
         return;
     }
+    if (opened == Opened::CameraUnavailable) {
+        std::printf("%s; trying again every %d s\n", openProblem.c_str(), kReopenSeconds);
+        std::fflush(stdout);
+        closeConnection();
+        if (!reopenUntilOpened()) return;
+        firstFrameNotice = "Camera opened: ";
+    }
+    for (;;) {
+        const Capture result = playingRecording ? captureRecording() : captureLive();
+        if (result == Capture::Stopped) break;
+        if (result == Capture::Ended) return;
+        loseConnection();
+        if (result == Capture::Lost) {
+            std::printf("Camera lost: trying to reopen it every %d s\n", kReopenSeconds);
+            std::fflush(stdout);
+            firstFrameNotice = "Camera reopened: ";
+        }
+        if (!reopenUntilOpened()) return;
+    }
+    closeConnection();
+}
+
+// Under the lock: takes the frame the nodes now hold. False (with a line) for maps the
+// conversions cannot take.
+bool ofxDepthCamera::fetchFrame() {
+    depthGenerator.GetMetaData(depthMetaData);
+    if (imageGenerator.IsValid()) imageGenerator.GetMetaData(imageMetaData);
+    if (trackUsers) userGenerator.GetUserPixels(0, sceneMetaData);
+    if (!frameHasExpectedFormat()) return false;
+    // OpenNI packs its metadata structs, so the wrappers' Data() binds a reference to a
+    // misaligned pointer; the struct members are read as packed instead.
+    newColorData = imageGenerator.IsValid() ? imageMetaData.GetUnderlying()->pData : nullptr;
+    newDepthData = depthMetaData.GetUnderlying()->pData;
+    frameReady = true;
+    return true;
+}
+
+// A recording paces itself inside OpenNI's wait (a frame interval at most); its end is final.
+ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
     while (isThreadRunning()) {
         lock();
         status = xnWaitOneUpdateAll(context->GetUnderlyingObject(), depthGenerator.GetHandle());
         if (status != XN_STATUS_OK) {
-            std::printf("UpdateData failed: %s\n", xnGetStatusString(status));
-            std::fflush(stdout);
+            printFailure("UpdateData", status);
             unlock();
-            return;
+            return Capture::Ended;
         }
-        depthGenerator.GetMetaData(depthMetaData);
-        imageGenerator.GetMetaData(imageMetaData);
-        if (trackUsers) userGenerator.GetUserPixels(0, sceneMetaData);
-        if (!frameHasExpectedFormat()) {
-            unlock();
-            return;
-        }
-        // OpenNI packs its metadata structs, so the wrappers' Data() binds a reference to a
-        // misaligned pointer; the struct members are read as packed instead.
-        newColorData = imageMetaData.GetUnderlying()->pData;
-        newDepthData = depthMetaData.GetUnderlying()->pData;
-        frameReady = true;
+        const bool fetched = fetchFrame();
         unlock();
+        if (!fetched) return Capture::Ended;
         ofSleepMillis(20);
     }
+    return Capture::Stopped;
+}
+
+// A live camera: sleeps on the depth node's new-data event in short slices and brings the
+// nodes up to date without waiting once it has a frame. A connection that was reopened counts
+// only from its first frame: until then its loss is quiet, and that frame says it is back.
+ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
+    auto lastFrame = std::chrono::steady_clock::now();
+    bool announced = firstFrameNotice.empty();
+    while (isThreadRunning()) {
+        {
+            std::unique_lock<std::mutex> guard(wakeMutex);
+            wake.wait_for(guard, kPollSlice, [this] { return newDataSignalled; });
+            newDataSignalled = false;
+        }
+        if (!isThreadRunning()) break;
+        lock();
+        XnUInt64 timestamp = 0;
+        if (xnIsNewDataAvailable(depthGenerator.GetHandle(), &timestamp)) {
+            status = xnWaitNoneUpdateAll(context->GetUnderlyingObject());
+            if (status != XN_STATUS_OK) {
+                if (announced) printFailure("UpdateData", status);
+                unlock();
+                return announced ? Capture::Lost : Capture::LostQuietly;
+            }
+            const bool fetched = fetchFrame();
+            unlock();
+            if (!fetched) return Capture::Ended;
+            if (!announced) {
+                std::printf("%s%s\n", firstFrameNotice.c_str(), cameraName.c_str());
+                std::fflush(stdout);
+                firstFrameNotice.clear();
+                announced = true;
+            }
+            lastFrame = std::chrono::steady_clock::now();
+            ofSleepMillis(20);
+            continue;
+        }
+        unlock();
+        if (std::chrono::steady_clock::now() - lastFrame >= kFrameGap) {
+            if (!announced) return Capture::LostQuietly;
+            // What OpenNI's own wait says after the same two seconds.
+            status = XN_STATUS_WAIT_DATA_TIMEOUT;
+            printFailure("UpdateData", status);
+            return Capture::Lost;
+        }
+    }
+    return Capture::Stopped;
+}
+
+// The users of a lost connection are gone with it: their players go as if each had been
+// lost, and update() clears the maps, so that nobody stays on screen or in the snow's way.
+void ofxDepthCamera::loseConnection() {
+    lock();
+    for (ofxDepthCamera_Player* player : players) delete player;
+    players.clear();
+    frameReady = false;
+    newDepthData = nullptr;
+    newColorData = nullptr;
+    clearPending = true;
     closeConnection();
+    unlock();
+}
+
+// False when told to stop first.
+bool ofxDepthCamera::reopenUntilOpened() {
+    while (sleepWhileRunning(kReopenEvery)) {
+        if (openConnection(false) == Opened::Yes) return true;
+        closeConnection();
+    }
+    return false;
+}
+
+bool ofxDepthCamera::sleepWhileRunning(std::chrono::milliseconds duration) {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (isThreadRunning()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPollSlice, until - now));
+    }
+    return false;
 }
 
 void ofxDepthCamera::closeConnection() {
@@ -208,14 +514,27 @@ void ofxDepthCamera::closeConnection() {
 }
 
 void ofxDepthCamera::update() {
+    if (clearPending.exchange(false)) {
+        // The connection went: nothing of its last frame stays.
+        std::memset(userPixels, 0, kPixels);
+        std::memset(grayPixels, 0, kPixels);
+        std::memset(depthPixels, 0, kPixels * sizeof(unsigned short));
+        std::memset(colorPixels, 0, kPixels * 3);
+        grayImage.setFromPixels(grayPixels, kWidth, kHeight);
+        colorImage.setFromPixels(colorPixels, kWidth, kHeight, OF_IMAGE_COLOR, true);
+    }
     if (!frameReady) return;
     lock();
-    std::memcpy(colorPixels, newColorData, kPixels * 3);
+    if (!newDepthData) {  // lost between the check and the lock
+        unlock();
+        return;
+    }
+    if (newColorData) std::memcpy(colorPixels, newColorData, kPixels * 3);
     std::memcpy(depthPixels, newDepthData, kPixels * sizeof(unsigned short));
     convertDepthToGray();
     if (trackUsers) updateUserPixels();
     grayImage.setFromPixels(grayPixels, kWidth, kHeight);
-    colorImage.setFromPixels(newColorData, kWidth, kHeight, OF_IMAGE_COLOR, true);
+    if (newColorData) colorImage.setFromPixels(newColorData, kWidth, kHeight, OF_IMAGE_COLOR, true);
     unlock();
 }
 

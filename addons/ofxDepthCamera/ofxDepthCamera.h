@@ -1,11 +1,40 @@
 #pragma once
-// The depth-camera wrapper. A worker thread opens OpenNI from data/SamplesConfig.xml, waits
-// for frames and records where the newest one lies; update() on the main thread takes that
-// frame over under the lock and rebuilds the grey picture, the user map and the players.
-// Every map is 640 x 480, row-major, top row first.
+// The depth-camera wrapper. A worker thread opens the camera, waits for frames and records where
+// the newest one lies; update() on the main thread takes that frame over under the lock and
+// rebuilds the grey picture, the user map and the players. Every map is 640 x 480, row-major,
+// top row first.
+//
+// Which camera: OpenNI's open from a configuration file takes the first candidate of each node
+// type and fails as a whole when that one cannot be created, so the wrapper creates the camera's
+// Depth node (and an Image node of the same device, when it has one) itself, then runs the
+// configuration file on that context: the file's <Node> elements take the nodes that exist
+// (OpenNI lists existing nodes first) and set their modes and mirroring, and the file adds the
+// User node. A "real" camera is any Depth node whose vendor is not the virtual camera's.
+//   auto     the first real camera that opens; one that is listed but fails gets one line and
+//            the virtual camera is used. With no real camera listed the file decides alone.
+//   real     real cameras only; when none opens, one line and a new try every few seconds.
+//   virtual  the virtual camera.
+//   a path   that .oni recording, with a User node on top.
+// An Image node from another device than the depth (the file asks for one, the camera has no
+// colour, OpenNI makes it from the virtual camera) is let go after the file has run: colour then
+// stays black and the scene runs on depth and users.
+//
+// A live camera whose waits fail, or that sends no frame for two seconds, is lost: its line, the
+// connection is shut down with every player (nobody stays on screen), frameReady goes back to
+// false (the warm-up notice shows), and the same kind of camera (real or virtual) is reopened
+// every few seconds, saying so once; a reopened connection counts only from its first frame,
+// which says the camera is back. Configuration faults (no file, a bad file, a node nobody
+// provides, maps of another size) and the end of a recording still end the worker after their
+// line.
+//
+// The worker never sits in OpenNI's two-second wait: it sleeps on the depth node's new-data
+// event in short slices, so a stop is seen within a few tens of milliseconds in every state.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,11 +110,36 @@ protected:
     virtual ofxDepthCamera_Player* createPlayer();
 
 private:
+    enum class Opened { Yes, CameraUnavailable, Failed };
+    enum class Capture { Stopped, Lost, LostQuietly, Ended };
+
     CameraChoice cameraChoice;
     std::string configPath = "data/SamplesConfig.xml";
+    bool realCameraWanted = false;   // reopen a real camera only (real, or auto that found one)
+    bool playingRecording = false;   // the connection plays a recording: no loss, no reopening
+    xn::ProductionNode recordingPlayer;
+    std::string cameraName;          // "vendor/name" of the open depth node
+    std::string openProblem;         // why no real camera opened, for the line that says so
+    std::string firstFrameNotice;    // said with the camera's name at the next connection's first frame
 
-    bool openConnection();
-    bool openStoppedWithNodesMissing() const;
+    // Wakes the worker when the depth node has a new frame (or when it is told to stop).
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    bool newDataSignalled = false;
+    static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie);
+
+    // Set by the worker when a connection goes; update() clears the maps on the main thread.
+    std::atomic<bool> clearPending{false};
+
+    Opened openConnection(bool announce);
+    Opened createCameraNodes(XnContext* handle, std::vector<XnNodeHandle>& held, bool announce);
+    bool findNodes(bool announce);
     bool frameHasExpectedFormat();
+    Capture captureRecording();
+    Capture captureLive();
+    bool fetchFrame();
+    void loseConnection();
+    bool reopenUntilOpened();
+    bool sleepWhileRunning(std::chrono::milliseconds duration);
     void closeConnection();
 };

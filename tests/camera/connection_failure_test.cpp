@@ -93,32 +93,56 @@ TEST(CameraOpenFailure, UserNodeThatCannotBeCreated) {
     expectNothingHandedOver(camera);
 }
 
-// A recording with only a depth node leaves the open without an image node, and one without a
-// user node leaves it without users to track: the worker stops right after the open, and
-// nothing ever reads the node that is missing.
+// A configuration without a user node while tracking: the worker stops right after the open,
+// and nothing ever reads the node that is missing. A missing image node says so on the way.
 TEST(CameraOpenFailure, OpenStoppingPartWayEndsTheWorker) {
     struct Case {
         const char* name;
         bool withImage;
-        bool trackUsers;
-        const char* step;
+        std::string lines;  // the start of each line
     };
     const Case cases[] = {
-        {"no image node", false, false, "Find image generator"},
-        {"no image node, tracking", false, true, "Find image generator"},
-        {"no user node while tracking", true, true, "Find user generator"},
+        {"no user node while tracking", true, "Find user generator failed: "},
+        {"no user and no image node", false, "Find image generator failed: |Find user generator failed: "},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
         ASSERT_TRUE(writeRecording(dir.path() + "/short.oni", std::vector<Frame>(2), 30, c.withImage));
         dir.writeConfig(recordingConfig("short.oni", true, 1.0, false));
         TestCamera camera;
-        const std::string out = runUntilWorkerEnds(camera, c.trackUsers);
-        EXPECT_EQ(out.rfind(std::string(c.step) + " failed: ", 0), 0u) << c.name << ": " << out;
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.name << ": " << out;
+        const std::string out = runUntilWorkerEnds(camera, true);
+        std::string starts;
+        for (size_t line = 0; line < out.size(); line = out.find('\n', line) + 1) {
+            if (!starts.empty()) starts += "|";
+            starts += out.substr(line, out.find(':', line) + 2 - line);
+        }
+        EXPECT_EQ(starts, c.lines) << c.name << ": " << out;
         EXPECT_EQ(camera.context, nullptr) << c.name << ": the connection is closed";
         expectNothingHandedOver(camera);
     }
+}
+
+// A depth camera without colour: one line, then frames of depth alone, colour black.
+TEST(CameraOpenFailure, DepthWithoutColourRunsOnDepthAlone) {
+    ScratchDir dir;
+    Frame frame = Frame();
+    std::fill(frame.depth.begin(), frame.depth.end(), 1000);
+    ASSERT_TRUE(writeRecording(dir.path() + "/depth.oni", {frame, frame}, 30, false));
+    dir.writeConfig(recordingConfig("depth.oni", true, 1.0, false));
+    TestCamera camera;
+    StdoutCapture capture;
+    capture.start();
+    camera.startWithoutUsers();
+    waitUntil([&] { return camera.frameReady.load(); });
+    camera.update();
+    const std::string out = capture.stop();
+    EXPECT_EQ(out.rfind("Find image generator failed: ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_FALSE(camera.imageGenerator.IsValid());
+    EXPECT_TRUE(camera.isThreadRunning());
+    EXPECT_EQ(camera.depthPixels[W * H / 2], 1000);
+    EXPECT_EQ(camera.grayPixels[W * H / 2], 224);
+    EXPECT_TRUE(allZero(camera.colorPixels, W * H * 3));
 }
 
 // A configuration whose maps are not 640 x 480 would have update() read past OpenNI's
@@ -164,6 +188,35 @@ TEST(CameraRecordingEnds, LastFrameStaysInUse) {
     }
     EXPECT_TRUE(camera.lock());  // free: the worker let go before it ended
     camera.unlock();
+}
+
+// A recording named as the camera: played with a user node on top, whatever the configuration
+// file says; a path that is not there is an open failure like a missing file.
+TEST(CameraRecordingChosen, PlaysTheNamedRecording) {
+    ScratchDir dir;
+    ASSERT_TRUE(writeRecording(dir.path() + "/chosen.oni", {frameWithDepths(1500), frameWithDepths(1500)}, 30, true));
+    dir.writeConfig("<OpenNI><ProductionNodes><Node type=\"User\"><Query><Vendor>Nobody</Vendor></Query></Node>"
+                    "</ProductionNodes></OpenNI>");
+    TestCamera camera;
+    CameraChoice choice;
+    std::string error;
+    ASSERT_TRUE(CameraChoice::parse("chosen.oni", choice, error));
+    camera.setCameraChoice(choice);
+    StdoutCapture capture;
+    capture.start();
+    camera.setup();
+    waitUntil([&] { return camera.frameReady.load(); });
+    camera.update();
+    EXPECT_EQ(capture.stop(), "");
+    EXPECT_TRUE(camera.userGenerator.IsValid());
+    EXPECT_EQ(camera.depthPixels[0], 1500);
+
+    TestCamera missing;
+    ASSERT_TRUE(CameraChoice::parse("missing.oni", choice, error));
+    missing.setCameraChoice(choice);
+    const std::string out = runUntilWorkerEnds(missing, true);
+    EXPECT_EQ(out.rfind("Open failed: ", 0), 0u) << out;
+    expectNothingHandedOver(missing);
 }
 
 // Grey pictures of a recorded frame in both modes, including depths past the histogram's
