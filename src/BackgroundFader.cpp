@@ -38,14 +38,38 @@ void BackgroundFader::update() {
 }
 
 void BackgroundFader::draw() {
+    int width = ofGetWidth(), height = ofGetHeight();
+    if (width != fittedWidth || height != fittedHeight) fitToWindow(width, height);
     // Between fades the next picture covers the current one wholly, unless it has transparent
     // parts or is empty. Leaving out the hidden picture then saves a whole-window fill a
     // frame, which the software renderers of installation PCs feel.
-    bool currentHidden = fadeAlpha >= 255 && nextImage->isAllocated() && nextImage->type != OF_IMAGE_COLOR_ALPHA;
+    bool currentHidden = fadeAlpha >= 255 && nextImage->isOpaque();
     ofSetColor(255, 255, 255);
-    if (!currentHidden) currentImage->draw(0, 0, ofGetWidth(), ofGetHeight());
+    if (!currentHidden) shown(currentImage).draw(0, 0, width, height);
     if (fadeAlpha > 0) {
         ofSetColor(255, 255, 255, static_cast<int>(fadeAlpha));
-        nextImage->draw(0, 0, ofGetWidth(), ofGetHeight());
+        shown(nextImage).draw(0, 0, width, height);
     }
+}
+
+ofImage& BackgroundFader::shown(ofImage* image) {
+    ofImage& copy = fitted[static_cast<size_t>(image - images->data())];
+    return copy.isAllocated() ? copy : *image;
+}
+
+// Stretching a picture of another size costs the renderer more in every frame than drawing
+// one of the window's size: scale each once, the way the GL would sample it, so the pixels
+// stay the same to within rounding. The originals stay, for the next size; their textures
+// go until then.
+void BackgroundFader::fitToWindow(int width, int height) {
+    fitted.clear();
+    fitted.resize(images->size());
+    for (size_t i = 0; i < images->size(); ++i) {
+        ofImage& picture = (*images)[i];
+        if (!picture.isAllocated() || (picture.width == width && picture.height == height)) continue;
+        fitted[i] = picture.scaledAsDrawn(width, height);
+        picture.releaseTexture();
+    }
+    fittedWidth = width;
+    fittedHeight = height;
 }

@@ -26,4 +26,14 @@ public:
     float fadeStep;          // opacity added per update (0..255 scale)
     float fadeAlpha;         // opacity of nextImage, 0..255
     uint32_t nextIndex;      // position of nextImage in images
+
+private:
+    // The picture drawn for `image`: its copy at the window's size, when it has one.
+    ofImage& shown(ofImage* image);
+    void fitToWindow(int width, int height);
+
+    // Copies of the pictures scaled once to the window's size, entry by entry; empty where a
+    // picture has that size already (or is empty). Remade when the window's size changes.
+    std::vector<ofImage> fitted;
+    int fittedWidth = 0, fittedHeight = 0;
 };
