@@ -3,7 +3,8 @@
 // program that only clears, draws one full-screen picture and swaps. Both are timed per turn
 // of the loop with the limiter off, at 1024x768 and at the screen's size, and the scene's
 // frames are sorted into "no people", "people" and "fade" (a crossfade under way). It prints
-// medians, the ratio of each to the floor at the same size, and the machine's load.
+// medians, the median ratio of each scene frame to the floor measured around it, and the
+// machine's load.
 //
 // Run from anywhere under an X server whose screen is 1920x1080:
 //   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS]
@@ -32,7 +33,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUpUpdates = 1500;    // 25 s of snowfall: flakes in the air, some settled
-constexpr int kFramesPerTurn = 30;      // measured turns before the next program or size
+constexpr int kFramesPerTurn = 30;      // scene frames measured in a turn, besides a forced fade
+constexpr int kFloorFramesPerTurn = 10; // floor frames before and after them
 constexpr size_t kWanted = 120;         // frames per kind and size before stopping early
 
 double millisSince(Clock::time_point start) {
@@ -124,7 +126,8 @@ struct Size {
     explicit Size(bool fullscreen) : fullscreen(fullscreen) {}
     bool fullscreen;
     int width = 0, height = 0;
-    std::array<std::vector<double>, kKinds> frames;
+    std::array<std::vector<double>, kKinds> frames;   // milliseconds
+    std::array<std::vector<double>, kKinds> ratios;   // to the floor measured around each frame
     std::vector<int> people;   // people in view in each "people" frame
 
     bool complete() const {
@@ -143,8 +146,7 @@ public:
         while (millisSince(start) < seconds * 1000 && !(windowed.complete() && fullscreen.complete())) {
             for (Size* size : {&windowed, &fullscreen}) {
                 switchTo(*size);
-                measureFloor(*size);
-                measureScene(*size);
+                measureTurn(*size);
             }
         }
     }
@@ -165,36 +167,49 @@ private:
         return millisSince(start);
     }
 
-    void measureFloor(Size& size) {
+    // The floor's median over a short block, its frames kept too.
+    double measureFloor(Size& size) {
         window.attachApp(&floor);
         timedTurn();   // the first turn after a switch pays for the change of program
-        for (int i = 0; i < kFramesPerTurn; ++i) size.frames[kFloor].push_back(timedTurn());
+        std::vector<double> block;
+        for (int i = 0; i < kFloorFramesPerTurn; ++i) block.push_back(timedTurn());
         window.attachApp(&app);
         timedTurn();
+        size.frames[kFloor].insert(size.frames[kFloor].end(), block.begin(), block.end());
+        return median(block);
     }
 
-    void measureScene(Size& size) {
+    // Scene frames between two floor blocks: the load of a shared machine drifts within
+    // seconds, so each frame is set against the floor measured around it.
+    void measureTurn(Size& size) {
+        std::vector<std::pair<Kind, double>> taken;
+        double floorBefore = measureFloor(size);
         if (size.frames[kFade].size() < kWanted) {
             // A whole crossfade: make the period look over, then measure until the fade ends.
             app.backgroundFader->lastSwitch = ofGetElapsedTimeMillis() - app.backgroundFader->period - 1;
             do {
-                size.frames[kFade].push_back(timedTurn());
+                taken.push_back({kFade, timedTurn()});
             } while (app.backgroundFader->fadeAlpha < 255);
         }
         for (int i = 0; i < kFramesPerTurn; ++i) {
             double millis = timedTurn();
             int people = peopleInView(app);
             if (app.backgroundFader->fadeAlpha < 255) {
-                size.frames[kFade].push_back(millis);
+                taken.push_back({kFade, millis});
             } else if (people == 0) {
-                size.frames[kNoPeople].push_back(millis);
+                taken.push_back({kNoPeople, millis});
             } else {
-                size.frames[kPeople].push_back(millis);
+                taken.push_back({kPeople, millis});
                 size.people.push_back(people);
             }
         }
         // A fade that began of itself runs out unmeasured, so it does not spill into the next turn.
         while (app.backgroundFader->fadeAlpha < 255) window.stepFrame();
+        double floorAround = (floorBefore + measureFloor(size)) / 2;
+        for (auto [kind, millis] : taken) {
+            size.frames[kind].push_back(millis);
+            size.ratios[kind].push_back(millis / floorAround);
+        }
     }
 
     ofAppGlutWindow& window;
@@ -203,12 +218,12 @@ private:
 };
 
 void report(const Size& size) {
-    double floor = median(size.frames[kFloor]);
     std::printf("%dx%d\n", size.width, size.height);
     for (int kind = 0; kind < kKinds; ++kind) {
         const auto& frames = size.frames[kind];
-        std::printf("  %-30s %7.2f ms  %5.2fx  (%zu frames", kKindNames[kind], median(frames),
-                    floor > 0 ? median(frames) / floor : 0.0, frames.size());
+        std::printf("  %-30s %7.2f ms", kKindNames[kind], median(frames));
+        if (kind != kFloor) std::printf("  %5.2fx", median(size.ratios[kind]));
+        std::printf("  (%zu frames", frames.size());
         if (kind == kPeople && !size.people.empty())
             std::printf(", %d..%d people", *std::min_element(size.people.begin(), size.people.end()),
                         *std::max_element(size.people.begin(), size.people.end()));
@@ -251,7 +266,8 @@ int main(int argc, char** argv) {
 
     Size windowed(false), fullscreen(true);
     Bench(*window, *app, *floor).run(windowed, fullscreen, seconds);
-    std::printf("medians of one turn of the loop (update, clear, draw, swap), and the ratio to the floor:\n");
+    std::printf("medians of one turn of the loop (update, clear, draw, swap), and of the ratio of each scene\n"
+                "frame to the floor measured just before and after it:\n");
     report(windowed);
     report(fullscreen);
     std::printf("load average at end: %s\n", loadAverage().c_str());
