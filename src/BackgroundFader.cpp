@@ -52,24 +52,22 @@ void BackgroundFader::draw() {
     }
 }
 
+// Stretching a picture of another size costs the renderer more in every frame than drawing
+// one of the window's size: each picture is scaled once, when it is first drawn at this
+// size, the way the GL would sample it, so the pixels stay the same to within rounding. The
+// originals stay, for a later size; their textures go until then.
 ofImage& BackgroundFader::shown(ofImage* image) {
     ofImage& copy = fitted[static_cast<size_t>(image - images->data())];
-    return copy.isAllocated() ? copy : *image;
+    if (copy.isAllocated()) return copy;
+    if (!image->isAllocated() || (image->width == fittedWidth && image->height == fittedHeight)) return *image;
+    copy = image->scaledAsDrawn(fittedWidth, fittedHeight);
+    image->releaseTexture();
+    return copy;
 }
 
-// Stretching a picture of another size costs the renderer more in every frame than drawing
-// one of the window's size: scale each once, the way the GL would sample it, so the pixels
-// stay the same to within rounding. The originals stay, for the next size; their textures
-// go until then.
 void BackgroundFader::fitToWindow(int width, int height) {
     fitted.clear();
     fitted.resize(images->size());
-    for (size_t i = 0; i < images->size(); ++i) {
-        ofImage& picture = (*images)[i];
-        if (!picture.isAllocated() || (picture.width == width && picture.height == height)) continue;
-        fitted[i] = picture.scaledAsDrawn(width, height);
-        picture.releaseTexture();
-    }
     fittedWidth = width;
     fittedHeight = height;
 }

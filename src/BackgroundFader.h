@@ -28,12 +28,12 @@ public:
     uint32_t nextIndex;      // position of nextImage in images
 
 private:
-    // The picture drawn for `image`: its copy at the window's size, when it has one.
+    // The picture drawn for `image`: its copy at the window's size, made at its first use.
     ofImage& shown(ofImage* image);
-    void fitToWindow(int width, int height);
+    void fitToWindow(int width, int height);   // forgets the copies made for another size
 
-    // Copies of the pictures scaled once to the window's size, entry by entry; empty where a
-    // picture has that size already (or is empty). Remade when the window's size changes.
+    // Copies of the pictures scaled to the window's size, entry by entry; empty where a
+    // picture has not been drawn at this size yet, has that size already, or is empty.
     std::vector<ofImage> fitted;
     int fittedWidth = 0, fittedHeight = 0;
 };
