@@ -63,6 +63,18 @@ int peopleInView(const testApp& app) {
     return static_cast<int>(labels.size());
 }
 
+// The controller, timing its own update(), so a frame's cost can be split into the update
+// (camera hand-over, snowfall) and the rest (clear, draw, swap).
+class TimedApp : public testApp {
+public:
+    void update() override {
+        auto start = Clock::now();
+        testApp::update();
+        updateMillis = millisSince(start);
+    }
+    double updateMillis = 0;
+};
+
 // The floor: clear, one picture over the whole window, swap. Drawn with its own texture and
 // raw GL, as a bare program would with the toolkit's default state (blending on, the picture
 // stretched from its own size), so the floor stays put whatever the toolkit does.
@@ -128,6 +140,7 @@ struct Size {
     int width = 0, height = 0;
     std::array<std::vector<double>, kKinds> frames;   // milliseconds
     std::array<std::vector<double>, kKinds> ratios;   // to the floor measured around each frame
+    std::array<std::vector<double>, kKinds> updates;  // milliseconds of the frame's update()
     std::vector<int> people;   // people in view in each "people" frame
 
     bool complete() const {
@@ -139,7 +152,7 @@ struct Size {
 
 class Bench {
 public:
-    Bench(ofAppGlutWindow& window, testApp& app, FloorApp& floor) : window(window), app(app), floor(floor) {}
+    Bench(ofAppGlutWindow& window, TimedApp& app, FloorApp& floor) : window(window), app(app), floor(floor) {}
 
     void run(Size& windowed, Size& fullscreen, double seconds) {
         auto start = Clock::now();
@@ -182,38 +195,44 @@ private:
     // Scene frames between two floor blocks: the load of a shared machine drifts within
     // seconds, so each frame is set against the floor measured around it.
     void measureTurn(Size& size) {
-        std::vector<std::pair<Kind, double>> taken;
+        struct Taken {
+            Kind kind;
+            double millis, update;
+        };
+        std::vector<Taken> taken;
         double floorBefore = measureFloor(size);
         if (size.frames[kFade].size() < kWanted) {
             // A whole crossfade: make the period look over, then measure until the fade ends.
             app.backgroundFader->lastSwitch = ofGetElapsedTimeMillis() - app.backgroundFader->period - 1;
             do {
-                taken.push_back({kFade, timedTurn()});
+                double millis = timedTurn();
+                taken.push_back({kFade, millis, app.updateMillis});
             } while (app.backgroundFader->fadeAlpha < 255);
         }
         for (int i = 0; i < kFramesPerTurn; ++i) {
             double millis = timedTurn();
             int people = peopleInView(app);
             if (app.backgroundFader->fadeAlpha < 255) {
-                taken.push_back({kFade, millis});
+                taken.push_back({kFade, millis, app.updateMillis});
             } else if (people == 0) {
-                taken.push_back({kNoPeople, millis});
+                taken.push_back({kNoPeople, millis, app.updateMillis});
             } else {
-                taken.push_back({kPeople, millis});
+                taken.push_back({kPeople, millis, app.updateMillis});
                 size.people.push_back(people);
             }
         }
         // A fade that began of itself runs out unmeasured, so it does not spill into the next turn.
         while (app.backgroundFader->fadeAlpha < 255) window.stepFrame();
         double floorAround = (floorBefore + measureFloor(size)) / 2;
-        for (auto [kind, millis] : taken) {
-            size.frames[kind].push_back(millis);
-            size.ratios[kind].push_back(millis / floorAround);
+        for (const Taken& t : taken) {
+            size.frames[t.kind].push_back(t.millis);
+            size.ratios[t.kind].push_back(t.millis / floorAround);
+            size.updates[t.kind].push_back(t.update);
         }
     }
 
     ofAppGlutWindow& window;
-    testApp& app;
+    TimedApp& app;
     FloorApp& floor;
 };
 
@@ -222,7 +241,8 @@ void report(const Size& size) {
     for (int kind = 0; kind < kKinds; ++kind) {
         const auto& frames = size.frames[kind];
         std::printf("  %-30s %7.2f ms", kKindNames[kind], median(frames));
-        if (kind != kFloor) std::printf("  %5.2fx", median(size.ratios[kind]));
+        if (kind != kFloor)
+            std::printf("  %5.2fx  update %5.2f ms", median(size.ratios[kind]), median(size.updates[kind]));
         std::printf("  (%zu frames", frames.size());
         if (kind == kPeople && !size.people.empty())
             std::printf(", %d..%d people", *std::min_element(size.people.begin(), size.people.end()),
@@ -247,7 +267,7 @@ int main(int argc, char** argv) {
 
     // All live for the whole process: the window keeps calling into the apps.
     auto* window = new ofAppGlutWindow();
-    auto* app = new testApp();
+    auto* app = new TimedApp();
     ofSetupOpenGL(window, 1024, 768, OF_WINDOW);
     window->attachApp(app);
     ofSeedRandom(20261217);
