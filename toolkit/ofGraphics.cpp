@@ -169,13 +169,17 @@ void tessellatedFill(std::vector<Vertex>& vertices) {
     crossingVertices.clear();
 }
 
-// Even-odd fill in the stencil buffer: a fan from the first vertex inverts the stencil under
-// every triangle, so a pixel is left set exactly when its centre lies inside an odd number of
-// them, which is the odd winding rule of the tessellated fill. One quad over the bounding box
-// then colours the set pixels, each once, and zeroes them again, so the stencil stays clear
-// from one shape to the next. GL's rasterisation rules give a pixel on an edge shared by two
-// triangles to exactly one of them, which keeps the parity, and so the pixels, of a triangle
-// partition.
+// Even-odd fill in the stencil buffer: fans of triangles invert the stencil under them, so a
+// pixel is left set exactly when its centre lies inside an odd number of them. One fan from a
+// single vertex would do, but its long slivers cost a software renderer far more than their
+// area, so the outline is cut into runs of neighbouring vertices, each a small fan of its own
+// closed by a chord back to its first vertex, and one coarse fan through the runs' first
+// vertices crosses every chord once more: each chord is then covered twice and drops out of
+// the parity, which leaves the odd winding rule of the tessellated fill. GL's rasterisation
+// rules give a pixel on an edge shared by two triangles to exactly one of them, or to both or
+// neither when they lie on one side, which keeps the parity, and so the pixels. One quad over
+// the bounding box then colours the set pixels, each once, and zeroes them again, so the
+// stencil stays clear from one shape to the next.
 void stencilFill(const std::vector<Vertex>& vertices) {
     if (vertices.size() < 3) return;
     double minX = vertices[0][0], maxX = minX, minY = vertices[0][1], maxY = minY;
@@ -190,9 +194,18 @@ void stencilFill(const std::vector<Vertex>& vertices) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    glBegin(GL_TRIANGLE_FAN);
-    for (const Vertex& v : vertices) glVertex3dv(v.data());
-    glEnd();
+    const size_t n = vertices.size();
+    constexpr size_t run = 24;
+    for (size_t first = 0; first < n; first += run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t i = first; i <= first + run && i <= n; ++i) glVertex3dv(vertices[i % n].data());
+        glEnd();
+    }
+    if (n > run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t first = 0; first < n; first += run) glVertex3dv(vertices[first].data());
+        glEnd();
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilFunc(GL_NOTEQUAL, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);

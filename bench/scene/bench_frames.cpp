@@ -7,7 +7,7 @@
 // machine's load.
 //
 // Run from anywhere under an X server whose screen is 1920x1080:
-//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS]
+//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated]]
 
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
@@ -255,6 +255,8 @@ void report(const Size& size) {
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 180;
+    // "tessellated": fill the silhouettes on the CPU, as before the stencil fill, to compare.
+    bool tessellated = argc > 2 && std::string(argv[2]) == "tessellated";
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_frames needs a display: xvfb-run -a -s '-screen 0 1920x1080x24' %s\n", argv[0]);
         return 1;
@@ -274,6 +276,8 @@ int main(int argc, char** argv) {
     ofResetElapsedTimeCounter();
     app->setup();
     window->setFrameRate(0);   // no pacing: frames follow each other at once
+    if (tessellated) ofSetStencilFill(false);
+    std::printf("silhouettes filled %s\n", tessellated ? "by GLU's tessellation" : "in the stencil buffer");
     auto* floor = new FloorApp(app->backgroundImages.at(0));
 
     auto start = Clock::now();
