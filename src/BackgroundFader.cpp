@@ -43,14 +43,36 @@ void BackgroundFader::update() {
 }
 
 void BackgroundFader::draw() {
+    int width = ofGetWidth(), height = ofGetHeight();
+    if (width != fittedWidth || height != fittedHeight) fitToWindow(width, height);
     // Between fades the next picture covers the current one wholly, unless it has transparent
     // parts or is empty. Leaving out the hidden picture then saves a whole-window fill a
     // frame, which the software renderers of installation PCs feel.
-    bool currentHidden = fadeAlpha >= 255 && nextImage->isAllocated() && nextImage->type != OF_IMAGE_COLOR_ALPHA;
+    bool currentHidden = fadeAlpha >= 255 && nextImage->isOpaque();
     ofSetColor(255, 255, 255);
-    if (!currentHidden) currentImage->draw(0, 0, ofGetWidth(), ofGetHeight());
+    if (!currentHidden) shown(currentImage).draw(0, 0, width, height);
     if (fadeAlpha > 0) {
         ofSetColor(255, 255, 255, static_cast<int>(fadeAlpha));
-        nextImage->draw(0, 0, ofGetWidth(), ofGetHeight());
+        shown(nextImage).draw(0, 0, width, height);
     }
+}
+
+// Stretching a picture of another size costs the renderer more in every frame than drawing
+// one of the window's size: each picture is scaled once, when it is first drawn at this
+// size, the way the GL would sample it, so the pixels stay the same to within rounding. The
+// originals stay, for a later size; their textures go until then.
+ofImage& BackgroundFader::shown(ofImage* image) {
+    ofImage& copy = fitted[static_cast<size_t>(image - images->data())];
+    if (copy.isAllocated()) return copy;
+    if (!image->isAllocated() || (image->width == fittedWidth && image->height == fittedHeight)) return *image;
+    copy = image->scaledAsDrawn(fittedWidth, fittedHeight);
+    image->releaseTexture();
+    return copy;
+}
+
+void BackgroundFader::fitToWindow(int width, int height) {
+    fitted.clear();
+    fitted.resize(images->size());
+    fittedWidth = width;
+    fittedHeight = height;
 }

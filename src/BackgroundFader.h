@@ -27,4 +27,14 @@ public:
     float fadeStep;          // opacity added per update (0..255 scale)
     float fadeAlpha;         // opacity of nextImage, 0..255
     uint32_t nextIndex;      // position of nextImage in images
+
+private:
+    // The picture drawn for `image`: its copy at the window's size, made at its first use.
+    ofImage& shown(ofImage* image);
+    void fitToWindow(int width, int height);   // forgets the copies made for another size
+
+    // Copies of the pictures scaled to the window's size, entry by entry; empty where a
+    // picture has not been drawn at this size yet, has that size already, or is empty.
+    std::vector<ofImage> fitted;
+    int fittedWidth = 0, fittedHeight = 0;
 };

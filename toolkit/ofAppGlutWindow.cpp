@@ -85,6 +85,18 @@ void requireDisplay() {
     std::exit(1);
 }
 
+// The window's size as the X server has it. It runs ahead of the size GLUT reports while a
+// resize is on its way (the switch to full screen), when the viewport covers only part of
+// the window.
+bool windowSizeIs(int width, int height) {
+    if (watcher == nullptr || ourWindow == 0) return false;
+    Window root;
+    int x, y;
+    unsigned int w, h, border, depth;
+    if (!XGetGeometry(watcher, ourWindow, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    return static_cast<int>(w) == width && static_cast<int>(h) == height;
+}
+
 void onIdle() { instance->idleTurn(); }
 void onDisplay() { instance->displayTurn(); }
 void onReshape(int w, int h) { instance->reshape(w, h); }
@@ -114,7 +126,10 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
     char name[] = "openframeworks";
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+    // The stencil is for filling shapes on the GL; without one they are tessellated instead.
+    const unsigned int mode = GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH;
+    glutInitDisplayMode(mode | GLUT_STENCIL);
+    if (!glutGet(GLUT_DISPLAY_MODE_POSSIBLE)) glutInitDisplayMode(mode);
 
     windowMode = screenMode;
     modeChangePending = true;
@@ -173,7 +188,7 @@ void ofAppGlutWindow::idleTurn() {
 
 void ofAppGlutWindow::displayTurn() {
     applyPendingModeChange();
-    ofClearFrame(reportedWidth, reportedHeight);
+    ofBeginFrame(reportedWidth, reportedHeight, windowSizeIs(reportedWidth, reportedHeight));
     ofSetupScreen(reportedWidth, reportedHeight);
     if (app) app->draw();
     ofEndCircleRun();

@@ -1,11 +1,11 @@
 #pragma once
 // The window and frame loop on freeglut.
 //
-// Supports: one window, double-buffered RGBA with alpha and depth; the idle turn (limiter,
-// measured rate, update) and the display turn (pending full-screen switch, clear, screen
-// set-up, draw, swap); keys (special keys as code + 256; Escape ends the process); pointer
-// events once a frame has been drawn; a window close ends the process through the exit
-// handlers with code 0.
+// Supports: one window, double-buffered RGBA with alpha, depth and (where the display has
+// one) stencil; the idle turn (limiter, measured rate, update) and the display turn (pending
+// full-screen switch, clear, screen set-up, draw, swap); keys (special keys as code + 256;
+// Escape ends the process); pointer events once a frame has been drawn; a window close ends
+// the process through the exit handlers with code 0.
 // Limits: only one instance may set up a window; game mode is not supported.
 
 #include "ofAppBaseWindow.h"

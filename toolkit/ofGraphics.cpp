@@ -1,11 +1,14 @@
 #include "ofGraphics.h"
 #include "ofGraphicsSetup.h"
+#include "ofLog.h"
 
 #include <GL/glu.h>
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -18,6 +21,27 @@
 namespace {
 float background[4] = {200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f};
 bool fillShapes = true;
+
+// The frame's clear may wait for the first drawing (see ofBeginFrame).
+struct FrameState {
+    bool clearPending = false;
+    float clearColour[4] = {0, 0, 0, 1};
+    int width = 0, height = 0;                 // the viewport
+    GLfloat modelview[16] = {}, projection[16] = {};   // as the screen set-up left them
+};
+FrameState frame;
+
+void clearNow(const float colour[4]) {
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    // Depth and stencil share one buffer, so clearing the stencil with them costs nothing more.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void flushPendingClear() {
+    if (!frame.clearPending) return;
+    frame.clearPending = false;
+    clearNow(frame.clearColour);
+}
 
 using Vertex = std::array<double, 3>;
 std::vector<Vertex> shapeVertices;
@@ -71,6 +95,7 @@ bool circleStateInPlace() {
 }
 
 void beginCircleRun() {
+    flushPendingClear();
     if (circleStateInPlace()) return;
     if (discTexture == 0) makeDiscTexture();
     glEnable(GL_TEXTURE_2D);
@@ -79,6 +104,14 @@ void beginCircleRun() {
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
     circleRunOn = true;
+}
+
+void endCircleRunState() {
+    if (!circleRunOn) return;
+    circleRunOn = false;
+    glDisable(GL_ALPHA_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
 }
 
 void drawFilledDisc(float x, float y, float radius) {
@@ -126,7 +159,7 @@ GLUtesselator* tessellator() {
     return tess;
 }
 
-void fillPolygon(std::vector<Vertex>& vertices) {
+void tessellatedFill(std::vector<Vertex>& vertices) {
     GLUtesselator* tess = tessellator();
     gluTessBeginPolygon(tess, nullptr);
     gluTessBeginContour(tess);
@@ -135,14 +168,144 @@ void fillPolygon(std::vector<Vertex>& vertices) {
     gluTessEndPolygon(tess);
     crossingVertices.clear();
 }
+
+// Even-odd fill in the stencil buffer: fans of triangles invert the stencil under them, so a
+// pixel is left set exactly when its centre lies inside an odd number of them. One fan from a
+// single vertex would do, but its long slivers cost a software renderer far more than their
+// area, so the outline is cut into runs of neighbouring vertices, each a small fan of its own
+// closed by a chord back to its first vertex, and one coarse fan through the runs' first
+// vertices crosses every chord once more: each chord is then covered twice and drops out of
+// the parity, which leaves the odd winding rule of the tessellated fill. GL's rasterisation
+// rules give a pixel on an edge shared by two triangles to exactly one of them, or to both or
+// neither when they lie on one side, which keeps the parity, and so the pixels. One quad over
+// the bounding box then colours the set pixels, each once, and zeroes them again, so the
+// stencil stays clear from one shape to the next.
+void stencilFill(const std::vector<Vertex>& vertices) {
+    if (vertices.size() < 3) return;
+    double minX = vertices[0][0], maxX = minX, minY = vertices[0][1], maxY = minY;
+    for (const Vertex& v : vertices) {
+        minX = std::min(minX, v[0]);
+        maxX = std::max(maxX, v[0]);
+        minY = std::min(minY, v[1]);
+        maxY = std::max(maxY, v[1]);
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(~0u);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+    const size_t n = vertices.size();
+    constexpr size_t run = 24;
+    for (size_t first = 0; first < n; first += run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t i = first; i <= first + run && i <= n; ++i) glVertex3dv(vertices[i % n].data());
+        glEnd();
+    }
+    if (n > run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t first = 0; first < n; first += run) glVertex3dv(vertices[first].data());
+        glEnd();
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilFunc(GL_NOTEQUAL, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    // One unit beyond the box, so no pixel centre on its border is left out.
+    glBegin(GL_QUADS);
+    glVertex2d(minX - 1, minY - 1);
+    glVertex2d(maxX + 1, minY - 1);
+    glVertex2d(maxX + 1, maxY + 1);
+    glVertex2d(minX - 1, maxY + 1);
+    glEnd();
+    glDisable(GL_STENCIL_TEST);
+}
+
+// -1 until the first filled shape asks the context.
+int stencilFillWanted = -1;
+
+bool useStencilFill() {
+    if (stencilFillWanted < 0) {
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        stencilFillWanted = bits > 0 ? 1 : 0;
+        if (!stencilFillWanted) ofLog(OF_LOG_WARNING, "no stencil buffer: filled shapes are tessellated on the CPU");
+    }
+    return stencilFillWanted == 1;
+}
+
+void fillPolygon(std::vector<Vertex>& vertices) {
+    if (useStencilFill()) {
+        stencilFill(vertices);
+    } else {
+        tessellatedFill(vertices);
+    }
+}
+
+bool sameMatrix(GLenum which, const GLfloat saved[16]) {
+    GLfloat now[16];
+    glGetFloatv(which, now);
+    return std::memcmp(now, saved, sizeof now) == 0;
+}
+
+// The toolkit's blending, or none: either way an opaque fragment replaces what is there.
+bool blendingReplacesOpaque() {
+    if (!glIsEnabled(GL_BLEND)) return true;
+    GLint equation = 0, factors[4] = {};
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
+    GLint alphaEquation = 0;
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &alphaEquation);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &factors[0]);
+    glGetIntegerv(GL_BLEND_DST_RGB, &factors[1]);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &factors[2]);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &factors[3]);
+    return equation == GL_FUNC_ADD && alphaEquation == GL_FUNC_ADD && factors[0] == GL_SRC_ALPHA &&
+           factors[1] == GL_ONE_MINUS_SRC_ALPHA && factors[2] == GL_SRC_ALPHA &&
+           factors[3] == GL_ONE_MINUS_SRC_ALPHA;
+}
+
+// Every fragment of a quad over the viewport lands: nothing tests or masks fragments away.
+bool fragmentsAllLand() {
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    return mask[0] && mask[1] && mask[2] && mask[3] && !glIsEnabled(GL_ALPHA_TEST) && !glIsEnabled(GL_DEPTH_TEST) &&
+           !glIsEnabled(GL_STENCIL_TEST) && !glIsEnabled(GL_SCISSOR_TEST) && !glIsEnabled(GL_COLOR_LOGIC_OP);
+}
+
+// In the screen set-up as it was made for this frame, the rectangle covers the viewport.
+bool coversViewport(float x, float y, float w, float h) {
+    return x <= 0 && y <= 0 && x + w >= frame.width && y + h >= frame.height &&
+           sameMatrix(GL_MODELVIEW_MATRIX, frame.modelview) && sameMatrix(GL_PROJECTION_MATRIX, frame.projection);
+}
 }  // namespace
 
+bool ofSetStencilFill(bool wanted) {
+    stencilFillWanted = -1;
+    if (wanted) return useStencilFill();
+    stencilFillWanted = 0;
+    return false;
+}
+
+bool ofBeginPictureDraw(float x, float y, float w, float h, bool pictureOpaque) {
+    endCircleRunState();
+    bool unblended = false;
+    if (pictureOpaque) {
+        GLfloat colour[4];
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        unblended = colour[3] >= 1.0f && blendingReplacesOpaque();
+    }
+    if (frame.clearPending) {
+        // Every pixel will be written over whole: the clear would be lost work.
+        if (unblended && fragmentsAllLand() && coversViewport(x, y, w, h)) {
+            frame.clearPending = false;
+        } else {
+            flushPendingClear();
+        }
+    }
+    return unblended;
+}
+
 void ofEndCircleRun() {
-    if (!circleRunOn) return;
-    circleRunOn = false;
-    glDisable(GL_ALPHA_TEST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    flushPendingClear();
+    endCircleRunState();
 }
 
 void ofSetupGraphicDefaults() {
@@ -158,9 +321,25 @@ void ofSetupGraphicDefaults() {
 
 void ofClearFrame(int width, int height) {
     ofEndCircleRun();
-    glViewport(0, 0, width, height < 1 ? 1 : height);
-    glClearColor(background[0], background[1], background[2], background[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    frame.width = width;
+    frame.height = height < 1 ? 1 : height;
+    glViewport(0, 0, frame.width, frame.height);
+    clearNow(background);
+}
+
+void ofBeginFrame(int width, int height, bool viewportIsWholeWindow) {
+    ofEndCircleRun();
+    // A new size means new buffers, whose stencil nobody has cleared yet.
+    bool sameSize = width == frame.width && (height < 1 ? 1 : height) == frame.height;
+    frame.width = width;
+    frame.height = height < 1 ? 1 : height;
+    glViewport(0, 0, frame.width, frame.height);
+    if (viewportIsWholeWindow && sameSize) {
+        frame.clearPending = true;
+        std::copy(background, background + 4, frame.clearColour);
+    } else {
+        clearNow(background);
+    }
 }
 
 void ofSetupScreen(int width, int height) {
@@ -176,6 +355,8 @@ void ofSetupScreen(int width, int height) {
     gluLookAt(w / 2, h / 2, dist, w / 2, h / 2, 0, 0, 1, 0);
     glScalef(1, -1, 1);
     glTranslatef(0, static_cast<float>(-h), 0);
+    glGetFloatv(GL_MODELVIEW_MATRIX, frame.modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, frame.projection);
 }
 
 void ofBackground(int r, int g, int b) {

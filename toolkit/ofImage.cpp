@@ -147,7 +147,8 @@ ofImage::~ofImage() {
 }
 
 ofImage::ofImage(const ofImage& other)
-    : width(other.width), height(other.height), bpp(other.bpp), type(other.type), pixels(other.pixels) {
+    : width(other.width), height(other.height), bpp(other.bpp), type(other.type), pixels(other.pixels),
+      opaque(other.opaque) {
     if (other.textureId != 0) uploadTexture();
 }
 
@@ -159,6 +160,7 @@ ofImage& ofImage::operator=(const ofImage& other) {
     bpp = other.bpp;
     type = other.type;
     pixels = other.pixels;
+    opaque = other.opaque;
     if (other.textureId != 0) uploadTexture();
     return *this;
 }
@@ -309,12 +311,17 @@ void ofImage::setFromPixels(const unsigned char* source, int w, int h, int image
     if (!orderIsRGB && bytes >= 3) {
         for (size_t i = 0; i < pixels.size(); i += bytes) std::swap(pixels[i], pixels[i + 2]);
     }
+    opaque = true;
+    if (bytes == 4) {
+        for (size_t i = 3; i < pixels.size() && opaque; i += 4) opaque = pixels[i] == 255;
+    }
     uploadTexture();
 }
 
 void ofImage::clear() {
     releaseTexture();
     pixels.clear();
+    opaque = false;
     width = 0;
     height = 0;
     bpp = 0;
@@ -328,7 +335,10 @@ void ofImage::draw(float x, float y, float w, float h) {
     if (!isAllocated()) return;
     if (textureId == 0) uploadTexture();  // loaded before a context existed
     if (textureId == 0) return;
-    ofEndCircleRun();
+    // Blending an opaque fragment at full alpha gives the fragment itself: skipping it saves
+    // reading the frame back under the picture, most of a whole-window picture's cost.
+    bool unblended = ofBeginPictureDraw(x, y, w, h, isOpaque()) && glIsEnabled(GL_BLEND);
+    if (unblended) glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textureId);
     glBegin(GL_QUADS);
@@ -339,6 +349,54 @@ void ofImage::draw(float x, float y, float w, float h) {
     glEnd();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
+    if (unblended) glEnable(GL_BLEND);
+}
+
+namespace {
+// Where GL_LINEAR samples for each of `outSize` pixel centres across `inSize` texels, edges
+// clamped: the two texels and the weight of the second.
+struct Taps {
+    std::vector<int> first, second;
+    std::vector<float> weight;
+};
+
+Taps tapsFor(int inSize, int outSize) {
+    Taps taps;
+    for (int i = 0; i < outSize; ++i) {
+        double u = (i + 0.5) * inSize / outSize - 0.5;
+        double below = std::floor(u);
+        int a = static_cast<int>(below);
+        taps.first.push_back(std::clamp(a, 0, inSize - 1));
+        taps.second.push_back(std::clamp(a + 1, 0, inSize - 1));
+        taps.weight.push_back(static_cast<float>(u - below));
+    }
+    return taps;
+}
+}  // namespace
+
+ofImage ofImage::scaledAsDrawn(int w, int h) const {
+    ofImage scaled;
+    int bytes = bytesPerPixelOf(type);
+    if (!isAllocated() || w <= 0 || h <= 0 || bytes == 0) return scaled;
+    Taps across = tapsFor(width, w), down = tapsFor(height, h);
+    std::vector<unsigned char> out(static_cast<size_t>(w) * h * bytes);
+    unsigned char* target = out.data();
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* upper = pixels.data() + static_cast<size_t>(down.first[y]) * width * bytes;
+        const unsigned char* lower = pixels.data() + static_cast<size_t>(down.second[y]) * width * bytes;
+        float fy = down.weight[y];
+        for (int x = 0; x < w; ++x) {
+            size_t a = static_cast<size_t>(across.first[x]) * bytes, b = static_cast<size_t>(across.second[x]) * bytes;
+            float fx = across.weight[x];
+            for (int c = 0; c < bytes; ++c) {
+                float top = upper[a + c] + (upper[b + c] - upper[a + c]) * fx;
+                float bottom = lower[a + c] + (lower[b + c] - lower[a + c]) * fx;
+                *target++ = static_cast<unsigned char>(top + (bottom - top) * fy + 0.5f);
+            }
+        }
+    }
+    scaled.setFromPixels(out.data(), w, h, type, true);
+    return scaled;
 }
 
 void ofImage::draw(float x, float y) {

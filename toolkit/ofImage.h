@@ -48,10 +48,20 @@ public:
     unsigned char* getPixels();
     const unsigned char* getPixels() const;
     bool isAllocated() const { return width > 0 && height > 0; }
+    // Allocated, and no pixel lets what is behind it show through.
+    bool isOpaque() const { return isAllocated() && opaque; }
 
-    // Stretched over the rectangle, multiplied by the current colour.
+    // Stretched over the rectangle, multiplied by the current colour. Opaque pictures are
+    // drawn without blending when that gives the same pixels.
     void draw(float x, float y, float w, float h);
     void draw(float x, float y);
+
+    // A copy w by h pixels, sampled the way draw(x, y, w, h) samples the texture (bilinear at
+    // pixel centres, edges clamped): drawn at its own size it shows the stretched picture to
+    // within rounding, without stretching it again in every frame.
+    ofImage scaledAsDrawn(int w, int h) const;
+    // Frees the texture; the next draw uploads it again.
+    void releaseTexture();
 
     int width = 0;
     int height = 0;
@@ -61,9 +71,9 @@ public:
 private:
     std::string read(const std::string& path);
     void uploadTexture();
-    void releaseTexture();
 
     std::vector<unsigned char> pixels;
+    bool opaque = false;
     unsigned int textureId = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "gl_window.h"
 
+#include "ofGraphicsSetup.h"
 #include "ofMain.h"
 
 #include <X11/Xlib.h>
@@ -34,6 +35,7 @@ Frame drawFrame(const std::function<void()>& scene) {
     bool drawn = false;
     app.onDraw = [&] {
         scene();
+        ofEndCircleRun();   // a clear still waiting for the first drawing happens now
         frame.width = ofGetWidth();
         frame.height = ofGetHeight();
         frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);

@@ -1,0 +1,301 @@
+// The whole scene's frame against the renderer's floor, in one run on one window: the real
+// testApp stepped through the window's own loop (update, clear, draw, swap), and a floor
+// program that only clears, draws one full-screen picture and swaps. Both are timed per turn
+// of the loop with the limiter off, at 1024x768 and at the screen's size, and the scene's
+// frames are sorted into "no people", "people" and "fade" (a crossfade under way). It prints
+// medians, the median ratio of each scene frame to the floor measured around it, and the
+// machine's load.
+//
+// Run from anywhere under an X server whose screen is 1920x1080:
+//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated]]
+
+#include "ofAppGlutWindow.h"
+#include "ofAppRunner.h"
+#include "ofGraphicsSetup.h"
+#include "ofMain.h"
+#include "testApp.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWarmUpUpdates = 1500;    // 25 s of snowfall: flakes in the air, some settled
+constexpr int kFramesPerTurn = 30;      // scene frames measured in a turn, besides a forced fade
+constexpr int kFloorFramesPerTurn = 10; // floor frames before and after them
+constexpr size_t kWanted = 120;         // frames per kind and size before stopping early
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+int peopleInView(const testApp& app) {
+    if (!app.camera.userPixels) return 0;
+    std::set<unsigned char> labels;
+    for (int i = 0; i < ofxDepthCamera::kPixels; ++i)
+        if (app.camera.userPixels[i]) labels.insert(app.camera.userPixels[i]);
+    return static_cast<int>(labels.size());
+}
+
+// The controller, timing its own update(), so a frame's cost can be split into the update
+// (camera hand-over, snowfall) and the rest (clear, draw, swap).
+class TimedApp : public testApp {
+public:
+    void update() override {
+        auto start = Clock::now();
+        testApp::update();
+        updateMillis = millisSince(start);
+    }
+    double updateMillis = 0;
+};
+
+// The floor: clear, one picture over the whole window, swap. Drawn with its own texture and
+// raw GL, as a bare program would with the toolkit's default state (blending on, the picture
+// stretched from its own size), so the floor stays put whatever the toolkit does.
+class FloorApp : public ofBaseApp {
+public:
+    explicit FloorApp(const ofImage& picture) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        GLenum format = picture.type == OF_IMAGE_COLOR_ALPHA ? GL_RGBA : GL_RGB;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), picture.width, picture.height, 0, format,
+                     GL_UNSIGNED_BYTE, picture.getPixels());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    void draw() override {
+        ofEndCircleRun();   // toolkit state settled before raw GL; the frame is cleared
+        float w = static_cast<float>(ofGetWidth()), h = static_cast<float>(ofGetHeight());
+        glClearColor(50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glColor4ub(255, 255, 255, 255);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0); glVertex2f(0, 0);
+        glTexCoord2f(1, 0); glVertex2f(w, 0);
+        glTexCoord2f(1, 1); glVertex2f(w, h);
+        glTexCoord2f(0, 1); glVertex2f(0, h);
+        glEnd();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+
+private:
+    GLuint texture = 0;
+};
+
+// A private module registry holding the module built with this benchmark, unless the caller
+// chose one.
+bool ensureModuleRegistry() {
+    if (std::getenv("OPEN_NI_INSTALL_PATH")) return true;
+    char pattern[] = "/tmp/bench-frames-ni-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    std::string command = std::string(SNOWSCENE_MAKE_REGISTRY) + " " + pattern + " " + SNOWSCENE_MODULE;
+    if (std::system(command.c_str()) != 0) return false;
+    setenv("OPEN_NI_INSTALL_PATH", pattern, 1);
+    return true;
+}
+
+enum Kind { kFloor, kNoPeople, kPeople, kFade, kKinds };
+const char* const kKindNames[kKinds] = {"floor (clear, picture, swap)", "scene, no people", "scene, people",
+                                        "scene, fade"};
+
+struct Size {
+    explicit Size(bool fullscreen) : fullscreen(fullscreen) {}
+    bool fullscreen;
+    int width = 0, height = 0;
+    std::array<std::vector<double>, kKinds> frames;   // milliseconds
+    std::array<std::vector<double>, kKinds> ratios;   // to the floor measured around each frame
+    std::array<std::vector<double>, kKinds> updates;  // milliseconds of the frame's update()
+    std::vector<int> people;   // people in view in each "people" frame
+
+    bool complete() const {
+        for (const auto& kind : frames)
+            if (kind.size() < kWanted) return false;
+        return true;
+    }
+};
+
+class Bench {
+public:
+    Bench(ofAppGlutWindow& window, TimedApp& app, FloorApp& floor) : window(window), app(app), floor(floor) {}
+
+    void run(Size& windowed, Size& fullscreen, double seconds) {
+        auto start = Clock::now();
+        while (millisSince(start) < seconds * 1000 && !(windowed.complete() && fullscreen.complete())) {
+            for (Size* size : {&windowed, &fullscreen}) {
+                switchTo(*size);
+                measureTurn(*size);
+            }
+        }
+    }
+
+private:
+    void switchTo(Size& size) {
+        window.attachApp(&app);
+        window.setFullscreen(size.fullscreen);
+        // The window system answers a few frames later.
+        for (int i = 0; i < 10; ++i) window.stepFrame();
+        size.width = ofGetWidth();
+        size.height = ofGetHeight();
+    }
+
+    double timedTurn() {
+        auto start = Clock::now();
+        window.stepFrame();
+        return millisSince(start);
+    }
+
+    // The floor's median over a short block, its frames kept too.
+    double measureFloor(Size& size) {
+        window.attachApp(&floor);
+        timedTurn();   // the first turn after a switch pays for the change of program
+        std::vector<double> block;
+        for (int i = 0; i < kFloorFramesPerTurn; ++i) block.push_back(timedTurn());
+        window.attachApp(&app);
+        timedTurn();
+        size.frames[kFloor].insert(size.frames[kFloor].end(), block.begin(), block.end());
+        return median(block);
+    }
+
+    // Scene frames between two floor blocks: the load of a shared machine drifts within
+    // seconds, so each frame is set against the floor measured around it.
+    void measureTurn(Size& size) {
+        struct Taken {
+            Kind kind;
+            double millis, update;
+        };
+        std::vector<Taken> taken;
+        double floorBefore = measureFloor(size);
+        if (size.frames[kFade].size() < kWanted) {
+            // A whole crossfade: make the period look over, then measure until the fade ends.
+            app.backgroundFader->lastSwitch = ofGetElapsedTimeMillis() - app.backgroundFader->period - 1;
+            do {
+                double millis = timedTurn();
+                taken.push_back({kFade, millis, app.updateMillis});
+            } while (app.backgroundFader->fadeAlpha < 255);
+        }
+        for (int i = 0; i < kFramesPerTurn; ++i) {
+            double millis = timedTurn();
+            int people = peopleInView(app);
+            if (app.backgroundFader->fadeAlpha < 255) {
+                taken.push_back({kFade, millis, app.updateMillis});
+            } else if (people == 0) {
+                taken.push_back({kNoPeople, millis, app.updateMillis});
+            } else {
+                taken.push_back({kPeople, millis, app.updateMillis});
+                size.people.push_back(people);
+            }
+        }
+        // A fade that began of itself runs out unmeasured, so it does not spill into the next turn.
+        while (app.backgroundFader->fadeAlpha < 255) window.stepFrame();
+        double floorAround = (floorBefore + measureFloor(size)) / 2;
+        for (const Taken& t : taken) {
+            size.frames[t.kind].push_back(t.millis);
+            size.ratios[t.kind].push_back(t.millis / floorAround);
+            size.updates[t.kind].push_back(t.update);
+        }
+    }
+
+    ofAppGlutWindow& window;
+    TimedApp& app;
+    FloorApp& floor;
+};
+
+void report(const Size& size) {
+    std::printf("%dx%d\n", size.width, size.height);
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const auto& frames = size.frames[kind];
+        std::printf("  %-30s %7.2f ms", kKindNames[kind], median(frames));
+        if (kind != kFloor)
+            std::printf("  %5.2fx  update %5.2f ms", median(size.ratios[kind]), median(size.updates[kind]));
+        std::printf("  (%zu frames", frames.size());
+        if (kind == kPeople && !size.people.empty())
+            std::printf(", %d..%d people", *std::min_element(size.people.begin(), size.people.end()),
+                        *std::max_element(size.people.begin(), size.people.end()));
+        std::printf(")\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 180;
+    // "tessellated": fill the silhouettes on the CPU, as before the stencil fill, to compare.
+    bool tessellated = argc > 2 && std::string(argv[2]) == "tessellated";
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "bench_frames needs a display: xvfb-run -a -s '-screen 0 1920x1080x24' %s\n", argv[0]);
+        return 1;
+    }
+    if (!ensureModuleRegistry() || chdir(SNOWSCENE_SOURCE_DIR) != 0) {
+        std::fprintf(stderr, "bench_frames: cannot set up the OpenNI module registry or enter the project root\n");
+        return 1;
+    }
+    std::printf("load average at start: %s\n", loadAverage().c_str());
+
+    // All live for the whole process: the window keeps calling into the apps.
+    auto* window = new ofAppGlutWindow();
+    auto* app = new TimedApp();
+    ofSetupOpenGL(window, 1024, 768, OF_WINDOW);
+    window->attachApp(app);
+    ofSeedRandom(20261217);
+    ofResetElapsedTimeCounter();
+    app->setup();
+    window->setFrameRate(0);   // no pacing: frames follow each other at once
+    if (tessellated) ofSetStencilFill(false);
+    std::printf("silhouettes filled %s\n", tessellated ? "by GLU's tessellation" : "in the stencil buffer");
+    auto* floor = new FloorApp(app->backgroundImages.at(0));
+
+    auto start = Clock::now();
+    for (int i = 0; i < kWarmUpUpdates; ++i) {
+        app->update();
+        if (i % 60 == 59) window->stepFrame();
+    }
+    std::printf("warm-up: %d updates in %.1f s, %d flakes\n", kWarmUpUpdates, millisSince(start) / 1000,
+                app->flakeSystem.getParticleCount());
+
+    Size windowed(false), fullscreen(true);
+    Bench(*window, *app, *floor).run(windowed, fullscreen, seconds);
+    std::printf("medians of one turn of the loop (update, clear, draw, swap), and of the ratio of each scene\n"
+                "frame to the floor measured just before and after it:\n");
+    report(windowed);
+    report(fullscreen);
+    std::printf("load average at end: %s\n", loadAverage().c_str());
+    std::fflush(stdout);
+    // Leave without the exit handlers: the camera's worker and the audio device go with the process.
+    _exit(0);
+}
