@@ -4,12 +4,6 @@
 
 namespace depthconv {
 
-uint8_t linearGray(uint16_t depth) {
-    // Written as a select rather than an early return so the loops below vectorise.
-    const uint8_t gray = static_cast<uint8_t>(255 - ((static_cast<int32_t>(depth) * 255) >> 13));
-    return depth != 0 ? gray : 0;
-}
-
 void depthToGrayLinear(const uint16_t* depth, uint8_t* gray, size_t count) {
     for (size_t i = 0; i < count; ++i) gray[i] = linearGray(depth[i]);
 }
@@ -44,6 +38,24 @@ void labelsToUserMap(const uint16_t* labels, const uint16_t* depth, uint8_t* use
 
 void userMask(const uint8_t* users, uint32_t id, uint8_t* mask, size_t count) {
     for (size_t i = 0; i < count; ++i) mask[i] = users[i] == id ? 255 : 0;
+}
+
+void userMasks(const uint8_t* users, const uint32_t* ids, uint8_t* const* masks, size_t userCount, size_t count) {
+    if (userCount == 0) return;
+    // Each pixel's user map byte goes to a slot (0 = none of these users); the mask bytes then
+    // come from that slot, so the map is read once for all users.
+    uint8_t slotOf[256] = {};
+    for (size_t k = 0; k < userCount; ++k) {
+        if (k < 255 && ids[k] >= 1 && ids[k] <= 255 && slotOf[ids[k]] == 0) slotOf[ids[k]] = static_cast<uint8_t>(k + 1);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t slot = slotOf[users[i]];
+        for (size_t k = 0; k < userCount; ++k) masks[k][i] = slot == k + 1 ? 255 : 0;
+    }
+    // An id outside a byte, or one given twice, has no slot of its own: its own pass.
+    for (size_t k = 0; k < userCount; ++k) {
+        if (ids[k] < 1 || ids[k] > 255 || slotOf[ids[k]] != k + 1) userMask(users, ids[k], masks[k], count);
+    }
 }
 
 }  // namespace depthconv
