@@ -41,20 +41,20 @@ void userMask(const uint8_t* users, uint32_t id, uint8_t* mask, size_t count) {
 }
 
 void userMasks(const uint8_t* users, const uint32_t* ids, uint8_t* const* masks, size_t userCount, size_t count) {
-    if (userCount == 0) return;
-    // Each pixel's user map byte goes to a slot (0 = none of these users); the mask bytes then
-    // come from that slot, so the map is read once for all users.
-    uint8_t slotOf[256] = {};
-    for (size_t k = 0; k < userCount; ++k) {
-        if (k < 255 && ids[k] >= 1 && ids[k] <= 255 && slotOf[ids[k]] == 0) slotOf[ids[k]] = static_cast<uint8_t>(k + 1);
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t slot = slotOf[users[i]];
-        for (size_t k = 0; k < userCount; ++k) masks[k][i] = slot == k + 1 ? 255 : 0;
-    }
-    // An id outside a byte, or one given twice, has no slot of its own: its own pass.
-    for (size_t k = 0; k < userCount; ++k) {
-        if (ids[k] < 1 || ids[k] > 255 || slotOf[ids[k]] != k + 1) userMask(users, ids[k], masks[k], count);
+    // Block by block, so that the user map is read from memory once for all users while each
+    // user's compare stays a plain loop that vectorises.
+    constexpr size_t kBlock = 4096;
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t end = std::min(count, start + kBlock);
+        for (size_t k = 0; k < userCount; ++k) {
+            uint8_t* mask = masks[k];
+            if (ids[k] > 255) {  // never in a map of bytes
+                std::fill(mask + start, mask + end, 0);
+                continue;
+            }
+            const uint8_t id = static_cast<uint8_t>(ids[k]);
+            for (size_t i = start; i < end; ++i) mask[i] = users[i] == id ? 255 : 0;
+        }
     }
 }
 
