@@ -472,6 +472,7 @@ void ofxDepthCamera::captureFrame() {
     depthconv::depthToGrayLinear(working.depth, working.gray, kPixels);
     working.userIds.clear();
     if (!trackUsers) {
+        for (UserResult& result : working.results) delete[] result.mask;
         working.results.clear();
         return;
     }
