@@ -1,8 +1,8 @@
 #pragma once
-// The depth-camera wrapper. A worker thread opens the camera, waits for frames and records where
-// the newest one lies; update() on the main thread takes that frame over under the lock and
-// rebuilds the grey picture, the user map and the players. Every map is 640 x 480, row-major,
-// top row first.
+// The depth-camera wrapper. A worker thread opens the camera, waits for frames and turns each
+// into the grey picture, the user map and every user's outline; update() on the main thread
+// takes the newest of them over and hands the players their outlines. Every map is 640 x 480,
+// row-major, top row first.
 //
 // Which camera: OpenNI's open from a configuration file takes the first candidate of each node
 // type and fails as a whole when that one cannot be created, so the wrapper creates the camera's
@@ -117,7 +117,7 @@ public:
     const XnDepthPixel* newDepthData = nullptr;  // newest frame in OpenNI's buffers; worker only
     const XnUInt8* newColorData = nullptr;
     float depthHistogram[depthconv::kHistogramBins] = {};
-    std::atomic<bool> frameReady{false};     // set by the worker at its first frame; never cleared
+    std::atomic<bool> frameReady{false};     // a frame has been published; false again while the camera is lost
     bool useHistogram = false;
     bool trackUsers = false;
     std::vector<ofxDepthCamera_Player*> players;  // owned, in order of arrival
