@@ -4,12 +4,6 @@
 
 namespace depthconv {
 
-uint8_t linearGray(uint16_t depth) {
-    // Written as a select rather than an early return so the loops below vectorise.
-    const uint8_t gray = static_cast<uint8_t>(255 - ((static_cast<int32_t>(depth) * 255) >> 13));
-    return depth != 0 ? gray : 0;
-}
-
 void depthToGrayLinear(const uint16_t* depth, uint8_t* gray, size_t count) {
     for (size_t i = 0; i < count; ++i) gray[i] = linearGray(depth[i]);
 }
@@ -44,6 +38,24 @@ void labelsToUserMap(const uint16_t* labels, const uint16_t* depth, uint8_t* use
 
 void userMask(const uint8_t* users, uint32_t id, uint8_t* mask, size_t count) {
     for (size_t i = 0; i < count; ++i) mask[i] = users[i] == id ? 255 : 0;
+}
+
+void userMasks(const uint8_t* users, const uint32_t* ids, uint8_t* const* masks, size_t userCount, size_t count) {
+    // Block by block, so that the user map is read from memory once for all users while each
+    // user's compare stays a plain loop that vectorises.
+    constexpr size_t kBlock = 4096;
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t end = std::min(count, start + kBlock);
+        for (size_t k = 0; k < userCount; ++k) {
+            uint8_t* mask = masks[k];
+            if (ids[k] > 255) {  // never in a map of bytes
+                std::fill(mask + start, mask + end, 0);
+                continue;
+            }
+            const uint8_t id = static_cast<uint8_t>(ids[k]);
+            for (size_t i = start; i < end; ++i) mask[i] = users[i] == id ? 255 : 0;
+        }
+    }
 }
 
 }  // namespace depthconv

@@ -8,18 +8,17 @@
 #include "ofLog.h"
 #include "ofUtils.h"
 
+void deliverUserEvent(uint32_t id, bool isNew);
+
 namespace {
 
-// The camera's user events carry no wrapper; they go to the newest one.
-std::atomic<ofxDepthCamera*> currentCamera{nullptr};
+// The camera's user events carry no wrapper; they go to the newest one. A wrapper that goes
+// waits for a delivery in progress (see deliverUserEvent).
+std::mutex dispatchMutex;
+ofxDepthCamera* currentCamera = nullptr;  // under dispatchMutex
 
-void XN_CALLBACK_TYPE onNewUser(XnNodeHandle, XnUserID id, void*) {
-    if (ofxDepthCamera* camera = currentCamera.load()) camera->newUser(id);
-}
-
-void XN_CALLBACK_TYPE onLostUser(XnNodeHandle, XnUserID id, void*) {
-    if (ofxDepthCamera* camera = currentCamera.load()) camera->lostUser(id);
-}
+void XN_CALLBACK_TYPE onNewUser(XnNodeHandle, XnUserID id, void*) { deliverUserEvent(id, true); }
+void XN_CALLBACK_TYPE onLostUser(XnNodeHandle, XnUserID id, void*) { deliverUserEvent(id, false); }
 
 // Console lines go out at once: the program runs unattended and its output is a log.
 void printFailure(const char* what, XnStatus status) {
@@ -43,17 +42,69 @@ void printEnumerationErrors(XnEnumerationErrors* errors, XnStatus status) {
 
 }  // namespace
 
+void deliverUserEvent(uint32_t id, bool isNew) {
+    std::lock_guard<std::mutex> guard(dispatchMutex);
+    if (currentCamera) currentCamera->receiveUserEvent(id, isNew);
+}
+
+// The worker's own camera: the event waits for the frame it came with. Any other thread (another
+// wrapper's camera): the players change now, under the lock.
+void ofxDepthCamera::receiveUserEvent(uint32_t id, bool isNew) {
+    if (std::this_thread::get_id() == workerThread.load()) {
+        working.events.push_back({id, isNew});
+    } else if (isNew) {
+        newUser(id);
+    } else {
+        lostUser(id);
+    }
+}
+
+void ofxDepthCamera::FrameSet::allocate() {
+    depth = new unsigned short[kPixels]();
+    color = new unsigned char[kPixels * 3]();
+    gray = new unsigned char[kPixels]();
+    users = new unsigned char[kPixels]();
+    labels = new unsigned short[kPixels]();
+}
+
+void ofxDepthCamera::FrameSet::release() {
+    delete[] depth;
+    delete[] color;
+    delete[] gray;
+    delete[] users;
+    delete[] labels;
+    for (UserResult& result : results) delete[] result.mask;
+    results.clear();
+}
+
+void ofxDepthCamera::FrameSet::swapMaps(FrameSet& other) {
+    std::swap(depth, other.depth);
+    std::swap(color, other.color);
+    std::swap(gray, other.gray);
+    std::swap(users, other.users);
+    std::swap(labels, other.labels);
+    userIds.swap(other.userIds);
+    results.swap(other.results);
+}
+
 ofxDepthCamera::ofxDepthCamera() {
     xnEnumerationErrorsAllocate(&errors);
     ofLog(OF_LOG_VERBOSE, "Creating ofxDepthCamera.");
     context = nullptr;
-    currentCamera = this;
+    {
+        std::lock_guard<std::mutex> guard(dispatchMutex);
+        currentCamera = this;
+    }
     grayImage.allocate(kWidth, kHeight);
     colorImage.allocate(kWidth, kHeight, OF_IMAGE_COLOR);
     userPixels = new unsigned char[kPixels]();
     depthPixels = new unsigned short[kPixels]();
     colorPixels = new unsigned char[kPixels * 3]();
     grayPixels = new unsigned char[kPixels]();
+    labelPixels = new unsigned short[kPixels]();
+    working.allocate();
+    published.allocate();
+    contourImage.allocate(kWidth, kHeight);
     newColorData = nullptr;
     newDepthData = nullptr;
     frameReady = false;
@@ -64,8 +115,10 @@ ofxDepthCamera::ofxDepthCamera() {
 ofxDepthCamera::~ofxDepthCamera() {
     // No event may reach a wrapper that is gone. A later wrapper may already have taken the
     // events over: only give them up if they are ours.
-    ofxDepthCamera* self = this;
-    currentCamera.compare_exchange_strong(self, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(dispatchMutex);
+        if (currentCamera == this) currentCamera = nullptr;
+    }
 
     // Stops a running worker; the worker closes the connection on its way out. A worker
     // that already ended is only joined.
@@ -80,6 +133,10 @@ ofxDepthCamera::~ofxDepthCamera() {
     delete[] depthPixels;
     delete[] colorPixels;
     delete[] grayPixels;
+    delete[] labelPixels;
+    working.release();
+    published.release();
+    for (UserResult& result : shownResults) delete[] result.mask;
     if (fps) xnFPSFree(&fps);
     xnEnumerationErrorsFree(errors);
 }
@@ -356,6 +413,7 @@ bool ofxDepthCamera::frameHasExpectedFormat() {
 }
 
 void ofxDepthCamera::threadedFunction() {
+    workerThread = std::this_thread::get_id();
     const Opened opened = openConnection(true);
     if (opened == Opened::Failed) {
         if (!depthGenerator.IsValid()) {
@@ -388,7 +446,7 @@ void ofxDepthCamera::threadedFunction() {
     closeConnection();
 }
 
-// Under the lock: takes the frame the nodes now hold. False (with a line) for maps the
+// Worker: reads where the frame the nodes now hold lies. False (with a line) for maps the
 // conversions cannot take.
 bool ofxDepthCamera::fetchFrame() {
     depthGenerator.GetMetaData(depthMetaData);
@@ -399,23 +457,82 @@ bool ofxDepthCamera::fetchFrame() {
     // misaligned pointer; the struct members are read as packed instead.
     newColorData = imageGenerator.IsValid() ? imageMetaData.GetUnderlying()->pData : nullptr;
     newDepthData = depthMetaData.GetUnderlying()->pData;
-    frameReady = true;
     return true;
+}
+
+// Worker, without the lock: everything a frame hands over, out of OpenNI's buffers (which only
+// this thread makes OpenNI rewrite) into the worker's own.
+void ofxDepthCamera::captureFrame() {
+    std::memcpy(working.depth, newDepthData, kPixels * sizeof(unsigned short));
+    if (newColorData) {
+        std::memcpy(working.color, newColorData, kPixels * 3);
+    } else {
+        std::memset(working.color, 0, kPixels * 3);
+    }
+    depthconv::depthToGrayLinear(working.depth, working.gray, kPixels);
+    working.userIds.clear();
+    if (!trackUsers) {
+        for (UserResult& result : working.results) delete[] result.mask;
+        working.results.clear();
+        return;
+    }
+    std::memcpy(working.labels, sceneMetaData.GetUnderlying()->pData, kPixels * sizeof(unsigned short));
+    depthconv::labelsToUserMap(working.labels, working.depth, working.users, kPixels);
+
+    XnUserID ids[256];
+    XnUInt16 count = 256;
+    if (userGenerator.GetUsers(ids, count) != XN_STATUS_OK) count = 0;
+    working.userIds.assign(ids, ids + count);
+    for (size_t k = count; k < working.results.size(); ++k) delete[] working.results[k].mask;
+    working.results.resize(count);
+    std::vector<unsigned char*> masks(count);
+    for (size_t k = 0; k < count; ++k) {
+        UserResult& result = working.results[k];
+        result.id = ids[k];
+        if (!result.mask) result.mask = new unsigned char[kPixels];
+        masks[k] = result.mask;
+    }
+    depthconv::userMasks(working.users, working.userIds.data(), masks.data(), count, kPixels);
+    for (UserResult& result : working.results) {
+        contourImage.setFromPixels(result.mask, kWidth, kHeight);
+        contourFinder.findContours(contourImage, 0, kPixels, 1, false, true);
+        result.found = contourFinder.nBlobs > 0;
+        result.blob = result.found ? contourFinder.blobs[0] : ofxCvBlob();
+        // No centre (or one at depth 0, which has no projection): the origin.
+        XnPoint3D point = {0, 0, 0};
+        if (xnGetUserCoM(userGenerator.GetHandle(), result.id, &point) == XN_STATUS_OK && point.Z != 0) {
+            xnConvertRealWorldToProjective(depthGenerator.GetHandle(), 1, &point, &point);
+            result.centerOfMass.set(point.X, point.Y, 0);
+        } else {
+            result.centerOfMass.set(0, 0, 0);
+        }
+    }
+}
+
+// Worker: the lock is held for a few swaps. A frame the main thread has not taken yet is
+// replaced; the user events of both go with the newer one.
+void ofxDepthCamera::publishFrame() {
+    lock();
+    working.swapMaps(published);
+    published.events.insert(published.events.end(), working.events.begin(), working.events.end());
+    publishedFresh = true;
+    freshHint = true;
+    frameReady = true;
+    unlock();
+    working.events.clear();
 }
 
 // A recording paces itself inside OpenNI's wait (a frame interval at most); its end is final.
 ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
     while (isThreadRunning()) {
-        lock();
         status = xnWaitOneUpdateAll(context->GetUnderlyingObject(), depthGenerator.GetHandle());
         if (status != XN_STATUS_OK) {
             printFailure("UpdateData", status);
-            unlock();
             return Capture::Ended;
         }
-        const bool fetched = fetchFrame();
-        unlock();
-        if (!fetched) return Capture::Ended;
+        if (!fetchFrame()) return Capture::Ended;
+        captureFrame();
+        publishFrame();
         ofSleepMillis(20);
     }
     return Capture::Stopped;
@@ -434,18 +551,16 @@ ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
             newDataSignalled = false;
         }
         if (!isThreadRunning()) break;
-        lock();
         XnUInt64 timestamp = 0;
         if (xnIsNewDataAvailable(depthGenerator.GetHandle(), &timestamp)) {
             status = xnWaitNoneUpdateAll(context->GetUnderlyingObject());
             if (status != XN_STATUS_OK) {
                 if (announced) printFailure("UpdateData", status);
-                unlock();
                 return announced ? Capture::Lost : Capture::LostQuietly;
             }
-            const bool fetched = fetchFrame();
-            unlock();
-            if (!fetched) return Capture::Ended;
+            if (!fetchFrame()) return Capture::Ended;
+            captureFrame();
+            publishFrame();
             if (!announced) {
                 std::printf("%s%s\n", firstFrameNotice.c_str(), cameraName.c_str());
                 std::fflush(stdout);
@@ -456,7 +571,6 @@ ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
             ofSleepMillis(20);
             continue;
         }
-        unlock();
         if (std::chrono::steady_clock::now() - lastFrame >= kFrameGap) {
             if (!announced) return Capture::LostQuietly;
             // What OpenNI's own wait says after the same two seconds.
@@ -475,11 +589,16 @@ void ofxDepthCamera::loseConnection() {
     for (ofxDepthCamera_Player* player : players) delete player;
     players.clear();
     frameReady = false;
+    publishedFresh = false;
+    freshHint = false;
+    published.events.clear();
+    clearPending = true;
+    unlock();
+    working.events.clear();
     newDepthData = nullptr;
     newColorData = nullptr;
-    clearPending = true;
+    // Outside the lock: the main thread never calls OpenNI.
     closeConnection();
-    unlock();
 }
 
 // False when told to stop first.
@@ -520,22 +639,89 @@ void ofxDepthCamera::update() {
         std::memset(grayPixels, 0, kPixels);
         std::memset(depthPixels, 0, kPixels * sizeof(unsigned short));
         std::memset(colorPixels, 0, kPixels * 3);
+        std::memset(labelPixels, 0, kPixels * sizeof(unsigned short));
+        frameUsers.clear();
         grayImage.setFromPixels(grayPixels, kWidth, kHeight);
-        colorImage.setFromPixels(colorPixels, kWidth, kHeight, OF_IMAGE_COLOR, true);
+        shownGrayIsHistogram = false;
+        colorImageStale = true;
     }
     if (!frameReady) return;
-    lock();
-    if (!newDepthData) {  // lost between the check and the lock
+    bool took = false;
+    if (freshHint.load()) {
+        lock();
+        if (publishedFresh) {
+            std::swap(depthPixels, published.depth);
+            std::swap(colorPixels, published.color);
+            std::swap(grayPixels, published.gray);
+            std::swap(userPixels, published.users);
+            std::swap(labelPixels, published.labels);
+            frameUsers.swap(published.userIds);
+            shownResults.swap(published.results);
+            for (const UserEvent& event : published.events) {
+                if (event.isNew) {
+                    newUser(event.id);
+                } else {
+                    lostUser(event.id);
+                }
+            }
+            published.events.clear();
+            applyUserResults();
+            publishedFresh = false;
+            freshHint = false;
+            took = true;
+        }
         unlock();
-        return;
     }
-    if (newColorData) std::memcpy(colorPixels, newColorData, kPixels * 3);
-    std::memcpy(depthPixels, newDepthData, kPixels * sizeof(unsigned short));
-    convertDepthToGray();
-    if (trackUsers) updateUserPixels();
-    grayImage.setFromPixels(grayPixels, kWidth, kHeight);
-    if (newColorData) colorImage.setFromPixels(newColorData, kWidth, kHeight, OF_IMAGE_COLOR, true);
-    unlock();
+    bool grayChanged = took;
+    if (took) {
+        shownGrayIsHistogram = false;  // the worker's grey is the linear one
+        colorImageStale = true;
+    }
+    if (useHistogram != shownGrayIsHistogram) {
+        convertDepthToGray();
+        shownGrayIsHistogram = useHistogram;
+        grayChanged = true;
+    }
+    if (grayChanged) grayImage.setFromPixels(grayPixels, kWidth, kHeight);
+}
+
+// Under the lock, right after a frame was taken: each player gets its user's results of that
+// frame (a player whose user the tracker no longer has gets an empty outline).
+void ofxDepthCamera::applyUserResults() {
+    std::vector<bool> maskGiven(shownResults.size(), false);
+    for (ofxDepthCamera_Player* player : players) {
+        player->userPixels = userPixels;
+        size_t k = 0;
+        while (k < shownResults.size() && shownResults[k].id != player->id) ++k;
+        if (k == shownResults.size()) {
+            std::memset(player->mask, 0, kPixels);
+            player->blob = ofxCvBlob();
+            player->found = false;
+            player->centerOfMass.set(0, 0, 0);
+        } else {
+            UserResult& result = shownResults[k];
+            if (maskGiven[k]) {
+                std::memcpy(player->mask, result.mask, kPixels);  // the same id twice
+            } else {
+                std::swap(player->mask, result.mask);  // the player's old mask goes back to the worker
+                maskGiven[k] = true;
+            }
+            player->blob = result.blob;
+            player->found = result.found;
+            player->centerOfMass = result.centerOfMass;
+        }
+        if (!player->grayImage) {
+            player->grayImage = new ofxCvGrayscaleImage();
+            player->grayImage->allocate(kWidth, kHeight);
+        }
+        player->grayImage->setFromPixels(player->mask, kWidth, kHeight);
+    }
+}
+
+void ofxDepthCamera::refreshColorImage() {
+    if (!colorImageStale) return;
+    colorImage.setFromPixels(colorPixels, kWidth, kHeight, OF_IMAGE_COLOR, true);
+    colorImageStale = false;
 }
 
 void ofxDepthCamera::convertDepthToGray() {
@@ -547,7 +733,7 @@ void ofxDepthCamera::convertDepthToGray() {
 }
 
 void ofxDepthCamera::updateUserPixels() {
-    depthconv::labelsToUserMap(sceneMetaData.GetUnderlying()->pData, depthPixels, userPixels, kPixels);
+    depthconv::labelsToUserMap(labelPixels, depthPixels, userPixels, kPixels);
     for (ofxDepthCamera_Player* player : players) player->update();
 }
 

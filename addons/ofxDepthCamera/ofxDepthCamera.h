@@ -1,8 +1,8 @@
 #pragma once
-// The depth-camera wrapper. A worker thread opens the camera, waits for frames and records where
-// the newest one lies; update() on the main thread takes that frame over under the lock and
-// rebuilds the grey picture, the user map and the players. Every map is 640 x 480, row-major,
-// top row first.
+// The depth-camera wrapper. A worker thread opens the camera, waits for frames and turns each
+// into the grey picture, the user map and every user's outline; update() on the main thread
+// takes the newest of them over and hands the players their outlines. Every map is 640 x 480,
+// row-major, top row first.
 //
 // Which camera: OpenNI's open from a configuration file takes the first candidate of each node
 // type and fails as a whole when that one cannot be created, so the wrapper creates the camera's
@@ -29,12 +29,23 @@
 //
 // The worker never sits in OpenNI's two-second wait: it sleeps on the depth node's new-data
 // event in short slices, so a stop is seen within a few tens of milliseconds in every state.
+//
+// Hand-over: the worker alone calls OpenNI. Without the lock it brings the nodes up to date (the
+// tracker runs and fires its user events there), copies the maps out of OpenNI's buffers and
+// builds the grey picture, the user map, every user's mask (one pass for all) and outline into
+// buffers of its own; then, under the lock, it only swaps them with the published set. update()
+// takes the lock only when a new set is published, swaps it with the shown one and hands each
+// player its results, so the main thread's wait is a few microseconds. User events of the
+// worker's own camera wait with the frame they belong to and change the players in the same
+// hand-over; events from elsewhere (another wrapper's camera) change them at once, under the
+// lock. The colour picture becomes a texture only when the debug view draws it.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -65,14 +76,18 @@ public:
 
     // Switches user tracking on and starts the worker; always true.
     bool setup();
-    // Main thread, once per frame: once a frame has arrived, copies and converts it.
+    // Main thread, once per frame: takes over the newest frame the worker has published, if any.
     void update();
+    // Main thread, for drawing: brings colorImage up to the shown frame (a texture upload).
+    void refreshColorImage();
 
     unsigned char* getColorPixels() { return colorPixels; }
     unsigned char* getGrayPixels() { return grayPixels; }
     unsigned short* getDepthPixels() { return depthPixels; }
 
-    // Both run inside update() with the lock held.
+    // On the shown frame, main thread: grey from depthPixels (as useHistogram says); the user map
+    // from labelPixels and depthPixels, then every player from it (as update() no longer does:
+    // the worker makes the user map and the players' results).
     void convertDepthToGray();
     void updateUserPixels();
 
@@ -87,19 +102,22 @@ public:
     xn::DepthGenerator depthGenerator;
     xn::ImageGenerator imageGenerator;
     xn::UserGenerator userGenerator;
-    xn::ImageMetaData imageMetaData;         // these three point into OpenNI's buffers,
-    xn::DepthMetaData depthMetaData;         // which change only while the worker holds
-    xn::SceneMetaData sceneMetaData;         // the lock
+    xn::ImageMetaData imageMetaData;         // these three point into OpenNI's buffers and
+    xn::DepthMetaData depthMetaData;         // belong to the worker: OpenNI rewrites those
+    xn::SceneMetaData sceneMetaData;         // buffers whenever the worker updates the nodes
+    // The shown frame: swapped in by update(), unchanged until the next update() that takes one.
     unsigned short* depthPixels = nullptr;   // millimetres, 0 = no reading
-    unsigned char* colorPixels = nullptr;    // R G B
+    unsigned char* colorPixels = nullptr;    // R G B; black without a colour stream
     unsigned char* grayPixels = nullptr;
     ofxCvGrayscaleImage grayImage;
-    ofImage colorImage;
+    ofImage colorImage;                      // see refreshColorImage()
     unsigned char* userPixels = nullptr;     // 0 = nobody (or no reading), else the user's id
-    const XnDepthPixel* newDepthData = nullptr;  // newest frame in OpenNI's buffers; not owned
+    unsigned short* labelPixels = nullptr;   // the tracker's labels of the frame, 0 = nobody
+    std::vector<uint32_t> frameUsers;        // the users the tracker had in the frame
+    const XnDepthPixel* newDepthData = nullptr;  // newest frame in OpenNI's buffers; worker only
     const XnUInt8* newColorData = nullptr;
     float depthHistogram[depthconv::kHistogramBins] = {};
-    std::atomic<bool> frameReady{false};     // set by the worker at its first frame; never cleared
+    std::atomic<bool> frameReady{false};     // a frame has been published; false again while the camera is lost
     bool useHistogram = false;
     bool trackUsers = false;
     std::vector<ofxDepthCamera_Player*> players;  // owned, in order of arrival
@@ -130,6 +148,51 @@ private:
 
     // Set by the worker when a connection goes; update() clears the maps on the main thread.
     std::atomic<bool> clearPending{false};
+
+    // One user's results of a frame, made by the worker.
+    struct UserResult {
+        uint32_t id = 0;
+        unsigned char* mask = nullptr;   // kPixels bytes, owned
+        ofxCvBlob blob;
+        bool found = false;
+        ofPoint centerOfMass;
+    };
+    // A user event of the worker's own camera, applied with the frame it came in.
+    struct UserEvent {
+        uint32_t id;
+        bool isNew;
+    };
+    // Everything one frame hands over. Three of them circulate: the shown one (the public
+    // buffers), the published one (swapped under the lock) and the worker's.
+    struct FrameSet {
+        unsigned short* depth = nullptr;
+        unsigned char* color = nullptr;
+        unsigned char* gray = nullptr;
+        unsigned char* users = nullptr;
+        unsigned short* labels = nullptr;
+        std::vector<uint32_t> userIds;
+        std::vector<UserResult> results;
+        std::vector<UserEvent> events;   // since the previous published frame
+        void allocate();
+        void release();
+        void swapMaps(FrameSet& other);
+    };
+    FrameSet working;                    // the worker's
+    FrameSet published;                  // under the lock
+    bool publishedFresh = false;         // under the lock: published holds a frame not yet shown
+    std::atomic<bool> freshHint{false};  // the same, read without the lock to skip it
+    std::vector<UserResult> shownResults;  // handed to players; recycled with the next frame
+    bool shownGrayIsHistogram = false;
+    bool colorImageStale = false;
+    std::atomic<std::thread::id> workerThread{};
+    ofxCvGrayscaleImage contourImage;    // the worker's, never drawn (no texture)
+    ofxCvContourFinder contourFinder;
+
+    friend void deliverUserEvent(uint32_t id, bool isNew);
+    void receiveUserEvent(uint32_t id, bool isNew);
+    void captureFrame();
+    void publishFrame();
+    void applyUserResults();
 
     Opened openConnection(bool announce);
     Opened createCameraNodes(XnContext* handle, std::vector<XnNodeHandle>& held, bool announce);

@@ -3,13 +3,15 @@
 // 1. update()'s work per frame on virtual-room frames with 0, 1 and 4 people (hand-over copy,
 //    linear and histogram grey, user map, one player per person), without OpenNI: the same
 //    functions update() runs, fed the room's ground truth as the label map.
+//    The same frame's user masks built one pass per user and in one pass for all.
 // 2. Live: the real wrapper on data/SamplesConfig.xml (run from the project root with a
-//    registry holding our module): for the first quarter of the time a probe measures how long
-//    the worker holds the lock per frame (the wait for the frame, the fetch and the user
-//    events); then update() is timed every frame and grouped by the number of players. The
-//    virtual room has four people in view from about 37 s on.
+//    registry holding our module): for the first quarter of the time a probe takes the lock
+//    every 0.2 ms and records how long it waited for the worker; then a 60 fps loop times, every
+//    frame, how long the main thread waits to take the camera's lock and how long update()
+//    takes, grouped by the number of players and by whether a new camera frame was taken over.
+//    The virtual room has four people in view from about 37 s on.
 //
-// Prints medians in milliseconds. Usage: bench_camera [live seconds, default 60; 0 skips]
+// Prints milliseconds and the machine's load. Usage: bench_camera [live seconds, default 60; 0 skips]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,7 +78,14 @@ void offline() {
             players.back()->setup(nullptr, nullptr, id, W, H, users.data());
         }
 
-        std::vector<double> copy, linear, hist, userMap;
+        std::vector<double> copy, linear, hist, userMap, masksEach, masksOnce;
+        std::vector<uint32_t> ids;
+        std::vector<std::vector<uint8_t>> masks(people, std::vector<uint8_t>(N));
+        std::vector<uint8_t*> maskPointers;
+        for (int id = 1; id <= people; ++id) {
+            ids.push_back(id);
+            maskPointers.push_back(masks[id - 1].data());
+        }
         for (int run = 0; run < 200; ++run) {
             auto t0 = Clock::now();
             std::memcpy(rgbCopy.data(), rgb.data(), rgb.size());
@@ -89,14 +98,21 @@ void offline() {
             depthconv::labelsToUserMap(labels.data(), depthCopy.data(), users.data(), N);
             for (auto& p : players) p->update();
             auto t4 = Clock::now();
+            for (int k = 0; k < people; ++k) depthconv::userMask(users.data(), ids[k], maskPointers[k], N);
+            auto t5 = Clock::now();
+            depthconv::userMasks(users.data(), ids.data(), maskPointers.data(), people, N);
+            auto t6 = Clock::now();
+            masksEach.push_back(ms(t5 - t4));
+            masksOnce.push_back(ms(t6 - t5));
             copy.push_back(ms(t1 - t0));
             linear.push_back(ms(t2 - t1));
             hist.push_back(ms(t3 - t2));
             userMap.push_back(ms(t4 - t3));
         }
-        std::printf("  %d       %.3f   %.3f   %.3f      %.3f            %.3f\n", people, median(copy),
-                    median(linear), median(hist), median(userMap),
-                    median(copy) + median(linear) + median(userMap));
+        std::printf("  %d       %.3f   %.3f   %.3f      %.3f            %.3f    masks: %.3f one pass each, %.3f one "
+                    "pass for all\n",
+                    people, median(copy), median(linear), median(hist), median(userMap),
+                    median(copy) + median(linear) + median(userMap), median(masksEach), median(masksOnce));
     }
 }
 
@@ -125,31 +141,63 @@ void live(int seconds) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
-    // Then update() as the frame loop calls it, while the room fills up.
-    std::map<size_t, std::vector<double>> byPlayers;
+    // Then update() as the frame loop calls it, while the room fills up. The wait for the lock
+    // is timed on its own right before update(), at the frame loop's pace.
+    std::map<size_t, std::vector<double>> fresh, repeated;
+    std::vector<double> waits, waitsFour;
     while (Clock::now() < deadline) {
+        const auto t0 = Clock::now();
         camera.lock();
+        const double waited = ms(Clock::now() - t0);
         const size_t players = camera.players.size();
         camera.unlock();
-        const auto t0 = Clock::now();
+        waits.push_back(waited);
+        if (players == 4) waitsFour.push_back(waited);
+        const unsigned short* shown = camera.depthPixels;
+        const auto t1 = Clock::now();
         camera.update();
-        byPlayers[players].push_back(ms(Clock::now() - t0));
+        const double took = ms(Clock::now() - t1);
+        // update() swaps the shown buffers when it takes a new frame over.
+        (camera.depthPixels != shown ? fresh : repeated)[players].push_back(took);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a 60 fps frame loop
     }
 
-    std::printf("live update() on the main thread (includes waiting for the lock), ms:\n");
-    std::printf("  players  frames  median  p90\n");
-    for (const auto& [players, times] : byPlayers)
-        std::printf("  %zu        %-6zu  %.3f   %.3f\n", players, times.size(), median(times), percentile(times, 0.9));
-    std::printf("worker's lock hold per frame (as seen by a probe), ms: median %.2f, p90 %.2f, %zu frames\n",
-                median(holds), percentile(holds, 0.9), holds.size());
+    std::printf("live update() on the main thread, ms (frames with a new camera frame | without):\n");
+    std::printf("  players  new: frames  median  p90     | repeated: frames  median  p90\n");
+    std::map<size_t, bool> seen;
+    for (const auto& entry : fresh) seen[entry.first] = true;
+    for (const auto& entry : repeated) seen[entry.first] = true;
+    for (const auto& entry : seen) {
+        const std::vector<double>& a = fresh[entry.first];
+        const std::vector<double>& b = repeated[entry.first];
+        std::printf("  %zu        %-11zu  %.3f   %.3f   | %-16zu  %.3f   %.3f\n", entry.first, a.size(), median(a),
+                    percentile(a, 0.9), b.size(), median(b), percentile(b, 0.9));
+    }
+    std::printf("main thread's wait for the camera lock, ms: all frames p50 %.4f p99 %.4f max %.4f (%zu); "
+                "with four players p50 %.4f p99 %.4f max %.4f (%zu)\n",
+                percentile(waits, 0.5), percentile(waits, 0.99), percentile(waits, 1.0), waits.size(),
+                percentile(waitsFour, 0.5), percentile(waitsFour, 0.99), percentile(waitsFour, 1.0), waitsFour.size());
+    std::printf("probe: waits over 0.5 ms for the worker's lock: %zu, median %.2f, p90 %.2f\n", holds.size(),
+                median(holds), percentile(holds, 0.9));
+}
+
+void printLoad(const char* when) {
+    FILE* file = std::fopen("/proc/loadavg", "r");
+    char text[128] = "?";
+    if (file) {
+        if (!std::fgets(text, sizeof(text), file)) text[0] = 0;
+        std::fclose(file);
+    }
+    std::printf("load average %s (%u cores): %s", when, std::thread::hardware_concurrency(), text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    printLoad("at start");
     offline();
     if (seconds > 0) live(seconds);
+    printLoad("at end");
     return 0;
 }

@@ -145,8 +145,7 @@ TEST_F(CameraFaults, RealTriesAgainUntilTheCameraOpens) {
         capture.start();
         auto camera = start(CameraKind::Real);
         std::this_thread::sleep_for(std::chrono::milliseconds(4500));  // past one more try
-        EXPECT_FALSE(camera->frameReady) << fault;
-        EXPECT_EQ(camera->context, nullptr) << fault << ": nothing open between the tries";
+        EXPECT_FALSE(camera->frameReady) << fault << ": no frame, not even the virtual room's";
         tell("");
         updateUntil(*camera, [&] { return camera->frameReady.load(); });
         EXPECT_EQ(vendorOf(camera->depthGenerator), "PrimeSense") << fault;

@@ -104,4 +104,20 @@ TEST(UserMask, OnlyTheUsersPixels) {
     EXPECT_EQ(mask, (std::vector<uint8_t>{0, 0, 0, 0, 255, 0}));
 }
 
+// All users' masks in one pass give what one pass per user gives, also for an id given twice,
+// an id beyond a byte (never in the map) and an id with no pixels.
+TEST(UserMask, AllUsersInOnePassMatchOnePassEach) {
+    const std::vector<uint8_t> users = {0, 1, 2, 1, 255, 3, 3, 0, 2};
+    const std::vector<uint32_t> ids = {3, 1, 3, 300, 2, 255, 9};
+    std::vector<std::vector<uint8_t>> masks(ids.size(), std::vector<uint8_t>(users.size(), 77));
+    std::vector<uint8_t*> pointers;
+    for (auto& m : masks) pointers.push_back(m.data());
+    depthconv::userMasks(users.data(), ids.data(), pointers.data(), ids.size(), users.size());
+    for (size_t k = 0; k < ids.size(); ++k) {
+        std::vector<uint8_t> one(users.size(), 77);
+        depthconv::userMask(users.data(), ids[k], one.data(), users.size());
+        EXPECT_EQ(masks[k], one) << "id " << ids[k];
+    }
+}
+
 }  // namespace

@@ -42,13 +42,6 @@ std::set<uint32_t> playerIds(const ofxDepthCamera& camera) {
     return ids;
 }
 
-std::set<uint32_t> trackedIds(ofxDepthCamera& camera) {
-    XnUserID users[64];
-    XnUInt16 count = 64;
-    camera.userGenerator.GetUsers(users, count);
-    return std::set<uint32_t>(users, users + count);
-}
-
 TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
     TestCamera camera;
     StdoutCapture capture;
@@ -64,24 +57,24 @@ TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        // Holding the lock keeps the worker outside its wait: the frame, the players and the
-        // tracker's users stay put while they are compared.
-        camera.lock();
+        // A frame is handed over whole: the players, the user map and the tracker's users and
+        // labels in it all come from the same frame, and stay put until the next update().
         camera.update();
+        camera.lock();
         const std::set<uint32_t> players = playerIds(camera);
-        EXPECT_EQ(players, trackedIds(camera)) << "frame " << camera.depthMetaData.FrameID();
+        EXPECT_EQ(players, std::set<uint32_t>(camera.frameUsers.begin(), camera.frameUsers.end()));
         EXPECT_EQ(players.size(), camera.players.size()) << "one player per user";
         everSeen.insert(players.begin(), players.end());
         mostAtOnce = std::max(mostAtOnce, players.size());
 
-        const XnLabel* labels = camera.sceneMetaData.Data();
+        const XnLabel* labels = camera.labelPixels;
         size_t wrong = 0;
         for (int i = 0; i < W * H; ++i) {
             const bool person = labels[i] != 0 && camera.depthPixels[i] != 0;
             const uint8_t expected = person ? static_cast<uint8_t>(labels[i]) : 0;
             if (camera.userPixels[i] != expected) ++wrong;
         }
-        EXPECT_EQ(wrong, 0u) << "frame " << camera.depthMetaData.FrameID();
+        EXPECT_EQ(wrong, 0u);
         for (const ofxDepthCamera_Player* p : camera.players) {
             const bool hasPixels = std::find(camera.userPixels, camera.userPixels + W * H, p->id) !=
                                    camera.userPixels + W * H;

@@ -71,6 +71,9 @@ void waitUntil(const std::function<bool()>& done);
 // with user tracking off, for configurations without a user node.
 class TestCamera : public ofxDepthCamera {
 public:
+    // The worker runs a virtual function of this object: it must end before the object stops
+    // being a TestCamera (ofxDepthCamera's own destructor would stop it only after that).
+    ~TestCamera() override { waitForThread(true); }
     void startWithoutUsers() { startThread(true, false); }
 };
 
