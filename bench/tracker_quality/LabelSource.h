@@ -22,6 +22,7 @@ public:
     void process(const uint16_t* depth, int width, int height) override { tracker_.process(depth, width, height); }
     const uint16_t* labels() const override { return tracker_.labels(); }
     const std::vector<UserEvent>& events() const override { return tracker_.events(); }
+    void mirror() override { tracker_.mirror(); }
 
 private:
     UserTracker tracker_;
