@@ -2,9 +2,10 @@
 // recording or the virtual camera), by the usertracker library.
 // Supports: new-user and lost-user events (raised inside UpdateData, so inside the wait, on the
 // waiting thread), the label map of all users (user 0) or of one, centres of mass in real-world
-// millimetres, the depth node's new-data event. Not supported: skeletons, poses, mirror (the
-// labels follow the depth picture, mirrored or not), user exit and re-enter events (accepted,
-// never raised). Runs no thread of its own.
+// millimetres, the depth node's new-data event; the labels follow the depth picture, and a mirror
+// change on the depth node mirrors the tracker's background and users with it. Not supported:
+// skeletons, poses, a mirror of its own, user exit and re-enter events (accepted, never raised).
+// Runs no thread of its own.
 #pragma once
 
 #include <XnCppWrapper.h>
@@ -76,6 +77,7 @@ private:
     XnUInt32 fps_ = 0;
     XnUInt32 width_ = 0, height_ = 0;
     bool isNew_ = false;         // the last UpdateData computed a new label map
+    bool depthMirrored_ = false; // the depth node's mirror at the last frame computed
     std::vector<XnLabel> empty_;  // all zeros, before the first frame
     std::vector<XnLabel> oneUser_;  // the map of one user asked for through GetUserPixels
     XnMapMetaData map_{};
