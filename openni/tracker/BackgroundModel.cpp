@@ -103,6 +103,10 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             const int rowEnd = i - i % width_ + width_;
             for (int j = i + 1; j < std::min(rowEnd, i + 12); ++j) {
                 const float right = background_[j];
+                if (forgotten_[j]) {
+                    bg = reading;  // the shadow of something that has moved on
+                    break;
+                }
                 if (right <= 0.0f) continue;
                 if (reading > right + threshold(right)) bg = reading;
                 break;

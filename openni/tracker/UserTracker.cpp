@@ -84,7 +84,9 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
     segmenter_.segment(depth, foreground_.data());
     assignBlobs();
     bool grown = false;
-    for (uint16_t id : newIds_) grown |= growIntoOldPlace(id, depth);
+    const std::vector<uint16_t> fresh = newIds_;
+    for (uint16_t id : fresh)
+        if (users_[id].active) grown |= growIntoOldPlace(id, depth);
     if (grown) updateOutlines();
     labelPixels(depth);
     updateUsers(depth);
@@ -179,7 +181,22 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
         const int neighbours[4] = {x > rx0 ? i - 1 : -1, x < rx1 ? i + 1 : -1, y > ry0 ? i - columns : -1,
                                    y < ry1 ? i + columns : -1};
         for (int n : neighbours) {
-            if (n < 0 || cellLabel_[n] || cells[n].count || mixed[n]) continue;
+            if (n < 0) continue;
+            const uint16_t other = cellLabel_[n];
+            if (other && other != id && users_[other].fresh && cells[n].count &&
+                std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
+                // Another piece of the same thing, new this frame (a leg apart from the body).
+                for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c) {
+                    if (cellLabel_[c] != other) continue;
+                    cellLabel_[c] = id;
+                    queue_.push_back(c);
+                }
+                users_[other] = User();
+                newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), other), newIds_.end());
+                grew = true;
+                continue;
+            }
+            if (other || cells[n].count || mixed[n]) continue;
             const float there = matchingDepth(n);
             if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here)) continue;
             cellLabel_[n] = id;
@@ -589,12 +606,14 @@ void UserTracker::updateUsers(const uint16_t* depth) {
                 continue;
             }
             // Smoothed against the flicker of single pixels; a person's sway is slower.
-            u.smooth.x += 0.15f * (u.com.x - u.smooth.x);
-            u.smooth.y += 0.15f * (u.com.y - u.smooth.y);
-            u.smooth.z += 0.15f * (u.com.z - u.smooth.z);
+            u.smooth.x += 0.08f * (u.com.x - u.smooth.x);
+            u.smooth.y += 0.08f * (u.com.y - u.smooth.y);
+            u.smooth.z += 0.08f * (u.com.z - u.smooth.z);
             const float size = pixelSizeMm(u.smooth.z, width_, settings_.horizontalFov);
-            const float dx = (u.smooth.x - u.anchor.x) * size, dy = (u.smooth.y - u.anchor.y) * size;
-            // Depth counts less: the mean depth of a small or far thing is noisy.
+            // Height and depth count less: people sway sideways and back and forth, while the
+            // mean height of a thing standing on the floor and the mean depth of a small or far
+            // thing jitter with the readings lost at its edges.
+            const float dx = (u.smooth.x - u.anchor.x) * size, dy = 0.5f * (u.smooth.y - u.anchor.y) * size;
             const float dz = 0.3f * (u.smooth.z - u.anchor.z);
             if (dx * dx + dy * dy + dz * dz > settings_.stillMotionMm * settings_.stillMotionMm) {
                 u.anchor = u.smooth;
