@@ -100,7 +100,7 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             }
             // Never seen before. Behind the known background just right of it, it is room that
             // lay in the projector's shadow of something there from the start: background.
-            const int rowEnd = i - i % width_ + width_;
+            const int rowEnd = forgotten_[i] ? i : i - i % width_ + width_;
             for (int j = i + 1; j < std::min(rowEnd, i + 12); ++j) {
                 const float right = background_[j];
                 if (forgotten_[j]) {

@@ -31,7 +31,7 @@ struct TrackerSettings {
     // for releaseStillFrames frames is something rigid (a chair brought in, a door left open,
     // room uncovered): it joins the background whole. People always sway by more.
     float stillMotionMm = 6.0f;
-    int releaseStillFrames = 66;
+    int releaseStillFrames = 75;
     int releaseAdoptFrames = 60;   // readings at a released thing's depth join the background this long after
     int lostAfterFrames = 30;      // a user unseen this long is lost (one second)
     float backgroundRate = 1.0f / 32.0f;  // how fast the background follows small drifts (per frame)
