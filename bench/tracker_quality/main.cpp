@@ -93,8 +93,10 @@ void printScene(const SceneResult& r) {
     const QualityScore& s = r.score;
     const std::vector<int> runs = s.phantomRuns();
     const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    // No person is ever wholly visible in the empty room: no IoU there (printed as -1).
+    const bool scored = !s.meanIoUPerPerson().empty();
     std::printf("%-19s %6d  %6.3f %6.3f  %3d  %6d %3d %6.1f  %4d %5.2f %3d  %5.2f\n", vroom::scriptName(r.script), r.frames,
-                s.meanIoU(), s.lowestPersonIoU(), s.idSwitches(), s.phantomUserFrames(), static_cast<int>(runs.size()),
+                scored ? s.meanIoU() : -1.0, scored ? s.lowestPersonIoU() : -1.0, s.idSwitches(), s.phantomUserFrames(), static_cast<int>(runs.size()),
                 longest / static_cast<double>(vroom::kFps), s.worstNewUserFrames(), s.worstLostSeconds(),
                 s.missedNewUsers() + s.missedLostUsers(), median(r.costMs));
     if (!runs.empty()) {

@@ -50,10 +50,6 @@ void BackgroundModel::mirror(int width, int height) {
     }
 }
 
-float BackgroundModel::threshold(float backgroundMm) const {
-    const float metres = backgroundMm * 0.001f;
-    return settings_.foregroundBaseMm + settings_.foregroundPerSquareMetre * metres * metres;
-}
 
 size_t BackgroundModel::memoryBytes() const {
     return background_.capacity() * sizeof(float) + candidate_.capacity() * sizeof(uint16_t) +

@@ -42,7 +42,10 @@ public:
     void mirror(int width, int height);
 
     // Foreground threshold in mm at the given background depth.
-    float threshold(float backgroundMm) const;
+    float threshold(float backgroundMm) const {
+        const float metres = backgroundMm * 0.001f;
+        return settings_.foregroundBaseMm + settings_.foregroundPerSquareMetre * metres * metres;
+    }
 
     bool warmingUp() const { return framesSeen_ <= settings_.warmUpFrames; }
     float background(int index) const { return background_[index]; }

@@ -197,8 +197,12 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
                 continue;
             }
             if (other || cells[n].count || mixed[n]) continue;
+            // Continuous with the cell it grows from, and within a body's depth of the user:
+            // not along the floor into the room.
             const float there = matchingDepth(n);
-            if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here)) continue;
+            if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here) ||
+                std::fabs(there - meanDepth) > 2.0f * segmenter_.continuity(meanDepth, meanDepth))
+                continue;
             cellLabel_[n] = id;
             oldPlaceDepth_[n] = there;
             previousCellDepth_[n] = there;
@@ -618,7 +622,13 @@ void UserTracker::updateUsers(const uint16_t* depth) {
             if (dx * dx + dy * dy + dz * dz > settings_.stillMotionMm * settings_.stillMotionMm) {
                 u.anchor = u.smooth;
                 u.stillFrames = 0;
-            } else if (++u.stillFrames >= settings_.releaseStillFrames) {
+                continue;
+            }
+            // Too small for a person and not a person partly hidden (the feet-sized spot where
+            // someone stood from the start): let go sooner.
+            const float area = u.pixels * size * size * 1e-6f;
+            const bool remnant = area < settings_.minUserAreaSquareMetres && u.pixels * 2 >= u.usualPixels;
+            if (++u.stillFrames >= (remnant ? settings_.releaseStillFrames / 3 : settings_.releaseStillFrames)) {
                 release(static_cast<uint16_t>(id), depth);
                 u = User();
                 events_.push_back({UserEvent::LostUser, static_cast<uint16_t>(id)});
