@@ -12,6 +12,8 @@ public:
     virtual void process(const uint16_t* depth, int width, int height) = 0;
     virtual const uint16_t* labels() const = 0;
     virtual const std::vector<UserEvent>& events() const = 0;
+    // The camera's picture is mirrored from the next frame on (as a depth node's mirror change).
+    virtual void mirror() {}
 };
 
 class OurTracker : public LabelSource {
@@ -20,6 +22,7 @@ public:
     void process(const uint16_t* depth, int width, int height) override { tracker_.process(depth, width, height); }
     const uint16_t* labels() const override { return tracker_.labels(); }
     const std::vector<UserEvent>& events() const override { return tracker_.events(); }
+    void mirror() override { tracker_.mirror(); }
 
 private:
     UserTracker tracker_;

@@ -7,8 +7,15 @@ void QualityScore::addFrame(int frame, const uint8_t* truth,
                             const std::vector<vroom::VirtualRoom::PersonView>& people, const uint16_t* labels,
                             const std::vector<UserEvent>& events) {
     const bool scoring = frame >= scoringFrom_;
+    lastFrame_ = frame;
     for (const UserEvent& e : events) {
-        if (e.kind != UserEvent::LostUser) continue;
+        Phantom& ph = phantoms_[std::min<int>(e.id, 255)];
+        if (e.kind == UserEvent::NewUser) {
+            ph.active = true;
+            continue;
+        }
+        if (ph.since >= 0) phantomRunFrames_.push_back(frame - ph.since);
+        ph = Phantom();
         for (auto it = leaving_.begin(); it != leaving_.end();) {
             if (it->id == e.id) {
                 if (it->scored) lostFrames_.push_back(frame - it->frame);
@@ -35,8 +42,27 @@ void QualityScore::addFrame(int frame, const uint8_t* truth,
         }
     }
 
-    for (const auto& view : people) {
+    // Users lying mostly off people.
+    std::array<int, 256> onPeople{};
+    for (int t = 1; t < maxPerson; ++t)
+        for (int l = 1; l < 256; ++l) onPeople[l] += overlap[t][l];
+    for (int l = 1; l < 256; ++l) {
+        Phantom& ph = phantoms_[l];
+        if (labelArea[l] > 0) {
+            ph.active = true;
+            const bool phantom = onPeople[l] * 2 < labelArea[l];
+            if (phantom && ph.since < 0 && scoring) ph.since = frame;
+            if (!phantom && ph.since >= 0) {
+                phantomRunFrames_.push_back(frame - ph.since);
+                ph.since = -1;
+            }
+        }
+        if (ph.since >= 0) ++phantomUserFrames_;
+    }
+
+    for (auto view : people) {
         if (view.person <= 0 || view.person >= maxPerson) continue;
+        if (view.stillSinceStart) view.whollyVisible = false;  // part of the room until they move
         Stay& stay = stays_[view.person];
         if (!view.present) {
             if (stay.present && stay.id) leaving_.push_back({stay.id, frame, scoring});
@@ -76,6 +102,20 @@ std::map<int, double> QualityScore::meanIoUPerPerson() const {
     for (const auto& [person, sum] : iou_)
         if (sum.second) result[person] = sum.first / sum.second;
     return result;
+}
+
+double QualityScore::lowestPersonIoU() const {
+    const auto perPerson = meanIoUPerPerson();
+    double lowest = perPerson.empty() ? 0.0 : 1.0;
+    for (const auto& [person, iou] : perPerson) lowest = std::min(lowest, iou);
+    return lowest;
+}
+
+std::vector<int> QualityScore::phantomRuns() const {
+    std::vector<int> runs = phantomRunFrames_;
+    for (const Phantom& ph : phantoms_)
+        if (ph.since >= 0) runs.push_back(lastFrame_ + 1 - ph.since);
+    return runs;
 }
 
 double QualityScore::meanIoU() const {

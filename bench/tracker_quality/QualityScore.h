@@ -5,7 +5,11 @@
 // covers more than half of them. Within one stay in the picture, a change of that id is an id
 // switch. Latencies: frames from the first wholly visible frame of a stay to the first frame
 // with an id (0 if the id came earlier); frames from the first frame the person is gone to the
-// lost-user event of their last id.
+// lost-user event of their last id. Someone in the picture from the first frame counts from
+// the frame they start to move (5 cm); until then they are part of the room and not scored.
+// A phantom is a user whose labelled pixels lie mostly off every person; its run lasts from
+// the first such frame until it is lost or covers a person (frames where it has no pixels
+// count too).
 
 #include "LabelSource.h"
 #include "VirtualRoom.h"
@@ -31,6 +35,10 @@ public:
     double worstLostSeconds() const;
     int missedLostUsers() const;
     int stays() const { return static_cast<int>(newUserFrames_.size()); }
+    double lowestPersonIoU() const;
+    int phantomUserFrames() const { return phantomUserFrames_; }
+    // Length of every phantom run in frames, those still running included.
+    std::vector<int> phantomRuns() const;
 
 private:
     struct Stay {
@@ -56,4 +64,12 @@ private:
     std::vector<int> lostFrames_;
     int missedNewUsers_ = 0;
     int idSwitches_ = 0;
+    struct Phantom {
+        int since = -1;  // frame the run began, -1 when the id is no phantom
+        bool active = false;
+    };
+    std::array<Phantom, 256> phantoms_{};
+    std::vector<int> phantomRunFrames_;
+    int phantomUserFrames_ = 0;
+    int lastFrame_ = 0;
 };

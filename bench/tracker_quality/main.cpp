@@ -1,6 +1,7 @@
-// bench_tracker_quality [--loops N] [--empty-frames N]
+// bench_tracker_quality [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...] [--no-loop]
 // Runs our user tracker and the MOG2 baseline over the virtual room's scripted loop (the first
-// loop teaches, the last is scored) and over an empty room, and prints the quality figures.
+// loop teaches, the last is scored) and over an empty room, then our tracker alone over each
+// scene (standing still, sitting, ...), and prints the quality figures.
 
 #include "FramePipe.h"
 #include "Mog2Baseline.h"
@@ -52,15 +53,95 @@ void printFigures(const Contender& c, const QualityScore& score, int emptyFrames
     std::printf("  median cost per frame:                %.3f ms\n", median(c.costMs));
 }
 
+void flipRows(uint16_t* depth, uint8_t* truth) {
+    for (int y = 0; y < vroom::kHeight; ++y) {
+        std::reverse(depth + y * vroom::kWidth, depth + (y + 1) * vroom::kWidth);
+        std::reverse(truth + y * vroom::kWidth, truth + (y + 1) * vroom::kWidth);
+    }
+}
+
+struct SceneResult {
+    vroom::Script script;
+    int frames = 0;
+    QualityScore score{0};
+    std::vector<double> costMs;
+};
+
+// One scene, start to end, with a fresh tracker; every frame is scored.
+SceneResult runScene(vroom::Script script) {
+    SceneResult r;
+    r.script = script;
+    const vroom::VirtualRoom room(3, script);
+    r.frames = room.loopFrames();
+    const int mirrorFrom = room.mirrorChangeFrame();
+    OurTracker tracker(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+    FramePipe pipe(room, r.frames, true);
+    for (int frame = 0; FramePipe::Frame* f = const_cast<FramePipe::Frame*>(pipe.next()); ++frame) {
+        if (mirrorFrom >= 0 && frame >= mirrorFrom) {
+            flipRows(f->depth.data(), f->truth.data());
+            if (frame == mirrorFrom) tracker.mirror();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        tracker.process(f->depth.data(), vroom::kWidth, vroom::kHeight);
+        r.costMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        r.score.addFrame(frame, f->truth.data(), f->people, tracker.labels(), tracker.events());
+    }
+    return r;
+}
+
+void printScene(const SceneResult& r) {
+    const QualityScore& s = r.score;
+    const std::vector<int> runs = s.phantomRuns();
+    const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    // No person is ever wholly visible in the empty room: no IoU there (printed as -1).
+    const bool scored = !s.meanIoUPerPerson().empty();
+    std::printf("%-19s %6d  %6.3f %6.3f  %3d  %6d %3d %6.1f  %4d %5.2f %3d  %5.2f\n", vroom::scriptName(r.script), r.frames,
+                scored ? s.meanIoU() : -1.0, scored ? s.lowestPersonIoU() : -1.0, s.idSwitches(), s.phantomUserFrames(), static_cast<int>(runs.size()),
+                longest / static_cast<double>(vroom::kFps), s.worstNewUserFrames(), s.worstLostSeconds(),
+                s.missedNewUsers() + s.missedLostUsers(), median(r.costMs));
+    if (!runs.empty()) {
+        std::printf("%-19s phantom runs (s):", "");
+        for (int run : runs) std::printf(" %.1f", run / static_cast<double>(vroom::kFps));
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int loops = 2;
     int emptyFrames = 18000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--loops")) loops = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--empty-frames")) emptyFrames = std::max(0, std::atoi(argv[i + 1]));
+    bool runLoop = true;
+    std::string sceneList = "all";
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--no-loop")) runLoop = false;
+        else if (!std::strcmp(argv[i], "--loops") && hasValue) loops = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--empty-frames") && hasValue) emptyFrames = std::max(0, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--scenes") && hasValue) sceneList = argv[++i];
+        else {
+            std::fprintf(stderr, "unknown or incomplete option: %s\n", argv[i]);
+            return 2;
+        }
     }
+    std::vector<vroom::Script> scenes;
+    const vroom::Script all[] = {vroom::Script::EmptyRoom,     vroom::Script::StandingStill, vroom::Script::SittingDown,
+                                 vroom::Script::SideBySide,    vroom::Script::ObjectAppears, vroom::Script::DoorOpens,
+                                 vroom::Script::PresentFromStart, vroom::Script::MirrorChange};
+    for (vroom::Script script : all) {
+        const std::string name = vroom::scriptName(script);
+        if (sceneList == "all" || ("," + sceneList + ",").find("," + name + ",") != std::string::npos) scenes.push_back(script);
+    }
+    if (!scenes.empty()) {
+        std::printf("scenes, our tracker, every frame scored\n");
+        std::printf("%-19s %6s  %6s %6s  %3s  %6s %3s %6s  %4s %5s %3s  %5s\n", "scene", "frames", "IoU", "lowest",
+                    "ids", "phantom", "n", "long s", "entr", "exit", "mis", "ms");
+        for (vroom::Script script : scenes) {
+            printScene(runScene(script));
+            std::fflush(stdout);
+        }
+    }
+    if (!runLoop) return 0;
 
     std::vector<Contender> contenders;
     contenders.resize(2);

@@ -68,6 +68,12 @@ XnStatus TrackedUserNode::UpdateData() {
     if (xnGetDepthFieldOfView(depth_.GetHandle(), &fov) == XN_STATUS_OK) tracker_.setFieldOfView(fov.fHFOV, fov.fVFOV);
     width_ = meta->pMap->Res.X;
     height_ = meta->pMap->Res.Y;
+    // A mirror change on the depth node mirrors the background and the users with the picture;
+    // otherwise the mirrored room would turn into users.
+    const bool mirrored = xnIsCapabilitySupported(depth_.GetHandle(), XN_CAPABILITY_MIRROR) &&
+                          xnIsMirrored(depth_.GetHandle());
+    if (mirrored != depthMirrored_ && frameId_ != 0) tracker_.mirror();
+    depthMirrored_ = mirrored;
     tracker_.process(meta->pData, static_cast<int>(width_), static_cast<int>(height_));
     frameId_ = id;
     timestamp_ = meta->pMap->pOutput->nTimestamp;

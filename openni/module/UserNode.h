@@ -4,8 +4,9 @@
 // inside the wait, on the waiting thread), the label map of all users (user 0) or of one, at the
 // depth node's resolution, centres of mass in real-world millimetres, the depth node's new-data
 // event. Exit: a user no longer seen anywhere in the picture (gone out, or hidden); re-enter: seen
-// again before being lost. Not supported: skeletons, poses, mirror (the labels follow the depth
-// picture, mirrored or not). Runs no thread of its own.
+// again before being lost. The labels follow the depth picture, and a mirror change on the depth
+// node mirrors the tracker's background and users with it. Not supported: skeletons, poses, a
+// mirror of its own. Runs no thread of its own.
 #pragma once
 
 #include <XnCppWrapper.h>
@@ -84,6 +85,7 @@ private:
     XnUInt32 fps_ = 0;
     XnUInt32 width_ = 0, height_ = 0;
     bool isNew_ = false;         // the last UpdateData computed a new label map
+    bool depthMirrored_ = false; // the depth node's mirror at the last frame computed
     std::vector<XnLabel> empty_;  // all zeros, before the first frame
     std::vector<XnLabel> oneUser_;  // the map of one user asked for through GetUserPixels
     XnMapMetaData map_{};

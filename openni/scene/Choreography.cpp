@@ -13,22 +13,10 @@ constexpr ArmPose kOut{90, 0, 0};
 constexpr ArmPose kWave{125, 45, 25};
 constexpr ArmPose kHalf{45, 30, 0};
 
-// A keyframe: at `t` seconds the person stands at (x, z) with these arms. Between keyframes
-// position and arms ease from one to the next; a person walks whenever the position changes.
-struct Key {
-    float t, x, z;
-    ArmPose left = kDown, right = kDown;
-};
-
-struct Part {
-    Build build;
-    std::vector<Key> keys;
-};
-
 // Positions are chosen against the picture's width at each distance (half-width is about
 // 0.557 z): |x| of 2700 or more is off picture, x near the half-width leaves half the body out.
 // Never destroyed: a camera thread may still be rendering while the process exits.
-const std::vector<Part>& cast() {
+const std::vector<Part>& loopCast() {
     static const std::vector<Part>* parts = new std::vector<Part>{
         {{1780, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
          {{0.5f, -2700, 3000}, {4.0f, -700, 3000}, {5.0f, -700, 3000},
@@ -66,6 +54,108 @@ const std::vector<Part>& cast() {
     return *parts;
 }
 
+Rgb hex(unsigned rgb) {
+    return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+}
+
+// A chair facing the camera, its seat 400 mm high, centred on (x, z).
+void addChair(std::vector<Prop>& props, float x, float z, unsigned colour, float from) {
+    const float floor = -1000, seat = floor + 400, half = 230;
+    auto add = [&](Vec3 lo, Vec3 hi) {
+        Prop p;
+        p.box = makeBox(lo, hi, hex(colour));
+        p.from = from;
+        props.push_back(p);
+    };
+    add({x - half, seat - 40, z - half}, {x + half, seat, z + half});                // seat
+    add({x - half, seat, z + half - 40}, {x + half, seat + 430, z + half});          // back
+    for (float dx : {-half, half - 40})
+        for (float dz : {-half, half - 40}) add({x + dx, floor, z + dz}, {x + dx + 40, seat - 40, z + dz + 40});
+}
+
+// Scenes of what an installation sees all day, a few minutes at most each.
+Scene makeScene(Script script) {
+    constexpr ArmPose kRest{15, 0, 0};  // seated, hands clear of the seat
+    Scene s{60.0, {}, {}, -1};
+    switch (script) {
+        case Script::People:
+            s.seconds = kLoopSeconds;
+            s.cast = loopCast();
+            break;
+        case Script::EmptyRoom:
+            s.seconds = kLoopSeconds;
+            break;
+        case Script::StandingStill:
+            // Two people stop to watch for three minutes: light clothes at 3 m, dark at 4 m.
+            s.seconds = 192;
+            s.cast = {{{1760, 0xc8ccd4, 0x4a5a7a, 0xd9a989, 0x3a2a1c},
+                       {{0.5f, -2700, 3000}, {4.5f, -300, 3000}, {184.5f, -300, 3000}, {188.5f, -2700, 3000}}},
+                      {{1680, 0x1e2024, 0x18181c, 0x8d5a3b, 0x120c08},
+                       {{2.0f, 2900, 4000}, {6.0f, 1200, 4000}, {184.0f, 1200, 4000}, {188.5f, 2900, 4000}}}};
+            break;
+        case Script::SittingDown:
+            // A chair stands in the room; someone sits on it for a minute, then leaves.
+            s.seconds = 76;
+            addChair(s.props, -200, 3200, 0x9a6a40, 0);
+            s.cast = {{{1700, 0x7a9a5a, 0x2b2b33, 0xc68c6a, 0x1c1410},
+                       {{0.5f, 2800, 2600}, {4.5f, -200, 2600}, {5.5f, -200, 3240}, {7.0f, -200, 3240, kRest, kRest, 1},
+                        {67.0f, -200, 3240, kRest, kRest, 1}, {68.5f, -200, 3240}, {69.5f, -200, 2600},
+                        {73.5f, 2800, 2600}}}};
+            break;
+        case Script::SideBySide:
+            // Two people stand shoulder to shoulder for a minute, one of them in dark clothes.
+            s.seconds = 71;
+            s.cast = {{{1720, 0x202428, 0x1c1c20, 0xc68c6a, 0x151010},
+                       {{0.5f, -2700, 3000}, {4.5f, -340, 3000}, {64.5f, -340, 3000}, {68.5f, -2700, 3000}}},
+                      {{1680, 0xd0c8b0, 0x4a4f6b, 0xe0b497, 0x8a6a3a},
+                       {{1.0f, 2700, 3100}, {5.0f, 340, 3100}, {64.5f, 340, 3100}, {68.5f, 2700, 3100}}}};
+            break;
+        case Script::ObjectAppears: {
+            // A dark chair, then a bag, appear with nobody seen bringing them; later someone
+            // walks past both.
+            s.seconds = 55;
+            addChair(s.props, -1300, 3300, 0x2a2622, 5);
+            Prop bag;
+            bag.box = makeBox({800, -1000, 2500}, {1220, -700, 2760}, hex(0x5a4030));
+            bag.from = 25;
+            s.props.push_back(bag);
+            s.cast = {{{1750, 0xe07b2a, 0x303030, 0xcf9f7f, 0x4a3020}, {{40.0f, 2900, 3800}, {47.0f, -2900, 3800}}}};
+            break;
+        }
+        case Script::DoorOpens: {
+            // The door at the back opens into the room and stays open; later someone walks by.
+            s.seconds = 40;
+            Prop door;
+            door.box = makeBox({1200, -1000, 4960}, {2100, 1100, 5000}, hex(0xb09070));
+            door.box.pivot = {1200, 0, 5000};
+            door.opensAt = 5;
+            door.openingSeconds = 1.5f;
+            door.openDegrees = 80;
+            s.props.push_back(door);
+            s.cast = {{{1650, 0xb8323a, 0x3d4f6b, 0xc68c6a, 0x1c1410}, {{25.0f, -2900, 3000}, {32.0f, 2900, 3000}}}};
+            break;
+        }
+        case Script::PresentFromStart:
+            // Two people already stand in the room when the camera starts; they walk away later.
+            s.seconds = 30;
+            s.cast = {{{1800, 0x3f8f4a, 0x55504a, 0xe0b497, 0x8a6a3a},
+                       {{0.0f, -400, 3000}, {10.0f, -400, 3000}, {14.0f, 2800, 3000}}},
+                      {{1700, 0x26262c, 0x202020, 0xcf9f7f, 0x120c08},
+                       {{0.0f, 1300, 3900}, {18.0f, 1300, 3900}, {22.0f, -2900, 3900}}}};
+            break;
+        case Script::MirrorChange:
+            // The camera's mirror is flipped while two people stand in the room.
+            s.seconds = 38;
+            s.mirrorAt = 15;
+            s.cast = {{{1780, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
+                       {{1.0f, -2700, 3200}, {5.0f, -600, 3200}, {28.0f, -600, 3200}, {32.0f, -2700, 3200}}},
+                      {{1650, 0xb8323a, 0x3d4f6b, 0xc68c6a, 0x1c1410},
+                       {{3.0f, 2800, 4000}, {7.0f, 900, 4000}, {22.0f, 900, 4000}, {26.0f, 2800, 4000}}}};
+            break;
+    }
+    return s;
+}
+
 float ease(float u) { return u * u * (3 - 2 * u); }
 
 ArmPose mix(const ArmPose& a, const ArmPose& b, float s) {
@@ -74,15 +164,36 @@ ArmPose mix(const ArmPose& a, const ArmPose& b, float s) {
 }
 
 constexpr float kStrideMm = 1400;  // one full walking cycle (two steps)
+constexpr float kSwayMm = 10;      // nobody stands perfectly still
 
 }  // namespace
 
-int castSize() { return static_cast<int>(cast().size()); }
+const Scene& scene(Script script) {
+    // Never destroyed: a camera thread may still be rendering while the process exits.
+    static const std::vector<Scene>* scenes = [] {
+        auto* all = new std::vector<Scene>;
+        for (int k = 0; k <= static_cast<int>(Script::MirrorChange); ++k) all->push_back(makeScene(static_cast<Script>(k)));
+        return all;
+    }();
+    return scenes->at(static_cast<size_t>(script));
+}
 
-const Build& build(int person) { return cast().at(person - 1).build; }
+void propsAt(const Scene& scene, double seconds, std::vector<Box>& out) {
+    out.clear();
+    const float t = static_cast<float>(seconds);
+    for (const Prop& p : scene.props) {
+        if (t < p.from || t >= p.to) continue;
+        Box box = p.box;
+        if (p.opensAt >= 0 && t > p.opensAt) {
+            const float u = std::min(1.0f, (t - p.opensAt) / std::max(1e-3f, p.openingSeconds));
+            box.yaw = ease(u) * p.openDegrees * 3.14159265f / 180;
+        }
+        out.push_back(box);
+    }
+}
 
-std::optional<Pose> poseAt(int person, double seconds) {
-    const std::vector<Key>& keys = cast().at(person - 1).keys;
+std::optional<Pose> poseAt(const Scene& scene, int person, double seconds) {
+    const std::vector<Key>& keys = scene.cast.at(person - 1).keys;
     const float t = static_cast<float>(seconds);
     if (t < keys.front().t || t > keys.back().t) return std::nullopt;
 
@@ -104,6 +215,7 @@ std::optional<Pose> poseAt(int person, double seconds) {
         pose.time = t;
         pose.left = mix(a.left, b.left, s);
         pose.right = mix(a.right, b.right, s);
+        pose.sit = a.sit + (b.sit - a.sit) * s;
         if (length > 1) {
             // Speed follows the easing curve (6u(1-u), peak 1.5); stride follows the speed.
             pose.stride = std::min(1.0f, 6 * u * (1 - u) / 1.5f * 1.6f);
@@ -111,6 +223,10 @@ std::optional<Pose> poseAt(int person, double seconds) {
             // Sideways walks turn the body; walks toward or away from the camera keep facing it.
             if (std::fabs(dx) > std::fabs(dz)) pose.heading = (dx > 0 ? 1.5708f : -1.5708f) * pose.stride;
         }
+        // Slow sway of the whole body, out of step between people.
+        const float phase = 1.7f * static_cast<float>(person);
+        pose.x += kSwayMm * std::sin(2 * 3.14159265f * t / 4.3f + phase);
+        pose.z += 0.8f * kSwayMm * std::sin(2 * 3.14159265f * t / 6.1f + 2 * phase);
         return pose;
     }
     return std::nullopt;

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
+
+#include "Geometry.h"
+#include "VirtualRoom.h"
 
 namespace vroom {
 
@@ -24,6 +28,7 @@ struct Pose {
     float stride = 0;        // 0 standing .. 1 full walking stride
     float walkPhase = 0;     // radians, advances with distance walked
     float time = 0;          // seconds into the loop, for waving
+    float sit = 0;           // 0 standing .. 1 seated (on something 400 mm high)
     ArmPose left, right;
 };
 
@@ -31,10 +36,40 @@ namespace choreography {
 
 constexpr double kLoopSeconds = 72.0;
 
-int castSize();                        // number of scripted people
-const Build& build(int person);        // person 1..castSize()
-// The pose at `seconds` into the loop, or nothing while the person is off stage.
-std::optional<Pose> poseAt(int person, double seconds);
+// A keyframe: at `t` seconds the person stands at (x, z) with these arms. Between keyframes
+// position, arms and sitting ease from one to the next; a person walks whenever the position
+// changes. Standing or sitting, everybody sways by about a centimetre.
+struct Key {
+    float t, x, z;
+    ArmPose left = {6, 0, 0}, right = {6, 0, 0};
+    float sit = 0;
+};
+
+struct Part {
+    Build build;
+    std::vector<Key> keys;
+};
+
+// Furniture that is there from `from` to `to` seconds; a door turns on its hinge from closed
+// to `openDegrees` (towards the camera) over `openingSeconds` from `opensAt`.
+struct Prop {
+    Box box;
+    float from = 0, to = 1e9f;
+    float opensAt = -1, openingSeconds = 0, openDegrees = 0;
+};
+
+struct Scene {
+    double seconds;
+    std::vector<Part> cast;
+    std::vector<Prop> props;
+    double mirrorAt = -1;  // seconds; where whoever watches the camera flips its mirror
+};
+
+const Scene& scene(Script script);
+// The pose of cast member `person` (1..) at `seconds`, or nothing while off stage.
+std::optional<Pose> poseAt(const Scene& scene, int person, double seconds);
+// The props as they stand at `seconds`.
+void propsAt(const Scene& scene, double seconds, std::vector<Box>& out);
 
 }  // namespace choreography
 }  // namespace vroom

@@ -40,7 +40,10 @@ void buildFigure(const Build& build, const Pose& pose, Solid* out) {
     const Vec3 forward{std::sin(pose.heading), 0, -std::cos(pose.heading)};
     const Vec3 lateral{std::cos(pose.heading), 0, std::sin(pose.heading)};
     const Vec3 feet{pose.x, -kCameraHeightMm, pose.z};
+    // Sitting lowers everything from the hips up onto a 400 mm seat; the thighs turn forward.
+    const float drop = 400 * pose.sit;
     auto at = [&](float height, float side, float ahead = 0) {
+        if (height >= 880) height -= drop;
         return feet + up * (height * k) + lateral * (side * k) + forward * (ahead * k);
     };
     const Rgb shirt = colour(build.shirt), trousers = colour(build.trousers);
@@ -73,9 +76,10 @@ void buildFigure(const Build& build, const Pose& pose, Solid* out) {
         *s++ = ellipsoid(hand + armDir(a2) * (40 * k), Vec3{45, 45, 45} * k, 0, skin);
 
         // Legs in the sagittal plane; the knee bends as the leg swings back.
-        const float legSwing = swing * side;
-        const float knee = (0.5f + 0.5f * std::sin(pose.walkPhase + (side < 0 ? 3.14159265f : 0))) * 40 *
-                           kDegrees * pose.stride;
+        const float legSwing = swing * side + pose.sit * 90 * kDegrees;
+        const float knee = std::max((0.5f + 0.5f * std::sin(pose.walkPhase + (side < 0 ? 3.14159265f : 0))) * 40 *
+                                        kDegrees * pose.stride,
+                                    pose.sit * 90 * kDegrees);
         const Vec3 hip = at(900, side * 95);
         const Vec3 thighDir = forward * std::sin(legSwing) + up * -std::cos(legSwing);
         const Vec3 kneeAt = hip + thighDir * (430 * k);

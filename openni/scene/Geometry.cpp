@@ -24,18 +24,32 @@ float intersect(const Solid& s, Vec3 dir, Vec3& normal) {
     return s.kind == Solid::Capsule ? PreparedCapsule(s).hit(dir, normal) : PreparedEllipsoid(s).hit(dir, normal);
 }
 
+namespace {
+Vec3 turn(Vec3 v, float c, float s) { return {c * v.x + s * v.z, v.y, -s * v.x + c * v.z}; }
+}  // namespace
+
 float intersect(const Box& box, Vec3 dir, Vec3& normal) {
+    // A turned box: the ray goes into the box's own frame, the normal comes back out.
+    Vec3 origin;
+    float c = 1, s = 0;
+    if (box.yaw != 0) {
+        c = std::cos(box.yaw);
+        s = std::sin(box.yaw);
+        dir = turn(dir, c, -s);
+        origin = turn(box.pivot * -1.0f, c, -s) + box.pivot;
+    }
     float tNear = -1e30f, tFar = 1e30f;
     int axisNear = 0;
     const float d[3] = {dir.x, dir.y, dir.z};
+    const float o[3] = {origin.x, origin.y, origin.z};
     const float lo[3] = {box.lo.x, box.lo.y, box.lo.z};
     const float hi[3] = {box.hi.x, box.hi.y, box.hi.z};
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(d[i]) < 1e-9f) {
-            if (lo[i] > 0 || hi[i] < 0) return -1;
+            if (lo[i] > o[i] || hi[i] < o[i]) return -1;
             continue;
         }
-        float t0 = lo[i] / d[i], t1 = hi[i] / d[i];
+        float t0 = (lo[i] - o[i]) / d[i], t1 = (hi[i] - o[i]) / d[i];
         if (t0 > t1) std::swap(t0, t1);
         if (t0 > tNear) { tNear = t0; axisNear = i; }
         tFar = std::min(tFar, t1);
@@ -43,7 +57,7 @@ float intersect(const Box& box, Vec3 dir, Vec3& normal) {
     if (tNear > tFar || tNear <= 0) return -1;
     float n[3] = {0, 0, 0};
     n[axisNear] = d[axisNear] > 0 ? -1.0f : 1.0f;
-    normal = {n[0], n[1], n[2]};
+    normal = turn(Vec3{n[0], n[1], n[2]}, c, s);
     return tNear;
 }
 

@@ -32,11 +32,23 @@ struct Solid {
     Rgb colour;
 };
 
-// Axis-aligned box, for furniture.
+// Box for furniture: axis-aligned, or turned by `yaw` radians about the vertical axis through
+// `pivot` (a door on its hinge). Glass-fronted boxes lose many readings.
 struct Box {
     Vec3 lo, hi;
     Rgb colour;
+    bool glass = false;
+    float yaw = 0;
+    Vec3 pivot;
 };
+inline Box makeBox(Vec3 lo, Vec3 hi, Rgb colour, bool glass = false) {
+    Box b;
+    b.lo = lo;
+    b.hi = hi;
+    b.colour = colour;
+    b.glass = glass;
+    return b;
+}
 
 // A solid made ready for many rays from the camera (the origin): what does not depend on the
 // ray is worked out once. hit() gives the distance along the unit ray `dir` to the near surface,

@@ -11,10 +11,14 @@ namespace vroom {
 namespace {
 
 constexpr float kDisparityNoisePx = 0.06f;  // standard deviation of the disparity reading
+// The matcher compares windows of pixels, so much of the noise is shared by neighbours: a
+// smooth field on a grid of this spacing carries this share of the variance.
+constexpr int kNoiseGrid = 8;
+constexpr float kSharedNoise = 0.8f, kOwnNoise = 0.6f;  // 0.8^2 + 0.6^2 = 1
 constexpr float kSubpixelSteps = 8;         // disparity is measured in 1/8 pixel
 constexpr float kEdgeJump = 0.05f;          // relative depth jump that makes a ragged edge
-constexpr uint32_t kEdgeDropPer256 = 80;    // chance of losing a pixel on such an edge
-constexpr uint32_t kSpeckleDropPer4096 = 1;  // isolated pixels without a reading
+constexpr uint32_t kEdgeDropPer16 = 5;      // chance of losing a pixel on such an edge
+constexpr int kGridColumns = kWidth / kNoiseGrid + 2, kGridRows = kHeight / kNoiseGrid + 2;
 
 uint32_t mix(uint32_t h) {
     h ^= h >> 16;
@@ -64,9 +68,39 @@ void castShadows(const float* z, uint8_t* shadowed, float* disparity, float fb) 
     }
 }
 
+// Per offset inside a grid cell: the bilinear weights' norm, so the shared noise keeps unit
+// variance everywhere rather than fading between grid points.
+const std::array<float, kNoiseGrid * kNoiseGrid>& fieldScale() {
+    static const std::array<float, kNoiseGrid * kNoiseGrid> table = [] {
+        std::array<float, kNoiseGrid * kNoiseGrid> t{};
+        for (int y = 0; y < kNoiseGrid; ++y) {
+            for (int x = 0; x < kNoiseGrid; ++x) {
+                const float fx = (x + 0.5f) / kNoiseGrid, fy = (y + 0.5f) / kNoiseGrid;
+                const float a = (1 - fx) * (1 - fy), b = fx * (1 - fy), c = (1 - fx) * fy, d = fx * fy;
+                t[y * kNoiseGrid + x] = 1 / std::sqrt(a * a + b * b + c * c + d * d);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
-void senseDepth(const float* trueZ, uint16_t* depth, int frame, unsigned seed) {
+uint16_t readingLoss(Rgb colour, bool glass, float cosIncidence) {
+    float loss = 0.002f;
+    if (glass) {
+        loss = 0.33f;
+    } else if (0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b < 64) {
+        loss = 0.04f;  // dark fabric, hair, shoes: little of the pattern comes back
+    }
+    constexpr float kGrazing = 0.2f;  // below this cosine the pattern smears
+    const float c = std::fabs(cosIncidence);
+    if (c < kGrazing) loss += 0.25f * (1 - c / kGrazing) * (1 - c / kGrazing);
+    return static_cast<uint16_t>(std::min(65535.0f, loss * 65536));
+}
+
+void senseDepth(const float* trueZ, const uint16_t* loss, uint16_t* depth, int frame, unsigned seed) {
     const float fb = static_cast<float>(VirtualRoom::focalLengthPixels()) * kBaselineMm;
     // Work buffers per rendering thread, on the heap rather than in thread-local storage.
     static thread_local std::vector<uint8_t> shadowed(kWidth * kHeight);
@@ -84,25 +118,38 @@ void senseDepth(const float* trueZ, uint16_t* depth, int frame, unsigned seed) {
     }();
     const std::array<float, 4096>& gauss = gaussianTable();
     const uint32_t frameKey = mix(static_cast<uint32_t>(frame) * 0x85ebca6bU ^ mix(seed));
+    // This frame's shared noise on the coarse grid.
+    std::array<float, kGridColumns * kGridRows> field;
+    for (size_t k = 0; k < field.size(); ++k)
+        field[k] = gauss[mix(frameKey + 0x68e31da4U * static_cast<uint32_t>(k + 1)) >> 20];
+    const std::array<float, kNoiseGrid * kNoiseGrid>& scale = fieldScale();
 
     for (int y = 0; y < kHeight; ++y) {
+        const int gy = y / kNoiseGrid, oy = y % kNoiseGrid;
+        const float fy = (oy + 0.5f) / kNoiseGrid;
         for (int x = 0; x < kWidth; ++x) {
             const int i = y * kWidth + x;
             const float z = trueZ[i];
-            // One hash per pixel: bits 0-11 speckles, 12-19 edges, 20-31 the noise value.
+            // One hash per pixel: bits 0-15 surface losses, 16-19 edges, 20-31 the noise value.
             const uint32_t h = mix(frameKey ^ static_cast<uint32_t>(i) * 0x9e3779b1U);
-            bool lost = shadowed[i] || (h & 0xfff) < kSpeckleDropPer4096;
+            bool lost = shadowed[i] || x >= kWidth - kDeadColumns;
             if (!lost && x > 0 && x + 1 < kWidth) {
                 const float left = trueZ[i - 1] - z, right = trueZ[i + 1] - z;
                 const float jump = std::max(std::max(left, -left), std::max(right, -right));
-                lost = jump > kEdgeJump * z && ((h >> 12) & 0xff) < kEdgeDropPer256;
+                lost = jump > kEdgeJump * z && ((h >> 16) & 0xf) < kEdgeDropPer16;
             }
             if (lost || !(z < 1e6f)) {
                 depth[i] = 0;
                 continue;
             }
             // Disparity in 1/8 pixel steps: positive, so truncating after adding 0.5 rounds.
-            const float steps = (disparity[i] + kDisparityNoisePx * gauss[h >> 20]) * kSubpixelSteps;
+            const int gx = x / kNoiseGrid, ox = x % kNoiseGrid;
+            const float fx = (ox + 0.5f) / kNoiseGrid;
+            const float* g = &field[gy * kGridColumns + gx];
+            const float shared = ((1 - fx) * (1 - fy) * g[0] + fx * (1 - fy) * g[1] + (1 - fx) * fy * g[kGridColumns] +
+                                  fx * fy * g[kGridColumns + 1]) * scale[oy * kNoiseGrid + ox];
+            const float noise = kOwnNoise * gauss[h >> 20] + kSharedNoise * shared;
+            const float steps = (disparity[i] + kDisparityNoisePx * noise) * kSubpixelSteps;
             const int measured = static_cast<int>(steps + 0.5f);
             depth[i] = measured > 0 && measured < kMaxSteps ? stepToMm[measured] : 0;
         }

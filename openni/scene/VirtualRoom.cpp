@@ -31,19 +31,21 @@ Rgb hex(unsigned rgb) {
     return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
 }
 
-// The unlit room without people: true distance and colour per pixel, computed once.
+// The unlit room without people: true distance, colour and chance of a lost reading per
+// pixel, computed once.
 struct Room {
     std::vector<Vec3> dir;  // unit ray per pixel
     std::vector<float> z;
     std::vector<uint8_t> rgb;
+    std::vector<uint16_t> loss;
 
-    Room() : dir(kPixels), z(kPixels), rgb(kPixels * 3) {
+    Room() : dir(kPixels), z(kPixels), rgb(kPixels * 3), loss(kPixels) {
         const std::vector<Box> boxes = {
-            {{-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)},   // cabinet
-            {{-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)},      // sofa seat
-            {{-600, -600, 4800}, {900, -250, 5000}, hex(0x42607e)},       // sofa back
-            {{-1500, 100, 4960}, {-300, 800, 5000}, hex(0xc0c8d8)},       // picture on the wall
-            {{2350, -1000, 4500}, {2750, -550, 4900}, hex(0x6a6a5a)},     // side table
+            makeBox({-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)),   // cabinet
+            makeBox({-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)),      // sofa seat
+            makeBox({-600, -600, 4800}, {900, -250, 5000}, hex(0x42607e)),       // sofa back
+            makeBox({-1500, 100, 4960}, {-300, 800, 5000}, hex(0xc0c8d8), true), // picture behind glass
+            makeBox({2350, -1000, 4500}, {2750, -550, 4900}, hex(0x6a6a5a)),     // side table
         };
         Solid pole;
         pole.a = {2550, -550, 4700};
@@ -65,8 +67,10 @@ struct Room {
                 dir[i] = d;
                 Vec3 normal;
                 Rgb colour;
-                const float t = traceRoom(d, boxes, lamp, normal, colour);
+                bool glass = false;
+                const float t = traceRoom(d, boxes, lamp, normal, colour, glass);
                 z[i] = t * d.z;
+                loss[i] = readingLoss(colour, glass, dot(normal, d));
                 const Rgb lit = shade(colour, normal);
                 rgb[3 * i] = lit.r;
                 rgb[3 * i + 1] = lit.g;
@@ -75,13 +79,15 @@ struct Room {
         }
     }
 
-    static float traceRoom(Vec3 d, const std::vector<Box>& boxes, const Solid* lamp, Vec3& normal, Rgb& colour) {
+    static float traceRoom(Vec3 d, const std::vector<Box>& boxes, const Solid* lamp, Vec3& normal, Rgb& colour,
+                           bool& glass) {
         float best = kNothing;
-        auto consider = [&](float t, Vec3 n, Rgb c) {
+        auto consider = [&](float t, Vec3 n, Rgb c, bool g = false) {
             if (t > 0 && t < best) {
                 best = t;
                 normal = n;
                 colour = c;
+                glass = g;
             }
         };
         if (d.y < 0) {
@@ -102,7 +108,7 @@ struct Room {
         }
         for (const Box& box : boxes) {
             Vec3 n;
-            consider(intersect(box, d, n), n, box.colour);
+            consider(intersect(box, d, n), n, box.colour, box.glass);
         }
         for (int k = 0; k < 2; ++k) {
             Vec3 n;
@@ -149,9 +155,10 @@ PixelRect project(const Solid& s) {
 }
 
 // Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel.
+// `loss` may be null where only the true scene matters.
 template <class Prepared>
-void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, uint8_t person, float* z, uint8_t* id,
-               uint8_t* rgb) {
+void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass, uint8_t person, float* z,
+               uint8_t* id, uint16_t* loss, uint8_t* rgb) {
     const Vec3* dirs = room().dir.data();
     for (int y = r.y0; y < r.y1; ++y) {
         for (int x = r.x0; x < r.x1; ++x) {
@@ -163,6 +170,7 @@ void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, uint8_t pe
             if (depth >= z[i]) continue;
             z[i] = depth;
             id[i] = person;
+            if (loss) loss[i] = readingLoss(colour, glass, dot(normal, dirs[i]));
             if (rgb) {
                 const Rgb lit = shade(colour, normal);
                 rgb[3 * i] = lit.r;
@@ -174,16 +182,48 @@ void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, uint8_t pe
 }
 
 // Draws solids into a depth buffer with ids (and colours when rgb is not null).
-void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id, uint8_t* rgb) {
+void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id, uint16_t* loss, uint8_t* rgb) {
     for (int k = 0; k < count; ++k) {
         const Solid& s = solids[k];
         const PixelRect r = project(s);
         if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
         if (s.kind == Solid::Capsule) {
-            drawSolid(PreparedCapsule(s), r, s.colour, person, z, id, rgb);
+            drawSolid(PreparedCapsule(s), r, s.colour, false, person, z, id, loss, rgb);
         } else {
-            drawSolid(PreparedEllipsoid(s), r, s.colour, person, z, id, rgb);
+            drawSolid(PreparedEllipsoid(s), r, s.colour, false, person, z, id, loss, rgb);
         }
+    }
+}
+
+// A box ready for drawSolid: the slab test per ray.
+struct PreparedBox {
+    const Box& box;
+    float hit(Vec3 dir, Vec3& normal) const { return intersect(box, dir, normal); }
+};
+
+PixelRect project(const Box& box) {
+    Solid hull;  // a capsule around the box's (turned) corners bounds its picture
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    const float c = std::cos(box.yaw), s = std::sin(box.yaw);
+    for (int k = 0; k < 8; ++k) {
+        Vec3 p{k & 1 ? box.hi.x : box.lo.x, k & 2 ? box.hi.y : box.lo.y, k & 4 ? box.hi.z : box.lo.z};
+        if (box.yaw != 0) {
+            const Vec3 q = p - box.pivot;
+            p = Vec3{c * q.x + s * q.z, q.y, -s * q.x + c * q.z} + box.pivot;
+        }
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    hull.a = lo;
+    hull.b = hi;
+    return project(hull);
+}
+
+void drawBoxes(const std::vector<Box>& boxes, float* z, uint8_t* id, uint16_t* loss, uint8_t* rgb) {
+    for (const Box& box : boxes) {
+        const PixelRect r = project(box);
+        if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+        drawSolid(PreparedBox{box}, r, box.colour, box.glass, 0, z, id, loss, rgb);
     }
 }
 
@@ -195,7 +235,9 @@ int wrap(int frameIndex, int loop) {
 struct Scratch {
     std::vector<float> z = std::vector<float>(kPixels);
     std::vector<uint8_t> id = std::vector<uint8_t>(kPixels);
+    std::vector<uint16_t> loss = std::vector<uint16_t>(kPixels);
     std::vector<uint16_t> depth = std::vector<uint16_t>(kPixels);
+    std::vector<Box> props;
 };
 
 Scratch& scratch() {
@@ -207,36 +249,63 @@ Scratch& scratch() {
 
 VirtualRoom::VirtualRoom(unsigned seed, Script script) : seed_(seed), script_(script) { room(); }
 
-int VirtualRoom::loopFrames() const { return static_cast<int>(choreography::kLoopSeconds * kFps); }
+int VirtualRoom::loopFrames() const { return static_cast<int>(choreography::scene(script_).seconds * kFps); }
+
+int VirtualRoom::mirrorChangeFrame() const {
+    const double at = choreography::scene(script_).mirrorAt;
+    return at < 0 ? -1 : static_cast<int>(at * kFps);
+}
+
+const char* scriptName(Script script) {
+    switch (script) {
+        case Script::People: return "people";
+        case Script::EmptyRoom: return "empty";
+        case Script::StandingStill: return "standing";
+        case Script::SittingDown: return "sitting";
+        case Script::SideBySide: return "side-by-side";
+        case Script::ObjectAppears: return "object-appears";
+        case Script::DoorOpens: return "door";
+        case Script::PresentFromStart: return "present-from-start";
+        case Script::MirrorChange: return "mirror";
+    }
+    return "?";
+}
 
 double VirtualRoom::focalLengthPixels() { return kFocalPx; }
 double VirtualRoom::horizontalFov() { return 2 * std::atan(kWidth / 2 / kFocalPx); }
 double VirtualRoom::verticalFov() { return 2 * std::atan(kHeight / 2 / kFocalPx); }
 
-// The true scene at a frame: distance, the person seen per pixel, and optionally colour.
-static void rasterise(Script script, int frame, float* z, uint8_t* id, uint8_t* rgb) {
+// The true scene at a frame: distance, the person seen per pixel, and optionally the chance
+// of a lost reading and colour.
+static void rasterise(Script script, int frame, float* z, uint8_t* id, uint16_t* loss, uint8_t* rgb) {
     const Room& r = room();
     std::copy(r.z.begin(), r.z.end(), z);
     std::fill(id, id + kPixels, 0);
+    if (loss) std::copy(r.loss.begin(), r.loss.end(), loss);
     if (rgb) std::copy(r.rgb.begin(), r.rgb.end(), rgb);
-    if (script == Script::EmptyRoom) return;
+    const choreography::Scene& scene = choreography::scene(script);
     const double seconds = static_cast<double>(frame) / kFps;
+    if (!scene.props.empty()) {
+        std::vector<Box>& props = scratch().props;
+        choreography::propsAt(scene, seconds, props);
+        drawBoxes(props, z, id, loss, rgb);
+    }
     std::array<Solid, kSolidsPerFigure> solids;
-    for (int person = 1; person <= choreography::castSize(); ++person) {
-        const std::optional<Pose> pose = choreography::poseAt(person, seconds);
+    for (int person = 1; person <= static_cast<int>(scene.cast.size()); ++person) {
+        const std::optional<Pose> pose = choreography::poseAt(scene, person, seconds);
         if (!pose) continue;
-        buildFigure(choreography::build(person), *pose, solids.data());
-        drawSolids(solids.data(), kSolidsPerFigure, static_cast<uint8_t>(person), z, id, rgb);
+        buildFigure(scene.cast[person - 1].build, *pose, solids.data());
+        drawSolids(solids.data(), kSolidsPerFigure, static_cast<uint8_t>(person), z, id, loss, rgb);
     }
 }
 
 void VirtualRoom::render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t* truth) const {
     Scratch& s = scratch();
-    rasterise(script_, wrap(frameIndex, loopFrames()), s.z.data(), s.id.data(), rgb);
+    rasterise(script_, wrap(frameIndex, loopFrames()), s.z.data(), s.id.data(), s.loss.data(), rgb);
     if (!depth && !truth) return;
     uint16_t* d = depth ? depth : s.depth.data();
     // Noise follows the unwrapped index, so long runs over the loop never repeat exactly.
-    senseDepth(s.z.data(), d, frameIndex, seed_);
+    senseDepth(s.z.data(), s.loss.data(), d, frameIndex, seed_);
     if (truth) {
         for (int i = 0; i < kPixels; ++i) truth[i] = d[i] ? s.id[i] : 0;
     }
@@ -244,10 +313,11 @@ void VirtualRoom::render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t*
 
 std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
     std::vector<PersonView> views;
-    if (script_ == Script::EmptyRoom) return views;
+    const choreography::Scene& scene = choreography::scene(script_);
+    if (scene.cast.empty()) return views;
     const int frame = wrap(frameIndex, loopFrames());
     Scratch& s = scratch();
-    rasterise(script_, frame, s.z.data(), s.id.data(), nullptr);
+    rasterise(script_, frame, s.z.data(), s.id.data(), nullptr, nullptr);
     std::array<int, 256> visible{};
     for (int i = 0; i < kPixels; ++i) ++visible[s.id[i]];
 
@@ -255,11 +325,21 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
     std::vector<float> aloneZ(kPixels);
     std::vector<uint8_t> aloneId(kPixels);
     std::array<Solid, kSolidsPerFigure> solids;
-    for (int person = 1; person <= choreography::castSize(); ++person) {
-        PersonView view{person, false, false};
-        const std::optional<Pose> pose = choreography::poseAt(person, static_cast<double>(frame) / kFps);
+    for (int person = 1; person <= static_cast<int>(scene.cast.size()); ++person) {
+        PersonView view{person, false, false, false};
+        const std::optional<Pose> pose = choreography::poseAt(scene, person, static_cast<double>(frame) / kFps);
         if (pose) {
-            buildFigure(choreography::build(person), *pose, solids.data());
+            const choreography::Key& first = scene.cast[person - 1].keys.front();
+            if (first.t <= 0) {
+                // Moved 5 cm from where the loop began (sway aside) at any time up to now?
+                bool moved = false;
+                for (int f = 0; f <= frame && !moved; ++f) {
+                    const std::optional<Pose> p = choreography::poseAt(scene, person, static_cast<double>(f) / kFps);
+                    moved = !p || std::hypot(p->x - first.x, p->z - first.z) > 50;
+                }
+                view.stillSinceStart = !moved;
+            }
+            buildFigure(scene.cast[person - 1].build, *pose, solids.data());
             PixelRect area{kWidth, kHeight, 0, 0};
             for (const Solid& solid : solids) {
                 const PixelRect r = project(solid);
@@ -270,7 +350,7 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
                 std::fill(aloneZ.data() + y * kWidth + area.x0, aloneZ.data() + y * kWidth + area.x1, kNothing);
                 std::fill(aloneId.data() + y * kWidth + area.x0, aloneId.data() + y * kWidth + area.x1, 0);
             }
-            drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data(), nullptr);
+            drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data(), nullptr, nullptr);
             int alone = 0;
             bool touchesBorder = false;
             for (int y = area.y0; y < area.y1; ++y) {

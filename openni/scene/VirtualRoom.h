@@ -13,15 +13,33 @@ constexpr int kMaxPeople = 4;             // at most this many people in the pic
 constexpr uint16_t kMinDepthMm = 500;     // nearer than this the sensor gives 0
 constexpr uint16_t kMaxDepthMm = 8000;    // farther than this the sensor gives 0
 
-// What the room holds: the scripted people, or only the furnished room (for phantom tests).
-enum class Script { People, EmptyRoom };
+// What the room holds: the scripted loop of people, only the furnished room (for phantom
+// tests), or one of the scenes an installation sees all day (for the tracker's quality): people
+// standing still for minutes, someone sitting on a chair that was there, two people side by
+// side, a chair and a bag that appear unseen, a door left open, people there from the start,
+// a mirror change while people stand.
+enum class Script {
+    People,
+    EmptyRoom,
+    StandingStill,
+    SittingDown,
+    SideBySide,
+    ObjectAppears,
+    DoorOpens,
+    PresentFromStart,
+    MirrorChange,
+};
+const char* scriptName(Script script);
 
 class VirtualRoom {
 public:
     explicit VirtualRoom(unsigned seed = 1, Script script = Script::People);
 
-    // Frames in one scripted loop (at least 60 s at 30 fps).
+    // Frames in one scripted loop (at least 60 s at 30 fps for the people and the empty room).
     int loopFrames() const;
+    // The frame from which whoever watches should see the picture mirrored (the virtual room
+    // itself never mirrors), or -1.
+    int mirrorChangeFrame() const;
 
     // Renders frame `frameIndex` (wrapping at loopFrames(), negative indices too):
     // depth: kWidth*kHeight values, millimetres along the optical axis, 0 = no reading;
@@ -34,10 +52,12 @@ public:
 
     // Per frame: each scripted person, whether present in the picture at all, and whether
     // wholly visible (inside the picture and not occluded by anyone or anything).
+    // stillSinceStart: in the picture since the loop's first frame and not yet moved (5 cm).
     struct PersonView {
         int person;          // 1..number of scripted people, the value used in `truth`
         bool present;
         bool whollyVisible;
+        bool stillSinceStart = false;
     };
     std::vector<PersonView> people(int frameIndex) const;
 

@@ -6,21 +6,55 @@
 BackgroundModel::BackgroundModel(const TrackerSettings& settings) : settings_(settings) {}
 
 void BackgroundModel::reset(int width, int height) {
+    width_ = width;
     pixels_ = width * height;
     framesSeen_ = 0;
     background_.assign(pixels_, 0.0f);
     candidate_.assign(pixels_, 0);
     steady_.assign(pixels_, 0);
+    forgotten_.assign(pixels_, 0);
+    adoptDepth_.assign(pixels_, 0);
+    adoptUntil_.assign(pixels_, 0);
 }
 
-float BackgroundModel::threshold(float backgroundMm) const {
-    const float metres = backgroundMm * 0.001f;
-    return settings_.foregroundBaseMm + settings_.foregroundPerSquareMetre * metres * metres;
+void BackgroundModel::absorb(int index, uint16_t reading) {
+    if (index < 0 || index >= pixels_ || reading == 0) return;
+    background_[index] = reading;
+    steady_[index] = 0;
+    forgotten_[index] = 0;
 }
+
+void BackgroundModel::adopt(int index, uint16_t depthMm, int frames) {
+    if (index < 0 || index >= pixels_) return;
+    adoptDepth_[index] = depthMm;
+    adoptUntil_[index] = framesSeen_ + frames;
+}
+
+void BackgroundModel::forget(int index) {
+    if (index < 0 || index >= pixels_) return;
+    background_[index] = 0.0f;
+    steady_[index] = 0;
+    forgotten_[index] = 1;
+}
+
+void BackgroundModel::mirror(int width, int height) {
+    if (static_cast<long>(width) * height != pixels_) return;
+    for (int y = 0; y < height; ++y) {
+        const size_t a = static_cast<size_t>(y) * width, b = a + width;
+        std::reverse(background_.begin() + a, background_.begin() + b);
+        std::reverse(candidate_.begin() + a, candidate_.begin() + b);
+        std::reverse(steady_.begin() + a, steady_.begin() + b);
+        std::reverse(forgotten_.begin() + a, forgotten_.begin() + b);
+        std::reverse(adoptDepth_.begin() + a, adoptDepth_.begin() + b);
+        std::reverse(adoptUntil_.begin() + a, adoptUntil_.begin() + b);
+    }
+}
+
 
 size_t BackgroundModel::memoryBytes() const {
     return background_.capacity() * sizeof(float) + candidate_.capacity() * sizeof(uint16_t) +
-           steady_.capacity() * sizeof(uint16_t);
+           steady_.capacity() * sizeof(uint16_t) + forgotten_.capacity() + adoptDepth_.capacity() * sizeof(uint16_t) +
+           adoptUntil_.capacity() * sizeof(int);
 }
 
 // Counts how long the reading at `index` has stayed within `tolerance` of the candidate.
@@ -50,33 +84,72 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             if (reading > bg) bg = reading;
             continue;
         }
+        // On a user at about the user's depth: never joins the background on its own.
+        const float userDepth = users[i];
+        const bool onUser = userDepth > 0.0f && std::fabs(reading - userDepth) <= 100.0f + 0.15f * userDepth;
         if (bg == 0.0f) {
-            // Never seen before: foreground until it proves to be steady.
+            if (forgotten_[i] && !onUser) {
+                // Where something that stood from the start has moved on: the room behind it.
+                bg = reading;
+                forgotten_[i] = 0;
+                continue;
+            }
+            // Never seen before. Behind the known background just right of it, it is room that
+            // lay in the projector's shadow of something there from the start: background.
+            const int rowEnd = forgotten_[i] ? i : i - i % width_ + width_;
+            for (int j = i + 1; j < std::min(rowEnd, i + 12); ++j) {
+                const float right = background_[j];
+                if (forgotten_[j]) {
+                    bg = reading;  // the shadow of something that has moved on
+                    break;
+                }
+                if (right <= 0.0f) continue;
+                if (reading > right + threshold(right)) bg = reading;
+                break;
+            }
+            if (bg > 0.0f) {
+                foreground[i] = 3;
+                continue;
+            }
+            // Otherwise foreground until it proves to be steady.
             foreground[i] = 2;
-            const int needed = users[i] ? settings_.absorbUserFrames : settings_.absorbFreeFrames;
-            if (holdsSteady(i, d, threshold(reading)) && steady_[i] >= needed) bg = reading;
+            if (onUser) {
+                steady_[i] = 0;
+            } else if (holdsSteady(i, d, threshold(reading)) && steady_[i] >= settings_.absorbFreeFrames) {
+                bg = reading;
+            }
             continue;
         }
         const float tolerance = threshold(bg);
         const float difference = reading - bg;
         if (difference < -tolerance) {
+            if (adoptUntil_[i] > framesSeen_ && std::fabs(reading - adoptDepth_[i]) <= tolerance) {
+                bg = reading;  // part of something rigid that was released
+                adoptUntil_[i] = 0;
+                continue;
+            }
             foreground[i] = 2;
-            const int needed = users[i] ? settings_.absorbUserFrames : settings_.absorbFreeFrames;
-            if (holdsSteady(i, d, tolerance) && steady_[i] >= needed) {
+            if (onUser) {
+                if (steady_[i]) steady_[i] = 0;
+            } else if (holdsSteady(i, d, tolerance) && steady_[i] >= settings_.absorbFreeFrames) {
                 bg = reading;
                 steady_[i] = 0;
             }
         } else if (difference > tolerance) {
+            foreground[i] = 3;
             if (holdsSteady(i, d, threshold(reading)) && steady_[i] >= settings_.revealFrames) {
                 bg = reading;
                 steady_[i] = 0;
+                forgotten_[i] = 0;
             }
         } else if (difference < -weakShare * tolerance) {
             // Probably someone close to the background (feet on the floor, a back to the
             // wall): no drift towards them, and a candidate for joining a user beside it.
             foreground[i] = 1;
             if (steady_[i]) steady_[i] = 0;
-        } else {
+        } else if (!onUser) {
+            // Drift, except under a user: a surface that meets the background (a back to the
+            // wall, a door at its hinge) would otherwise creep into it.
             bg += difference * rate;
             if (steady_[i]) steady_[i] = 0;  // a read is cheaper than a write to every pixel
         }

@@ -5,9 +5,10 @@
 // frames it has held steady. Readings near the background pull it slowly along (drift). A reading
 // farther than the background that holds steady for a short while replaces it (something that
 // stood there has gone). A reading nearer than the background is foreground; if it holds steady
-// long enough it joins the background, much later when a user covers that pixel, so people
-// standing still stay people while a moved chair is eventually forgotten. Depth 0 is no data
-// and changes nothing.
+// long enough it joins the background, but never while it lies on a user at about that user's
+// depth: people standing still stay whole, even where single readings come and go. Rigid things
+// join the background whole, when the tracker releases them. Depth 0 is no data and changes
+// nothing.
 
 #include "TrackerSettings.h"
 
@@ -22,14 +23,29 @@ public:
     // Forgets everything; the next frames teach the background again.
     void reset(int width, int height);
 
-    // Classifies one frame and updates the model. `users` is the label map of the previous frame
-    // (0 = no user), used to keep users from sinking into the background. Writes 2 into
-    // `foreground` where the pixel is clearly in front of the background, 1 where it is a little
-    // in front (only worth taking beside a user), else 0.
+    // Classifies one frame and updates the model. `users` gives per pixel the depth (mm) of the
+    // user covering it in the previous frame, 0 where nobody: readings near that depth never sink
+    // into the background. Writes 2 into `foreground` where the pixel is clearly in front of the
+    // background, 1 where it is a little in front (only worth taking beside a user), 3 where it
+    // is behind the background (something there has moved away), else 0.
     void classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground);
 
+    // The reading at `index` is background from now on.
+    void absorb(int index, uint16_t reading);
+    // For the next `frames` frames, readings near `depthMm` at `index` are background (a released
+    // thing's pixels that had no reading when it was released).
+    void adopt(int index, uint16_t depthMm, int frames);
+    // The background at `index` was something that has started to move (it was there when the
+    // model was learnt): unknown again, and the next reading not on a user is background.
+    void forget(int index);
+    // The picture is mirrored from the next frame on.
+    void mirror(int width, int height);
+
     // Foreground threshold in mm at the given background depth.
-    float threshold(float backgroundMm) const;
+    float threshold(float backgroundMm) const {
+        const float metres = backgroundMm * 0.001f;
+        return settings_.foregroundBaseMm + settings_.foregroundPerSquareMetre * metres * metres;
+    }
 
     bool warmingUp() const { return framesSeen_ <= settings_.warmUpFrames; }
     float background(int index) const { return background_[index]; }
@@ -39,9 +55,13 @@ private:
     bool holdsSteady(int index, uint16_t reading, float tolerance);
 
     const TrackerSettings& settings_;
+    int width_ = 0;
     int pixels_ = 0;
     int framesSeen_ = 0;
     std::vector<float> background_;   // mm, 0 = unknown
     std::vector<uint16_t> candidate_; // mm
     std::vector<uint16_t> steady_;    // frames the candidate has held
+    std::vector<uint8_t> forgotten_;  // 1 where the background was forgotten
+    std::vector<uint16_t> adoptDepth_;  // mm
+    std::vector<int> adoptUntil_;       // frame count
 };

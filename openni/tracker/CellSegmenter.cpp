@@ -44,6 +44,11 @@ void CellSegmenter::fillCells(const uint16_t* depth, const uint8_t* foreground) 
             if (!f[x]) continue;
             Cell& c = rowCells[x / cellSize_];  // only for foreground pixels: few
             const uint16_t v = d[x];
+            if (f[x] == 3) {
+                ++c.behindCount;
+                c.behindDepthSum += d[x];
+                continue;
+            }
             if (f[x] == 1) {
                 ++c.weakCount;
                 c.weakDepthSum += v;

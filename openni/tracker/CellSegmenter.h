@@ -21,6 +21,8 @@ struct Cell {
     uint32_t depthSum = 0;  // mm
     uint16_t weakCount = 0;     // weak foreground pixels, kept apart
     uint32_t weakDepthSum = 0;  // mm
+    uint16_t behindCount = 0;   // readings behind the background (something there moved away)
+    uint32_t behindDepthSum = 0;  // mm
     float mean() const { return count ? static_cast<float>(depthSum) / count : 0.0f; }
     float weakMean() const { return weakCount ? static_cast<float>(weakDepthSum) / weakCount : 0.0f; }
 };
@@ -41,8 +43,8 @@ public:
 
     void reset(int width, int height);
 
-    // Fills the cells from one frame's depth and foreground flags (2 strong, 1 weak), then finds
-    // the blobs of strong foreground.
+    // Fills the cells from one frame's depth and foreground flags (2 strong, 1 weak, 3 behind the
+    // background), then finds the blobs of strong foreground.
     void segment(const uint16_t* depth, const uint8_t* foreground);
 
     // Depth difference in mm below which two neighbouring cells at these depths are one body.

@@ -23,7 +23,8 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
-           labels_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
+           labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
+           oldPlaceDepth_.capacity() * sizeof(float) + cellLabel_.capacity() * sizeof(uint16_t) +
            previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
            queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
            events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
@@ -48,7 +49,9 @@ void UserTracker::resize(int width, int height) {
     segmenter_.reset(width, height);
     foreground_.assign(pixels, 0);
     labels_.assign(pixels, 0);
+    protect_.assign(pixels, 0);
     const size_t cells = segmenter_.cells().size();
+    oldPlaceDepth_.assign(cells, 0.0f);
     cellLabel_.assign(cells, 0);
     previousCellLabel_.assign(cells, 0);
     previousCellDepth_.assign(cells, 0.0f);
@@ -73,15 +76,201 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
     newIds_.clear();
     for (User& u : users_) u.fresh = false;
 
-    background_.classify(depth, labels_.data(), foreground_.data());
+    background_.classify(depth, protect_.data(), foreground_.data());
     if (background_.warmingUp()) {
         std::fill(labels_.begin(), labels_.end(), 0);
         return;
     }
     segmenter_.segment(depth, foreground_.data());
     assignBlobs();
+    bool grown = false;
+    const std::vector<uint16_t> fresh = newIds_;
+    for (uint16_t id : fresh)
+        if (users_[id].active) grown |= growIntoOldPlace(id, depth);
+    if (grown) updateOutlines();
     labelPixels(depth);
-    updateUsers();
+    updateUsers(depth);
+    updateProtection();
+}
+
+void UserTracker::mirror() {
+    if (width_ <= 0) return;
+    background_.mirror(width_, height_);
+    auto flipRows = [](auto& values, int width, int height) {
+        for (int y = 0; y < height; ++y)
+            std::reverse(values.begin() + static_cast<size_t>(y) * width, values.begin() + static_cast<size_t>(y + 1) * width);
+    };
+    flipRows(labels_, width_, height_);
+    flipRows(protect_, width_, height_);
+    flipRows(foreground_, width_, height_);
+    const int columns = segmenter_.columns(), rows = segmenter_.rows();
+    flipRows(cellLabel_, columns, rows);
+    flipRows(previousCellLabel_, columns, rows);
+    flipRows(previousCellDepth_, columns, rows);
+    for (User& u : users_) {
+        if (!u.active) continue;
+        u.com.x = static_cast<float>(width_ - 1) - u.com.x;
+        u.smooth.x = static_cast<float>(width_ - 1) - u.smooth.x;
+        u.anchor.x = static_cast<float>(width_ - 1) - u.anchor.x;
+        if (u.maxX >= 0) {
+            const int minX = columns - 1 - u.maxX;
+            u.maxX = columns - 1 - u.minX;
+            u.minX = minX;
+        }
+    }
+}
+
+// A new user beside room that was just uncovered (readings behind the background) is something
+// that was part of the background and has begun to move: the cells around it that still match
+// the background at its depth are the rest of it. They join the user, and the background there
+// is forgotten; the room behind is learnt when it shows.
+bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const std::vector<uint8_t>& mixed = segmenter_.mixed();
+    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    int x0 = columns, y0 = rows, x1 = -1, y1 = -1, pixels = 0;
+    double depthSum = 0.0;
+    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
+        if (cellLabel_[i] != id) continue;
+        const int x = i % columns, y = i / columns;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        pixels += cells[i].count;
+        depthSum += cells[i].depthSum;
+    }
+    if (x1 < 0 || pixels == 0) return false;
+    const float meanDepth = static_cast<float>(depthSum / pixels);
+    // As far as a person reaches: the room they uncover lies on the far side of their old place.
+    const int margin = static_cast<int>(800.0f / (pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize)) + 1;
+    // Uncovered room well behind the user: the user is what stood in front of it.
+    int behind = 0, rx0 = x0, ry0 = y0, rx1 = x1, ry1 = y1;
+    const float farEnough = meanDepth + segmenter_.continuity(meanDepth, meanDepth);
+    for (int y = std::max(0, y0 - margin); y <= std::min(rows - 1, y1 + margin); ++y) {
+        for (int x = std::max(0, x0 - margin); x <= std::min(columns - 1, x1 + margin); ++x) {
+            const Cell& c = cells[y * columns + x];
+            if (c.behindCount < 2 || c.behindDepthSum < farEnough * c.behindCount) continue;
+            behind += c.behindCount;
+            rx0 = std::min(rx0, x), rx1 = std::max(rx1, x), ry0 = std::min(ry0, y), ry1 = std::max(ry1, y);
+        }
+    }
+    if (behind * 4 < pixels) return false;
+
+    // Mean reading of a cell's pixels that match the background, 0 when too few do.
+    auto matchingDepth = [&](int cell) {
+        const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
+        int count = 0;
+        float sum = 0.0f;
+        for (int y = cy; y < std::min(height_, cy + cellSize); ++y) {
+            for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
+                const int i = y * width_ + x;
+                const float bg = background_.background(i);
+                if (!depth[i] || bg <= 0.0f || std::fabs(depth[i] - bg) > background_.threshold(bg)) continue;
+                ++count;
+                sum += depth[i];
+            }
+        }
+        return count * 4 >= cellSize * cellSize ? sum / count : 0.0f;
+    };
+    queue_.clear();
+    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
+        if (cellLabel_[i] == id) queue_.push_back(i);
+    bool grew = false;
+    for (size_t head = 0; head < queue_.size(); ++head) {
+        const int i = queue_[head];
+        const int x = i % columns, y = i / columns;
+        const float here = cells[i].count ? cells[i].mean() : oldPlaceDepth_[i];
+        const int neighbours[4] = {x > rx0 ? i - 1 : -1, x < rx1 ? i + 1 : -1, y > ry0 ? i - columns : -1,
+                                   y < ry1 ? i + columns : -1};
+        for (int n : neighbours) {
+            if (n < 0) continue;
+            const uint16_t other = cellLabel_[n];
+            if (other && other != id && users_[other].fresh && cells[n].count &&
+                std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
+                // Another piece of the same thing, new this frame (a leg apart from the body).
+                for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c) {
+                    if (cellLabel_[c] != other) continue;
+                    cellLabel_[c] = id;
+                    queue_.push_back(c);
+                }
+                users_[other] = User();
+                newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), other), newIds_.end());
+                grew = true;
+                continue;
+            }
+            if (other || cells[n].count || mixed[n]) continue;
+            // Continuous with the cell it grows from, and within a body's depth of the user:
+            // not along the floor into the room.
+            const float there = matchingDepth(n);
+            if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here) ||
+                std::fabs(there - meanDepth) > 2.0f * segmenter_.continuity(meanDepth, meanDepth))
+                continue;
+            cellLabel_[n] = id;
+            oldPlaceDepth_[n] = there;
+            previousCellDepth_[n] = there;
+            queue_.push_back(n);
+            grew = true;
+            const int cx = (n % columns) * cellSize, cy = (n / columns) * cellSize;
+            for (int py = cy; py < std::min(height_, cy + cellSize); ++py) {
+                for (int px = cx; px < std::min(width_, cx + cellSize); ++px) {
+                    const int p = py * width_ + px;
+                    if (depth[p] && std::fabs(depth[p] - there) <= segmenter_.continuity(there, there)) background_.forget(p);
+                }
+            }
+        }
+    }
+    return grew;
+}
+
+// Something rigid joins the background whole: its pixels now, and for a while the readings at
+// its depth where it had none this frame.
+void UserTracker::release(uint16_t id, const uint16_t* depth) {
+    const size_t pixels = labels_.size();
+    for (size_t i = 0; i < pixels; ++i) {
+        if (labels_[i] != id) continue;
+        background_.absorb(static_cast<int>(i), depth[i]);
+        labels_[i] = 0;
+    }
+    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
+        if (cellLabel_[i] != id) continue;
+        const float mean = cells[i].count ? cells[i].mean() : previousCellDepth_[i];
+        const uint16_t at = static_cast<uint16_t>(std::clamp(mean, 0.0f, 65535.0f));
+        const int x = i % columns, y = i / columns;
+        for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny) {
+            for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1); ++nx) {
+                for (int py = ny * cellSize; py < std::min(height_, (ny + 1) * cellSize); ++py)
+                    for (int px = nx * cellSize; px < std::min(width_, (nx + 1) * cellSize); ++px)
+                        background_.adopt(py * width_ + px, at, settings_.releaseAdoptFrames);
+            }
+        }
+    }
+    for (uint16_t& label : cellLabel_)
+        if (label == id) label = 0;
+}
+
+// Per pixel, the depth of the user that covered it (or a neighbouring cell) this frame: the
+// background model keeps such readings out of the background next frame.
+void UserTracker::updateProtection() {
+    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    const std::vector<Cell>& cells = segmenter_.cells();
+    auto depthOf = [&](int c) -> float {
+        if (!cellLabel_[c]) return 0.0f;
+        return previousCellDepth_[c] > 0.0f ? previousCellDepth_[c] : cells[c].weakMean();
+    };
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const int c = y * columns + x;
+            float d = depthOf(c);
+            for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1) && d <= 0.0f; ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1) && d <= 0.0f; ++nx)
+                    d = depthOf(ny * columns + nx);
+            const uint16_t value = static_cast<uint16_t>(std::clamp(d, 0.0f, 65535.0f));
+            for (int py = y * cellSize; py < std::min(height_, (y + 1) * cellSize); ++py) {
+                uint16_t* row = &protect_[static_cast<size_t>(py) * width_];
+                std::fill(row + x * cellSize, row + std::min(width_, (x + 1) * cellSize), value);
+            }
+        }
+    }
 }
 
 // Gives every blob its user: inherited from the previous frame, rejoined, new, or none.
@@ -403,7 +592,7 @@ void UserTracker::labelPixels(const uint16_t* depth) {
     }
 }
 
-void UserTracker::updateUsers() {
+void UserTracker::updateUsers(const uint16_t* depth) {
     for (int id = 1; id <= maxUsers; ++id) {
         User& u = users_[id];
         if (!u.active) continue;
@@ -415,6 +604,35 @@ void UserTracker::updateUsers() {
             u.com.x = static_cast<float>(sumX_[id] / u.pixels);
             u.com.y = static_cast<float>(sumY_[id] / u.pixels);
             u.com.z = static_cast<float>(sumZ_[id] / u.pixels);
+            if (!u.hasSmooth) {
+                u.hasSmooth = true;
+                u.smooth = u.anchor = u.com;
+                continue;
+            }
+            // Smoothed against the flicker of single pixels; a person's sway is slower.
+            u.smooth.x += 0.08f * (u.com.x - u.smooth.x);
+            u.smooth.y += 0.08f * (u.com.y - u.smooth.y);
+            u.smooth.z += 0.08f * (u.com.z - u.smooth.z);
+            const float size = pixelSizeMm(u.smooth.z, width_, settings_.horizontalFov);
+            // Height and depth count less: people sway sideways and back and forth, while the
+            // mean height of a thing standing on the floor and the mean depth of a small or far
+            // thing jitter with the readings lost at its edges.
+            const float dx = (u.smooth.x - u.anchor.x) * size, dy = 0.5f * (u.smooth.y - u.anchor.y) * size;
+            const float dz = 0.3f * (u.smooth.z - u.anchor.z);
+            if (dx * dx + dy * dy + dz * dz > settings_.stillMotionMm * settings_.stillMotionMm) {
+                u.anchor = u.smooth;
+                u.stillFrames = 0;
+                continue;
+            }
+            // Too small for a person and not a person partly hidden (the feet-sized spot where
+            // someone stood from the start): let go sooner.
+            const float area = u.pixels * size * size * 1e-6f;
+            const bool remnant = area < settings_.minUserAreaSquareMetres && u.pixels * 2 >= u.usualPixels;
+            if (++u.stillFrames >= (remnant ? settings_.releaseStillFrames / 3 : settings_.releaseStillFrames)) {
+                release(static_cast<uint16_t>(id), depth);
+                u = User();
+                events_.push_back({UserEvent::LostUser, static_cast<uint16_t>(id)});
+            }
         } else if (u.fresh) {
             // A new blob that lost all its pixels to a mixed-cell decision: never reported.
             u = User();

@@ -8,6 +8,12 @@
 // blobs without an id rejoin a user nearby or a hidden one, or become a new user when big enough;
 // finally the cell labels are spread onto the foreground pixels. Ids are 1..255; a new user takes
 // the smallest free id. A user unseen for lostAfterFrames frames is lost.
+//
+// People and things: a user whose centre has not moved for a few seconds is rigid (a chair
+// brought in, a door left open, room that someone standing there from the start uncovered) and
+// joins the background whole; people sway. A new user that appears beside room that was just
+// uncovered is something that stood there from the start and has begun to move: it takes the
+// rest of its old place in the background with it.
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
@@ -38,6 +44,10 @@ public:
 
     // Forgets the background and every user (each one reported lost by the next events()).
     void reset();
+
+    // The camera's picture is mirrored (left and right swapped) from the next frame on: the
+    // background and every user are mirrored with it, so users keep their ids.
+    void mirror();
 
     // Events of the last process() call, lost users first, then new ones.
     const std::vector<UserEvent>& events() const { return events_; }
@@ -73,6 +83,10 @@ private:
         float usualPixels = 0.0f;  // recent peak of pixels
         Point3f com;          // projective
         int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;  // cells covered last frame
+        bool hasSmooth = false;
+        Point3f smooth;       // centre of mass, smoothed (projective)
+        Point3f anchor;       // the smoothed centre where the user last moved
+        int stillFrames = 0;  // frames since then
     };
 
     void resize(int width, int height);
@@ -88,7 +102,10 @@ private:
     Point3f blobCentre(const Blob& blob) const;
     void labelPixels(const uint16_t* depth);
     uint16_t labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const;
-    void updateUsers();
+    void updateUsers(const uint16_t* depth);
+    bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
+    void release(uint16_t id, const uint16_t* depth);
+    void updateProtection();
 
     TrackerSettings settings_;
     BackgroundModel background_;
@@ -96,6 +113,8 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> foreground_;
     std::vector<uint16_t> labels_;
+    std::vector<uint16_t> protect_;    // per pixel: depth of the user covering it last frame, 0 = none
+    std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace
     std::vector<uint16_t> cellLabel_;
     std::vector<uint16_t> previousCellLabel_;
     std::vector<float> previousCellDepth_;  // mm, mean foreground depth per cell last frame

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -96,6 +98,41 @@ TEST(UserNodeOnVirtualCamera, ConfigurationFindsThreeNodesAndShutdownStopsEveryt
         context.Shutdown();
     }
     EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+// The virtual camera's mirror is switched off and on again while the user node tracks the empty
+// room: the furniture, mirrored, is no user.
+TEST(UserNodeOnVirtualCamera, MirrorChangeOnTheDepthNodeLeavesNoPhantoms) {
+    ASSERT_EQ(setenv("SNOWSCENE_VIRTUAL_SCRIPT", "empty", 1), 0);
+    xn::Context context;
+    xn::ScriptNode script;
+    const XnStatus status = context.InitFromXmlFile(PROJECT_DATA_DIR "/SamplesConfig.xml", script, nullptr);
+    unsetenv("SNOWSCENE_VIRTUAL_SCRIPT");
+    ASSERT_EQ(status, XN_STATUS_OK) << xnGetStatusString(status);
+    xn::DepthGenerator depth;
+    xn::UserGenerator user;
+    ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_DEPTH, depth), XN_STATUS_OK);
+    ASSERT_EQ(context.FindExistingNode(XN_NODE_TYPE_USER, user), XN_STATUS_OK);
+    EventLog log;
+    log.depth = &depth;
+    XnCallbackHandle handle;
+    ASSERT_EQ(user.RegisterUserCallbacks(onNewUser, onLostUser, &log, handle), XN_STATUS_OK);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) ASSERT_EQ(context.WaitOneUpdateAll(user), XN_STATUS_OK);
+    };
+    frames(30);
+    const bool mirrored = depth.GetMirrorCap().IsMirrored();
+    ASSERT_EQ(depth.GetMirrorCap().SetMirror(!mirrored), XN_STATUS_OK);
+    frames(45);
+    EXPECT_EQ(log.count(true), 0);
+    EXPECT_EQ(user.GetNumberOfUsers(), 0);
+    ASSERT_EQ(depth.GetMirrorCap().SetMirror(mirrored), XN_STATUS_OK);
+    frames(30);
+    EXPECT_EQ(log.count(true), 0);
+    script.Release();
+    depth.Release();
+    user.Release();
+    context.Shutdown();
 }
 
 // Frames of the virtual room fed through OpenNI's mock depth node, with our user node on top.

@@ -2,6 +2,7 @@
 // A tiny synthetic depth scene for the tracker tests: a flat back wall with a little noise and
 // upright boxes standing in for people.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -18,15 +19,25 @@ public:
 
     const uint16_t* render(const std::vector<Box>& boxes) {
         std::uniform_int_distribution<int> noise(-8, 8);
+        std::uniform_int_distribution<int> perMille(0, 999);
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) depth_[y * width_ + x] = static_cast<uint16_t>(wall_ + noise(random_));
         for (const Box& b : boxes)
             for (int y = std::max(0, b.top); y < std::min(height_, b.bottom); ++y)
                 for (int x = std::max(0, b.left); x < std::min(width_, b.right); ++x)
                     depth_[y * width_ + x] = static_cast<uint16_t>(b.depth + noise(random_));
+        if (lostPerMille > 0)
+            for (uint16_t& d : depth_)
+                if (perMille(random_) < lostPerMille) d = 0;
+        if (mirrored)
+            for (int y = 0; y < height_; ++y) std::reverse(depth_.begin() + y * width_, depth_.begin() + (y + 1) * width_);
         return depth_.data();
     }
 
+    int lostPerMille = 0;   // readings lost at random each frame (dark clothes lose about 40)
+    bool mirrored = false;  // left and right swapped
+
+    const uint16_t* lastFrame() const { return depth_.data(); }
     int width() const { return width_; }
     int height() const { return height_; }
 

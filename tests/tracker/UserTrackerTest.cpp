@@ -171,26 +171,127 @@ TEST(UserTracker, HolesWithoutDataAreNobody) {
     EXPECT_EQ(run.labelAt(150, 200), 1);
 }
 
-TEST(UserTracker, StillPersonStaysButLeftObjectFadesIntoTheBackground) {
-    // A person who stands still for a minute stays a user; a box left standing for long enough
-    // (here: a tracker told to give up on still users after 10 s) becomes background.
-    TrackerRun run(160, 120);
-    run.steps(1800, {Box{40, 20, 70, 110, 2000}});
-    EXPECT_EQ(run.tracker.userCount(), 1);
-    EXPECT_EQ(run.count(UserEvent::LostUser), 0);
+namespace {
+// Sideways sway of a standing person, pixels per half second: about 14 mm a pixel at 2 m on a
+// 160-pixel-wide picture, so a centimetre or two either way.
+int swayAt(int frame) {
+    static const int offsets[] = {0, 1, 2, 2, 1, 0, -1, -1};
+    return offsets[(frame / 15) % 8];
+}
+}  // namespace
 
-    TrackerSettings quick;
-    quick.absorbUserFrames = 300;
-    UserTracker tracker(quick);
-    BoxRoom room(160, 120);
-    for (int i = 0; i < 20; ++i) tracker.process(room.render({}), 160, 120);
-    int lost = 0;
-    for (int i = 0; i < 400; ++i) {
-        tracker.process(room.render({Box{40, 20, 70, 110, 2000}}), 160, 120);
-        for (const UserEvent& e : tracker.events()) lost += e.kind == UserEvent::LostUser;
+TEST(UserTracker, StandingPersonStaysWholeAndRigidThingIsLetGo) {
+    // A minute after appearing: a person who sways stays one whole user, even with readings lost
+    // at random all over them (dark clothes); a box that does not move joins the background
+    // within a few seconds and stays there.
+    struct Case {
+        const char* what;
+        bool sways;
+        int lostPerMille;
+        bool staysUser;
+    };
+    const Case cases[] = {
+        {"person, light clothes", true, 2, true},
+        {"person, dark clothes", true, 40, true},
+        {"box", false, 2, false},
+        {"dark box", false, 40, false},
+    };
+    for (const Case& c : cases) {
+        TrackerRun run(160, 120);
+        run.room.lostPerMille = c.lostPerMille;
+        double overlapSum = 0.0;
+        int scored = 0, lostAt = -1;
+        const int start = run.frame;
+        for (int i = 0; i < 1800; ++i) {
+            const int left = 40 + (c.sways ? swayAt(i) : 0);
+            run.step({Box{left, 20, left + 30, 110, 2000}});
+            for (const Logged& l : run.log)
+                if (l.event.kind == UserEvent::LostUser && lostAt < 0) lostAt = l.frame - start;
+            if (i < 1500) continue;
+            // Share of the box's readings that carry the user's label, over the last 10 s.
+            int readings = 0, labelled = 0;
+            for (int y = 20; y < 110; ++y)
+                for (int x = left; x < left + 30; ++x) {
+                    if (!run.room.lastFrame()[y * 160 + x]) continue;
+                    readings += 1;
+                    labelled += run.labelAt(x, y) == 1;
+                }
+            overlapSum += static_cast<double>(labelled) / readings;
+            ++scored;
+        }
+        EXPECT_EQ(run.count(UserEvent::NewUser), 1) << c.what;
+        if (c.staysUser) {
+            EXPECT_EQ(run.count(UserEvent::LostUser), 0) << c.what;
+            EXPECT_GT(overlapSum / scored, 1.0 - 2.5 * c.lostPerMille / 1000.0) << c.what;
+        } else {
+            EXPECT_GE(lostAt, 0) << c.what;
+            EXPECT_LE(lostAt, 5 * 30) << c.what;
+            EXPECT_EQ(run.tracker.userCount(), 0) << c.what;
+            EXPECT_EQ(run.labelAt(55, 60), 0) << c.what;
+        }
     }
-    EXPECT_EQ(lost, 1);
-    EXPECT_EQ(tracker.userCount(), 0);
+}
+
+TEST(UserTracker, MirrorChangeKeepsUsersAndAddsNone) {
+    // A cabinet at the right and a person at the left; the camera's picture is mirrored while
+    // they are there. The person keeps their id and moves to the other side; the cabinet's new
+    // place is no user.
+    UserTracker tracker;
+    BoxRoom room(160, 120);
+    const Box cabinet{120, 50, 150, 120, 3000};
+    auto person = [](int i) { return Box{20 + swayAt(i), 20, 50 + swayAt(i), 110, 2000}; };
+    for (int i = 0; i < 20; ++i) tracker.process(room.render({cabinet}), 160, 120);  // part of the room
+    int news = 0, losses = 0;
+    auto run = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            tracker.process(room.render({cabinet, person(i)}), 160, 120);
+            for (const UserEvent& e : tracker.events()) (e.kind == UserEvent::NewUser ? news : losses) += 1;
+        }
+    };
+    auto labelAt = [&](int x, int y) { return tracker.labels()[y * 160 + x]; };
+    run(0, 60);
+    ASSERT_EQ(tracker.userCount(), 1);
+    const uint16_t id = labelAt(35, 60);
+    ASSERT_NE(id, 0);
+    room.mirrored = true;
+    tracker.mirror();
+    run(60, 360);
+    EXPECT_EQ(news, 1);
+    EXPECT_EQ(losses, 0);
+    EXPECT_EQ(labelAt(160 - 1 - 35, 60), id);  // the person, mirrored
+    EXPECT_EQ(labelAt(35, 60), 0);
+    EXPECT_EQ(labelAt(160 - 1 - 135, 80), 0);  // the cabinet, mirrored
+    // Mirrored back: still the same.
+    room.mirrored = false;
+    tracker.mirror();
+    run(360, 420);
+    EXPECT_EQ(news, 1);
+    EXPECT_EQ(labelAt(35, 60), id);
+}
+
+TEST(UserTracker, PersonThereFromTheStartIsFoundWhenTheyMove) {
+    // Someone stands in the picture while the background is learnt, then walks off sideways: they
+    // are found whole within a few frames, and the room they uncover is nobody.
+    UserTracker tracker;
+    BoxRoom room(640, 480);
+    for (int i = 0; i < 60; ++i) tracker.process(room.render({personAt(100 + (i / 15) % 2)}), 640, 480);
+    ASSERT_EQ(tracker.userCount(), 0);
+    int foundAfter = -1, news = 0, lastUserFrame = -1;
+    for (int i = 1; i <= 300; ++i) {
+        const int left = 100 + 8 * i;  // about 1 m/s at 2.5 m
+        tracker.process(room.render({personAt(left)}), 640, 480);
+        for (const UserEvent& e : tracker.events()) news += e.kind == UserEvent::NewUser;
+        if (tracker.userCount() > 0) lastUserFrame = i;
+        if (foundAfter >= 0 || left + 110 > 640) continue;
+        int labelled = 0;
+        for (int y = 60; y < 420; ++y)
+            for (int x = left; x < left + 110; ++x) labelled += tracker.labels()[y * 640 + x] != 0;
+        if (labelled * 10 >= 110 * 360 * 9) foundAfter = i;
+    }
+    EXPECT_GE(foundAfter, 1);
+    EXPECT_LE(foundAfter, 5);
+    EXPECT_EQ(news, 1);
+    EXPECT_LT(lastUserFrame, 67 + 45);  // gone from the picture at frame 67, lost a second or so later
 }
 
 TEST(UserTracker, SomethingTakenAwayLeavesNoGhost) {
