@@ -91,7 +91,7 @@ void TrackedUserNode::useFrameRate(XnUInt32 fps) {
     TrackerSettings settings;
     const float scale = static_cast<float>(fps) / 30.0f;
     for (int* frames : {&settings.warmUpFrames, &settings.revealFrames, &settings.absorbFreeFrames,
-                        &settings.absorbUserFrames, &settings.lostAfterFrames}) {
+                        &settings.releaseStillFrames, &settings.releaseAdoptFrames, &settings.lostAfterFrames}) {
         *frames = static_cast<int>(*frames * scale + 0.5f);
     }
     settings.backgroundRate /= scale;
