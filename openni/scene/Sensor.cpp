@@ -132,7 +132,7 @@ void senseDepth(const float* trueZ, const uint16_t* loss, uint16_t* depth, int f
             const float z = trueZ[i];
             // One hash per pixel: bits 0-15 surface losses, 16-19 edges, 20-31 the noise value.
             const uint32_t h = mix(frameKey ^ static_cast<uint32_t>(i) * 0x9e3779b1U);
-            bool lost = shadowed[i] || x >= kWidth - kDeadColumns;
+            bool lost = shadowed[i] || x >= kWidth - kDeadColumns || (h & 0xffff) < loss[i];
             if (!lost && x > 0 && x + 1 < kWidth) {
                 const float left = trueZ[i - 1] - z, right = trueZ[i + 1] - z;
                 const float jump = std::max(std::max(left, -left), std::max(right, -right));

@@ -68,6 +68,22 @@ bool BackgroundModel::holdsSteady(int index, uint16_t reading, float tolerance) 
     return false;
 }
 
+bool BackgroundModel::continuesKnownBackground(int index, float reading) const {
+    constexpr int kReach = 12;  // pixels looked at on either side
+    const int rowStart = index - index % width_, rowEnd = rowStart + width_;
+    bool found = false;
+    for (const int step : {1, -1}) {
+        for (int j = index + step, n = 0; j >= rowStart && j < rowEnd && n < kReach; j += step, ++n) {
+            const float known = background_[j];
+            if (known <= 0.0f) continue;
+            if (std::fabs(reading - known) > threshold(known)) return false;
+            found = true;
+            break;
+        }
+    }
+    return found;
+}
+
 void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground) {
     ++framesSeen_;
     const bool learning = warmingUp();
@@ -109,6 +125,15 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             }
             if (bg > 0.0f) {
                 foreground[i] = 3;
+                continue;
+            }
+            // A surface that rarely gives a reading (glass, dark cloth) may have stayed unread
+            // while the background was learnt: at the depth of the known background on both
+            // sides in its row, it is more of that surface, not someone. (One side is not
+            // enough: someone there from the start, moving into their own shadow, matches the
+            // background learnt from them on one side.)
+            if (!forgotten_[i] && continuesKnownBackground(i, reading)) {
+                bg = reading;
                 continue;
             }
             // Otherwise foreground until it proves to be steady.

@@ -53,6 +53,8 @@ public:
 
 private:
     bool holdsSteady(int index, uint16_t reading, float tolerance);
+    // True when the nearest known background on each side in the row (at least one) lies at `reading`.
+    bool continuesKnownBackground(int index, float reading) const;
 
     const TrackerSettings& settings_;
     int width_ = 0;

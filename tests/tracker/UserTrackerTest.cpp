@@ -171,6 +171,28 @@ TEST(UserTracker, HolesWithoutDataAreNobody) {
     EXPECT_EQ(run.labelAt(150, 200), 1);
 }
 
+// Glass or dark cloth may give no reading at a third of its pixels in every frame the background
+// is learnt from (a still camera repeats its frame): read later, at the depth of the wall around
+// it, that is room, not someone; a person in front of it is still found.
+TEST(UserTracker, RoomUnreadWhileLearningIsNobodyWhenItReads) {
+    BoxRoom room(640, 480);
+    UserTracker tracker;
+    std::vector<uint16_t> frame(room.render({}), room.render({}) + 640 * 480);
+    for (int y = 100; y < 300; ++y)
+        for (int x = 200; x < 400; ++x)
+            if ((x + y) % 3 == 0) frame[y * 640 + x] = 0;
+    for (int i = 0; i < 20; ++i) tracker.process(frame.data(), 640, 480);
+    int newUsers = 0;
+    for (int i = 0; i < 60; ++i) {
+        tracker.process(room.render({}), 640, 480);
+        for (const UserEvent& e : tracker.events()) newUsers += e.kind == UserEvent::NewUser;
+    }
+    EXPECT_EQ(newUsers, 0);
+    for (int i = 0; i < 5; ++i) tracker.process(room.render({personAt(250)}), 640, 480);
+    EXPECT_EQ(tracker.userCount(), 1);
+    EXPECT_NE(tracker.labels()[200 * 640 + 300], 0);
+}
+
 namespace {
 // Sideways sway of a standing person, pixels per half second: about 14 mm a pixel at 2 m on a
 // 160-pixel-wide picture, so a centimetre or two either way.

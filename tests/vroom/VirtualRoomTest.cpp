@@ -162,24 +162,28 @@ TEST(VirtualRoom, DepthStepsGrowWithDistance) {
 }
 
 // The projector sits to the right of the camera: the wall just left of a person is in the
-// person's shadow (no reading), the wall just right of them is lit.
+// person's shadow (no reading), the wall just right of them is lit (but for the shadow of an
+// arm or someone further right). The outline comes from the colour picture, since readings at a
+// person's grazing outline are often lost; a wall pixel that the empty room loses in the same
+// frame (the same draw) is a surface loss, not shadow.
 TEST(VirtualRoom, NearEdgesCastShadowHolesOnOneSide) {
     const vroom::VirtualRoom room, empty(1, vroom::Script::EmptyRoom);
     int leftEdges = 0, leftHoles = 0, rightEdges = 0, rightHoles = 0;
     for (int frame : {150, 450, 1140, 1290}) {
         const Frame f = render(room, frame), background = render(empty, frame);
+        auto person = [&](int i) { return !std::equal(&f.rgb[3 * i], &f.rgb[3 * i] + 3, &background.rgb[3 * i]); };
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 4; x + 4 < kWidth; ++x) {
                 const int i = y * kWidth + x;
                 if (!f.truth[i]) continue;
-                // Person pixel with room behind on the left: look two pixels out.
-                if (!f.truth[i - 1] && background.depth[i - 3] > f.depth[i] + 500 && f.truth[i - 3] == 0) {
-                    ++leftEdges;
-                    leftHoles += f.depth[i - 2] == 0;
-                }
-                if (!f.truth[i + 1] && background.depth[i + 3] > f.depth[i] + 500 && f.truth[i + 3] == 0) {
-                    ++rightEdges;
-                    rightHoles += f.depth[i + 2] == 0;
+                // Outline pixel with room well behind it: look two pixels out.
+                for (const int side : {-1, 1}) {
+                    const int next = i + side, out = i + 2 * side, beyond = i + 3 * side;
+                    if (person(next) || person(out) || person(beyond) || background.depth[out] == 0 ||
+                        background.depth[beyond] <= f.depth[i] + 500)
+                        continue;
+                    (side < 0 ? leftEdges : rightEdges) += 1;
+                    (side < 0 ? leftHoles : rightHoles) += f.depth[out] == 0;
                 }
             }
         }
