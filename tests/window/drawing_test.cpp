@@ -3,6 +3,8 @@
 #include "gl_window.h"
 #include "ofMain.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 
 namespace {
