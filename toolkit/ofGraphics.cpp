@@ -248,6 +248,7 @@ bool coversViewport(float x, float y, float w, float h) {
     return x <= 0 && y <= 0 && x + w >= frame.width && y + h >= frame.height &&
            sameMatrix(GL_MODELVIEW_MATRIX, frame.modelview) && sameMatrix(GL_PROJECTION_MATRIX, frame.projection);
 }
+
 // Asked of the window that made the context; none before a window has set one up.
 bool (*glContextCheck)() = nullptr;
 }  // namespace
