@@ -19,6 +19,7 @@ constexpr float kCollisionStrength = 0.5f;                   // pixels per sub-s
 constexpr float kFlakeMass = 20.0f;                          // ten times the library's default
 constexpr float kGravity = 0.02f;                            // downward, pixels per sub-step added each sub-step
 // Gravity acts from 1000 pixels above camera space to 200 below it, 100 beyond either side.
+// The part below reaches no flake (they are killed at the bottom edge); it does no harm.
 constexpr int kGravityAbove = 1000, kGravityBelow = 200, kGravitySides = 100;   // pixels
 constexpr float kDustFall = 0.01f;                           // downward, pixels per sub-step added each sub-step
 constexpr int kDustDriftMargin = 100;                        // pixels beyond camera space on every side
@@ -50,7 +51,8 @@ void testApp::setup() {
 
 void testApp::setupParticleLayers() {
     // Flakes may drift far left, right and above the picture, but leave it for good below.
-    flakeSystem.setBounds(ofRectangle(-kFlakeRoom, -kFlakeRoom, kCameraWidth + 2 * kFlakeRoom, kCameraHeight + kFlakeRoom));
+    flakeSystem.setBounds(
+        ofRectangle(-kFlakeRoom, -kFlakeRoom, kCameraWidth + 2 * kFlakeRoom, kCameraHeight + kFlakeRoom));
     flakeSystem.setBoundMode(PARTICLE_BOUNDS_KILL);
     collisionStrength = kCollisionStrength;
     flakeSystem.useCollisions = true;
