@@ -8,26 +8,34 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+constexpr float kOpaque = 255;          // opacity, 0..255
+constexpr float kFadeStep = 2.0f;       // opacity added per update: a fade lasts 128 updates
+constexpr int kFewestPictures = 2;      // one to show and one to fade to
+constexpr int kNoBackgroundsStatus = 1;
+}  // namespace
+
 BackgroundFader::BackgroundFader(std::vector<ofImage>* images, int32_t period)
     : images(images) {
     // Entries that hold no picture would show as plain grey: they do not count.
     auto pictures = std::count_if(images->begin(), images->end(), [](const ofImage& image) {
         return image.isAllocated();
     });
-    if (pictures < 2) {
+    if (pictures < kFewestPictures) {
         // Usually the program was started from the wrong folder: say so, and let whoever
         // started it see a failure rather than a quiet status 0.
         ofLog(OF_LOG_ERROR, "snowscene needs at least two background pictures in %s/ (found %zu)",
               ofToDataPath("bgs").c_str(), static_cast<size_t>(pictures));
-        std::exit(1);
+        std::exit(kNoBackgroundsStatus);
     }
     currentImage = &(*images)[0];
     nextImage = &(*images)[1];
     nextIndex = 1;
     lastSwitch = 0;
     this->period = period;
-    fadeAlpha = 255;
-    fadeStep = 2.0f;
+    // Faded in already: the second picture is the first one seen, as it has always been.
+    fadeAlpha = kOpaque;
+    fadeStep = kFadeStep;
 }
 
 void BackgroundFader::update() {
@@ -39,7 +47,7 @@ void BackgroundFader::update() {
         fadeAlpha = 0;
     }
     fadeAlpha += fadeStep;
-    if (fadeAlpha > 255) fadeAlpha = 255;
+    if (fadeAlpha > kOpaque) fadeAlpha = kOpaque;
 }
 
 void BackgroundFader::draw() {
@@ -48,7 +56,7 @@ void BackgroundFader::draw() {
     // Between fades the next picture covers the current one wholly, unless it has transparent
     // parts or is empty. Leaving out the hidden picture then saves a whole-window fill a
     // frame, which the software renderers of installation PCs feel.
-    bool currentHidden = fadeAlpha >= 255 && nextImage->isOpaque();
+    bool currentHidden = fadeAlpha >= kOpaque && nextImage->isOpaque();
     ofSetColor(255, 255, 255);
     if (!currentHidden) shown(currentImage).draw(0, 0, width, height);
     if (fadeAlpha > 0) {

@@ -1,7 +1,5 @@
 #include "SilhouettePlayer.h"
 
-#include <GL/gl.h>
-
 #include "ofGraphics.h"
 #include "ofxDepthCamera.h"
 
@@ -19,8 +17,8 @@ void SilhouettePlayer::draw(int, int, int, int) {
     ofSetColor(255, 255, 255);
     ofBeginShape();
     ofNoFill();  // read when the shape ends, so this one is outlined
-    glLineWidth(3);
+    ofSetLineWidth(3);
     for (const ofPoint& p : blob.pts) ofVertex(p.x, p.y);
     ofEndShape(true);
-    glLineWidth(1);
+    ofSetLineWidth(1);
 }

@@ -13,7 +13,6 @@ constexpr float kMinFlakeRadius = 10, kMaxFlakeRadius = 20;   // pixels
 constexpr float kSpawnHeight = 100;                           // pixels above the top edge
 constexpr int kRingSamples = 20;
 constexpr float kRingStep = 18;                               // degrees, 360 / kRingSamples
-constexpr double kPi = 3.14159265358979323846;
 constexpr float kMinImpactSpeed = 0.5f, kMaxImpactSpeed = 2.0f;
 }  // namespace
 
@@ -46,7 +45,7 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
     float angle = ofRandom(0, 360);   // degrees
     for (int i = 0; i < kRingSamples; ++i) {
         angle = std::fmod(angle + kRingStep, 360.0f);
-        float rad = static_cast<float>(angle * kPi / 180);
+        float rad = static_cast<float>(angle * OF_PI / 180);
         float cx = std::cos(rad);
         float cy = std::sin(rad);
         float x = cx * radius + position.x;

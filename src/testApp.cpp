@@ -6,10 +6,23 @@
 #include "Snowfall.h"
 
 namespace {
-constexpr int kCameraWidth = 640;
+constexpr int kCameraWidth = 640;              // pixels: the scene is simulated in camera space
 constexpr int kCameraHeight = 480;
 constexpr int kBackgroundPeriodMillis = 30000;
+constexpr int kTargetFrameRate = 60;           // frames per second
 constexpr int kDustMotes = 500;
+
+// Flakes live until they leave camera space by more than this to the left, right or top, or
+// at all at the bottom.
+constexpr int kFlakeRoom = 500;                              // pixels
+constexpr float kCollisionStrength = 0.5f;                   // pixels per sub-step, per ring sample on a person
+constexpr float kFlakeMass = 20.0f;                          // ten times the library's default
+constexpr float kGravity = 0.02f;                            // downward, pixels per sub-step added each sub-step
+// Gravity acts from 1000 pixels above camera space to 200 below it, 100 beyond either side.
+// The part below reaches no flake (they are killed at the bottom edge); it does no harm.
+constexpr int kGravityAbove = 1000, kGravityBelow = 200, kGravitySides = 100;   // pixels
+constexpr float kDustFall = 0.01f;                           // downward, pixels per sub-step added each sub-step
+constexpr int kDustDriftMargin = 100;                        // pixels beyond camera space on every side
 }  // namespace
 
 testApp::~testApp() {
@@ -20,7 +33,7 @@ testApp::~testApp() {
 }
 
 void testApp::setup() {
-    ofSetFrameRate(60);
+    ofSetFrameRate(kTargetFrameRate);
     ofBackground(50, 50, 50);
     ofEnableAlphaBlending();
     if (!settings.windowed) ofSetFullscreen(true);
@@ -38,19 +51,24 @@ void testApp::setup() {
 
 void testApp::setupParticleLayers() {
     // Flakes may drift far left, right and above the picture, but leave it for good below.
-    flakeSystem.setBounds(ofRectangle(-500, -500, 1640, 980));
+    flakeSystem.setBounds(
+        ofRectangle(-kFlakeRoom, -kFlakeRoom, kCameraWidth + 2 * kFlakeRoom, kCameraHeight + kFlakeRoom));
     flakeSystem.setBoundMode(PARTICLE_BOUNDS_KILL);
-    collisionStrength = 0.5f;
+    collisionStrength = kCollisionStrength;
     flakeSystem.useCollisions = true;
-    flakeMass = 20.0f;
+    flakeMass = kFlakeMass;
     flakeGravity = std::make_unique<BaseParticleForce>();
-    flakeGravity->setup(ofPoint(0, 0.02f, 0), ofRectangle(-100, -1000, 840, 1680));
+    flakeGravity->setup(ofPoint(0, kGravity, 0),
+                        ofRectangle(-kGravitySides, -kGravityAbove, kCameraWidth + 2 * kGravitySides,
+                                    kGravityAbove + kCameraHeight + kGravityBelow));
     flakeSystem.addForce(flakeGravity.get());
 
     dustSystem.setBounds(ofRectangle(0, 0, kCameraWidth, kCameraHeight));
     dustSystem.setBoundMode(PARTICLE_BOUNDS_WRAP);
     dustDrift = std::make_unique<BaseParticleForce>();
-    dustDrift->setup(ofPoint(0, 0.01f, 0), ofRectangle(-100, -100, 840, 680));
+    dustDrift->setup(ofPoint(0, kDustFall, 0),
+                     ofRectangle(-kDustDriftMargin, -kDustDriftMargin, kCameraWidth + 2 * kDustDriftMargin,
+                                 kCameraHeight + 2 * kDustDriftMargin));
     dustSystem.addForce(dustDrift.get());
     // Motes start anywhere in the window's pixel range; those beyond the camera space wrap
     // into it during their first steps.
@@ -72,12 +90,12 @@ void testApp::draw() {
     backgroundFader->draw();
 
     // Camera space fills the window, stretched when the window is not 4:3.
-    glPushMatrix();
-    glScalef(static_cast<float>(ofGetWidth()) / kCameraWidth, static_cast<float>(ofGetHeight()) / kCameraHeight, 1);
+    ofPushMatrix();
+    ofScale(static_cast<float>(ofGetWidth()) / kCameraWidth, static_cast<float>(ofGetHeight()) / kCameraHeight, 1);
     dustSystem.draw();
     flakeSystem.draw();
     drawSilhouettes(camera);
-    glPopMatrix();
+    ofPopMatrix();
 
     drawWarmUpNotice(camera);
     if (debug) drawCameraDebugView(camera);

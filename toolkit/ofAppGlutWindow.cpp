@@ -1,6 +1,7 @@
 #include "ofAppGlutWindow.h"
 
 #include "ofBaseApp.h"
+#include "ofGraphics.h"
 #include "ofGraphicsSetup.h"
 #include "ofLog.h"
 #include "ofMath.h"
@@ -110,6 +111,8 @@ void onPassiveMotion(int x, int y) { instance->mouseMotion(x, y, false); }
 // Runs while the window still exists and its context is current, so the exit handlers can
 // release textures properly.
 void onClose() { requestProcessExit(); }
+
+bool glxContextIsCurrent() { return glXGetCurrentContext() != nullptr; }
 }  // namespace
 
 ofAppGlutWindow::ofAppGlutWindow() = default;
@@ -121,6 +124,7 @@ ofAppGlutWindow::~ofAppGlutWindow() {
 void ofAppGlutWindow::setupOpenGL(int width, int height, int screenMode) {
     requireDisplay();
     instance = this;
+    ofSetGLContextCheck(glxContextIsCurrent);
 
     int argc = 1;
     char name[] = "openframeworks";
@@ -157,7 +161,6 @@ void ofAppGlutWindow::attachApp(ofBaseApp* application) {
     glutSpecialFunc(onSpecialDown);
     glutSpecialUpFunc(onSpecialUp);
     glutReshapeFunc(onReshape);
-    framesSinceResize = 0;
     glutCloseFunc(onClose);
     static bool exitNoted = false;
     if (!exitNoted) exitNoted = std::atexit(noteProcessExiting) == 0;
@@ -193,7 +196,6 @@ void ofAppGlutWindow::displayTurn() {
     if (app) app->draw();
     ofEndCircleRun();
     glutSwapBuffers();
-    ++framesSinceResize;
     ++frameCount;
 }
 
@@ -214,7 +216,6 @@ void ofAppGlutWindow::reshape(int width, int height) {
     reportedWidth = width;
     reportedHeight = height;
     if (app) app->windowResized(width, height);
-    framesSinceResize = 0;
 }
 
 void ofAppGlutWindow::keyDown(int key) {
@@ -279,4 +280,22 @@ void ofAppGlutWindow::hideCursor() {
 
 void ofAppGlutWindow::setFrameRate(float targetRate) {
     timing.setTargetRate(targetRate);
+}
+
+// The font is GLUT's, so the text is drawn here, beside the rest of GLUT.
+void ofDrawBitmapString(const std::string& text, float x, float y) {
+    // 8x13 glyphs drawn upwards from the raster position, so (x, y) is the first line's
+    // baseline; each newline moves one line down.
+    ofEndCircleRun();
+    const float lineHeight = 13;
+    float lineY = y;
+    glRasterPos2f(x, lineY);
+    for (char c : text) {
+        if (c == '\n') {
+            lineY += lineHeight;
+            glRasterPos2f(x, lineY);
+            continue;
+        }
+        glutBitmapCharacter(GLUT_BITMAP_8_BY_13, static_cast<unsigned char>(c));
+    }
 }

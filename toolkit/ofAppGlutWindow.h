@@ -5,7 +5,8 @@
 // one) stencil; the idle turn (limiter, measured rate, update) and the display turn (pending
 // full-screen switch, clear, screen set-up, draw, swap); keys (special keys as code + 256;
 // Escape ends the process); pointer events once a frame has been drawn; a window close ends
-// the process through the exit handlers with code 0.
+// the process through the exit handlers with code 0; text in GLUT's 8x13 bitmap font
+// (ofDrawBitmapString); the GL context check the drawing layer asks.
 // Limits: only one instance may set up a window; game mode is not supported.
 
 #include "ofAppBaseWindow.h"
@@ -57,7 +58,6 @@ private:
     ofBaseApp* app = nullptr;
     ofFrameTiming timing;
     int frameCount = 0;
-    int framesSinceResize = 0;
     int windowMode = OF_WINDOW;
     bool modeChangePending = true;
     int requestedWidth = 0, requestedHeight = 0;

@@ -1,9 +1,10 @@
 #include "ofGraphics.h"
+#include "ofGLTexture.h"
 #include "ofGraphicsSetup.h"
 #include "ofLog.h"
+#include "ofMath.h"
 
 #include <GL/glu.h>
-#include <GL/freeglut.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,8 @@
 // coverage disc in a texture): under a software renderer that is about three times cheaper
 // than a triangle fan per disc. Switching texturing on and off around every disc would make
 // GL flush each one on its own, which costs as much again, so a run of discs keeps the
-// state on until the next other drawing call (ofEndCircleRun).
+// state on until the next other drawing call (ofEndCircleRun). GL is reached only through
+// the toolkit, so the toolkit's own flags say what state GL is in.
 
 namespace {
 float background[4] = {200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f};
@@ -72,31 +74,15 @@ void makeDiscTexture() {
             coverage[y * discTextureSize + x] = static_cast<GLubyte>(255 * inside / (samples * samples));
         }
     }
-    glGenTextures(1, &discTexture);
-    glBindTexture(GL_TEXTURE_2D, discTexture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, discTextureSize, discTextureSize, 0, GL_ALPHA,
-                 GL_UNSIGNED_BYTE, coverage.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    discTexture = ofUploadTexture(discTextureSize, discTextureSize, ofTexelLayout::Alpha, coverage.data());
 }
 
+// Texturing on, the disc texture bound and the alpha test on: a run of discs is going.
 bool circleRunOn = false;
-
-// Checked against GL as well, in case code outside the toolkit changed texturing.
-bool circleStateInPlace() {
-    if (!circleRunOn || !glIsEnabled(GL_TEXTURE_2D) || !glIsEnabled(GL_ALPHA_TEST)) return false;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    return static_cast<GLuint>(bound) == discTexture;
-}
 
 void beginCircleRun() {
     flushPendingClear();
-    if (circleStateInPlace()) return;
+    if (circleRunOn) return;
     if (discTexture == 0) makeDiscTexture();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, discTexture);
@@ -106,29 +92,16 @@ void beginCircleRun() {
     circleRunOn = true;
 }
 
-void endCircleRunState() {
-    if (!circleRunOn) return;
-    circleRunOn = false;
-    glDisable(GL_ALPHA_TEST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-}
-
 void drawFilledDisc(float x, float y, float radius) {
     beginCircleRun();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0); glVertex2f(x - radius, y - radius);
-    glTexCoord2f(1, 0); glVertex2f(x + radius, y - radius);
-    glTexCoord2f(1, 1); glVertex2f(x + radius, y + radius);
-    glTexCoord2f(0, 1); glVertex2f(x - radius, y + radius);
-    glEnd();
+    ofDrawTexturedQuad(x - radius, y - radius, x + radius, y + radius);
 }
 
 void drawCircleOutline(float x, float y, float radius) {
     const int segments = radius < 20 ? 20 : static_cast<int>(radius);
     glBegin(GL_LINE_LOOP);
     for (int i = 0; i < segments; ++i) {
-        double angle = 2 * M_PI * i / segments;
+        double angle = 2 * OF_PI * i / segments;
         glVertex2d(x + radius * std::cos(angle), y + radius * std::sin(angle));
     }
     glEnd();
@@ -275,7 +248,21 @@ bool coversViewport(float x, float y, float w, float h) {
     return x <= 0 && y <= 0 && x + w >= frame.width && y + h >= frame.height &&
            sameMatrix(GL_MODELVIEW_MATRIX, frame.modelview) && sameMatrix(GL_PROJECTION_MATRIX, frame.projection);
 }
+
+// Asked of the window that made the context; none before a window has set one up.
+bool (*glContextCheck)() = nullptr;
 }  // namespace
+
+void ofEndCircleRunState() {
+    if (!circleRunOn) return;
+    circleRunOn = false;
+    glDisable(GL_ALPHA_TEST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void ofSetGLContextCheck(bool (*isCurrent)()) { glContextCheck = isCurrent; }
+bool ofGLContextIsCurrent() { return glContextCheck != nullptr && glContextCheck(); }
 
 bool ofSetStencilFill(bool wanted) {
     stencilFillWanted = -1;
@@ -285,7 +272,7 @@ bool ofSetStencilFill(bool wanted) {
 }
 
 bool ofBeginPictureDraw(float x, float y, float w, float h, bool pictureOpaque) {
-    endCircleRunState();
+    ofEndCircleRunState();
     bool unblended = false;
     if (pictureOpaque) {
         GLfloat colour[4];
@@ -305,7 +292,7 @@ bool ofBeginPictureDraw(float x, float y, float w, float h, bool pictureOpaque) 
 
 void ofEndCircleRun() {
     flushPendingClear();
-    endCircleRunState();
+    ofEndCircleRunState();
 }
 
 void ofSetupGraphicDefaults() {
@@ -343,7 +330,7 @@ void ofBeginFrame(int width, int height, bool viewportIsWholeWindow) {
 }
 
 void ofSetupScreen(int width, int height) {
-    const double halfFov = 30.0 * M_PI / 180.0;
+    const double halfFov = 30.0 * OF_PI / 180.0;
     double w = width;
     double h = height < 1 ? 1 : height;
     double dist = (h / 2) / std::tan(halfFov);
@@ -427,19 +414,11 @@ void ofEndShape(bool close) {
     shapeVertices.clear();
 }
 
-void ofDrawBitmapString(const std::string& text, float x, float y) {
-    // 8x13 glyphs drawn upwards from the raster position, so (x, y) is the first line's
-    // baseline; each newline moves one line down.
-    ofEndCircleRun();
-    const float lineHeight = 13;
-    float lineY = y;
-    glRasterPos2f(x, lineY);
-    for (char c : text) {
-        if (c == '\n') {
-            lineY += lineHeight;
-            glRasterPos2f(x, lineY);
-            continue;
-        }
-        glutBitmapCharacter(GLUT_BITMAP_8_BY_13, static_cast<unsigned char>(c));
-    }
-}
+// Matrix calls leave texturing alone, so a run of discs goes on through them.
+void ofPushMatrix() { glPushMatrix(); }
+void ofPopMatrix() { glPopMatrix(); }
+void ofTranslate(float x, float y, float z) { glTranslatef(x, y, z); }
+void ofRotate(float degrees, float axisX, float axisY, float axisZ) { glRotatef(degrees, axisX, axisY, axisZ); }
+void ofScale(float x, float y, float z) { glScalef(x, y, z); }
+
+void ofSetLineWidth(float width) { glLineWidth(width); }

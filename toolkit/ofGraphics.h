@@ -25,4 +25,18 @@ void ofBeginShape();
 void ofVertex(float x, float y);
 void ofEndShape(bool close = true);
 
+// GLUT's 8x13 bitmap font, so it is drawn by the window part of the toolkit.
 void ofDrawBitmapString(const std::string& text, float x, float y);
+
+// The current transform, as a stack. Each call is one fixed-function matrix call on the
+// model-view matrix; none of them ends a run of discs.
+void ofPushMatrix();
+void ofPopMatrix();
+void ofTranslate(float x, float y, float z = 0);
+// Degrees about the axis, right-handed as in GL: with the screen's y down, a positive angle
+// about z turns clockwise on screen.
+void ofRotate(float degrees, float axisX = 0, float axisY = 0, float axisZ = 1);
+void ofScale(float x, float y, float z = 1);
+
+void ofSetLineWidth(float width);   // pixels, for outlines
+

@@ -21,10 +21,9 @@ void ofBeginFrame(int width, int height, bool viewportIsWholeWindow);
 void ofSetupScreen(int width, int height);
 
 // Filled circles leave their texture state on so that runs of them reach GL as one batch.
-// Every other drawing call of the toolkit ends the run first (toolkit code that draws with
-// raw GL calls this before drawing); the frame loop ends it after each draw. It also carries
-// out a clear that is still waiting, so code that reads the frame back with raw GL calls it
-// first too.
+// Every other drawing call of the toolkit ends the run first; the frame loop ends it after
+// each draw. It also carries out a clear that is still waiting. Code that uses GL directly
+// (the window's bitmap font; tests reading the frame back) calls it first.
 void ofEndCircleRun();
 
 // A picture's draw begins here, for a quad over (x, y, w, h) in the current transform:
@@ -37,3 +36,9 @@ bool ofBeginPictureDraw(float x, float y, float w, float h, bool pictureOpaque);
 // tessellator, with one warning line); false forces the tessellator, for comparing the two.
 // Returns whether the stencil is used from now on.
 bool ofSetStencilFill(bool wanted);
+
+// Whether a GL context is current on the calling thread. Only the window knows (it made the
+// context), so it hands the drawing layer its check when it sets up; until then there is no
+// context and this is false.
+void ofSetGLContextCheck(bool (*isCurrent)());
+bool ofGLContextIsCurrent();

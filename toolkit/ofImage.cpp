@@ -1,13 +1,12 @@
 #include "ofImage.h"
 
+#include "ofGLTexture.h"
 #include "ofGraphicsSetup.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 #include "ofWindowServices.h"
 
 #include <FreeImage.h>
-#include <GL/gl.h>
-#include <GL/glx.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -100,10 +99,6 @@ void copyOut(FIBITMAP* bitmap, bool swapRedBlue, std::vector<unsigned char>& out
     }
 }
 
-bool glContextIsCurrent() {
-    return glXGetCurrentContext() != nullptr;
-}
-
 // Both sides by the same scale, rounded, at least 1 pixel.
 ofImageSize scaledTo(int width, int height, double scale) {
     auto side = [&](int length) { return std::max(1, static_cast<int>(std::lround(length * scale))); };
@@ -134,10 +129,7 @@ ofImageSize ofImageSizeOnLoad(int width, int height, int screenWidth, int screen
 }
 
 int ofGetMaxTextureSize() {
-    if (!glContextIsCurrent()) return 0;
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    return size;
+    return ofGLContextIsCurrent() ? ofQueryMaxTextureSize() : 0;
 }
 
 ofImage::ofImage() = default;
@@ -337,19 +329,8 @@ void ofImage::draw(float x, float y, float w, float h) {
     if (textureId == 0) return;
     // Blending an opaque fragment at full alpha gives the fragment itself: skipping it saves
     // reading the frame back under the picture, most of a whole-window picture's cost.
-    bool unblended = ofBeginPictureDraw(x, y, w, h, isOpaque()) && glIsEnabled(GL_BLEND);
-    if (unblended) glDisable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, textureId);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0); glVertex2f(x, y);
-    glTexCoord2f(1, 0); glVertex2f(x + w, y);
-    glTexCoord2f(1, 1); glVertex2f(x + w, y + h);
-    glTexCoord2f(0, 1); glVertex2f(x, y + h);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
-    if (unblended) glEnable(GL_BLEND);
+    bool blendingChangesNothing = ofBeginPictureDraw(x, y, w, h, isOpaque());
+    ofDrawTexture(textureId, x, y, x + w, y + h, blendingChangesNothing);
 }
 
 namespace {
@@ -405,21 +386,14 @@ void ofImage::draw(float x, float y) {
 
 void ofImage::uploadTexture() {
     releaseTexture();
-    if (!isAllocated() || !glContextIsCurrent()) return;
-    GLenum format = type == OF_IMAGE_GRAYSCALE ? GL_LUMINANCE : (type == OF_IMAGE_COLOR ? GL_RGB : GL_RGBA);
-    glGenTextures(1, &textureId);
-    glBindTexture(GL_TEXTURE_2D, textureId);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!isAllocated() || !ofGLContextIsCurrent()) return;
+    ofTexelLayout layout = type == OF_IMAGE_GRAYSCALE ? ofTexelLayout::Grey
+                           : type == OF_IMAGE_COLOR   ? ofTexelLayout::Rgb
+                                                      : ofTexelLayout::Rgba;
+    textureId = ofUploadTexture(width, height, layout, pixels.data());
 }
 
 void ofImage::releaseTexture() {
-    if (textureId != 0 && glContextIsCurrent()) glDeleteTextures(1, &textureId);
+    if (textureId != 0 && ofGLContextIsCurrent()) ofDeleteTexture(textureId);
     textureId = 0;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Everything the application uses from the toolkit.
-
-#include <GL/gl.h>
+// Everything the application uses from the toolkit. No GL: the toolkit is the only code
+// that calls it.
 
 #include "ofAppBaseWindow.h"
 #include "ofAppRunner.h"

@@ -4,6 +4,9 @@
 // All random draws go through the C library generator, seeded once per run, so the order of
 // draws decides which value goes where.
 
+// The one value of pi in the program.
+constexpr double OF_PI = 3.14159265358979323846;
+
 void ofSeedRandom(unsigned int seed);   // srand(seed)
 void ofSeedRandomFromClock();           // srand(millisecond tick count); done once by ofRunApp
 

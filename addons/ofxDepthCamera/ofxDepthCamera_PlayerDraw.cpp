@@ -1,7 +1,5 @@
 // The base player's debug drawing: the mask as a thumbnail with its outline, bounding box
 // and the user's id at the centre of mass.
-#include <GL/gl.h>
-
 #include "ofGraphics.h"
 #include "ofUtils.h"
 #include "ofxCvGrayscaleImage.h"
@@ -10,9 +8,9 @@
 void ofxDepthCamera_Player::draw(int x, int y, int w, int h) {
     if (!grayImage) return;
     ofSetColor(255, 255, 255);
-    glPushMatrix();
-    glTranslatef(static_cast<float>(x), static_cast<float>(y), 0);
-    glScalef(static_cast<float>(w) / width, static_cast<float>(h) / height, 1);
+    ofPushMatrix();
+    ofTranslate(static_cast<float>(x), static_cast<float>(y), 0);
+    ofScale(static_cast<float>(w) / width, static_cast<float>(h) / height, 1);
     grayImage->draw(0, 0);
     if (found) {
         ofNoFill();
@@ -27,5 +25,5 @@ void ofxDepthCamera_Player::draw(int x, int y, int w, int h) {
         ofSetColor(0, 0, 0);
         ofDrawBitmapString(ofToString(id), centerOfMass.x, centerOfMass.y);
     }
-    glPopMatrix();
+    ofPopMatrix();
 }

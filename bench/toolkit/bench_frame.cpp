@@ -99,12 +99,12 @@ int main() {
     };
     auto drawFlakes = [&] {
         for (const Flake& f : flakes) {
-            glPushMatrix();
-            glTranslatef(f.x, f.y, 0);
-            glRotatef(f.angle, 0, 0, 1);
+            ofPushMatrix();
+            ofTranslate(f.x, f.y, 0);
+            ofRotate(f.angle, 0, 0, 1);
             ofSetColor(255, 255, 255, f.alpha);
             flake.draw(-f.radius, -f.radius, 2 * f.radius, 2 * f.radius);
-            glPopMatrix();
+            ofPopMatrix();
         }
     };
     app.scene = drawBackground;

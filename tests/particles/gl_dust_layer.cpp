@@ -7,6 +7,8 @@
 #include "ofMain.h"
 #include "testApp.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

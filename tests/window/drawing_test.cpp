@@ -3,6 +3,8 @@
 #include "gl_window.h"
 #include "ofMain.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 
 namespace {
@@ -113,6 +115,22 @@ TEST_F(Drawing, CirclesLeaveNoTextureToWhatFollows) {
     EXPECT_FALSE(texturedAtNextFrame);
 }
 
+TEST_F(Drawing, DiscsAfterAPictureUploadedAmongThemStayRound) {
+    // An upload binds another texture in the middle of a run of discs.
+    ofImage picture;
+    Frame frame = drawFrame([&] {
+        ofSetColor(0, 255, 0);
+        ofCircle(100, 300, 20);
+        const unsigned char red[] = {255, 0, 0};
+        picture.setFromPixels(red, 1, 1, OF_IMAGE_COLOR);
+        ofCircle(200, 300, 20);
+    });
+    for (int cx : {100, 200}) {
+        EXPECT_TRUE(looksLike(frame.at(cx, 300), {0, 255, 0})) << cx;
+        EXPECT_TRUE(looksLike(frame.at(cx - 18, 300 - 18), grey)) << cx;   // a corner of the quad
+    }
+}
+
 TEST_F(Drawing, CircleWithoutFillIsOnlyItsOutline) {
     Frame frame = drawFrame([] {
         ofNoFill();
@@ -163,6 +181,49 @@ TEST_F(Drawing, FillModeIsReadWhenTheShapeEnds) {
     for (int x = 97; x <= 103; ++x) edge += looksLike(frame.at(x, 150), {0, 0, 255}, 40) ? 1 : 0;
     EXPECT_GE(edge, 1);
     EXPECT_FALSE(ofGetFill());
+}
+
+TEST_F(Drawing, TransformsComposeAndPopBack) {
+    Frame frame = drawFrame([] {
+        ofSetColor(255, 0, 0);
+        ofPushMatrix();
+        ofTranslate(200, 100);
+        ofScale(2, 3);
+        ofRect(0, 0, 10, 10);   // lands on 200..220 by 100..130
+        ofPushMatrix();
+        ofSetColor(0, 0, 255);
+        ofTranslate(150, 100);   // in the scaled units: 500, 400
+        ofScale(0.5f, 1 / 3.0f);
+        ofRotate(90);   // about z; with y down the rectangle turns clockwise, to hang down
+        ofRect(0, 0, 40, 10);   // lands on 490..500 by 400..440
+        ofPopMatrix();
+        ofPopMatrix();
+        ofSetColor(0, 255, 0);
+        ofRect(0, 0, 5, 5);   // the transform is the screen's again
+    });
+    EXPECT_TRUE(looksLike(frame.at(201, 101), {255, 0, 0}));
+    EXPECT_TRUE(looksLike(frame.at(218, 128), {255, 0, 0}));
+    EXPECT_TRUE(looksLike(frame.at(222, 132), grey));
+    EXPECT_TRUE(looksLike(frame.at(495, 435), {0, 0, 255}));
+    EXPECT_TRUE(looksLike(frame.at(535, 405), grey));
+    EXPECT_TRUE(looksLike(frame.at(485, 405), grey));
+    EXPECT_TRUE(looksLike(frame.at(2, 2), {0, 255, 0}));
+}
+
+TEST_F(Drawing, LineWidthWidensOutlines) {
+    for (float width : {1.0f, 3.0f}) {
+        Frame frame = drawFrame([&] {
+            ofNoFill();
+            ofSetColor(255, 0, 0);
+            ofSetLineWidth(width);
+            ofRect(600.5f, 200.5f, 100, 100);
+            ofSetLineWidth(1);
+            ofFill();
+        });
+        int across = 0;
+        for (int x = 590; x < 610; ++x) across += looksLike(frame.at(x, 250), {255, 0, 0}) ? 1 : 0;
+        EXPECT_EQ(across, static_cast<int>(width)) << width;
+    }
 }
 
 TEST_F(Drawing, BitmapStringIsDrawnUpFromItsAnchor) {

@@ -3,6 +3,7 @@
 #include "ofGraphicsSetup.h"
 #include "ofMain.h"
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "ofAppGlutWindow.h"
 #include "ofMain.h"
 
+#include <GL/gl.h>
 #include <unistd.h>
 
 #include <cstdarg>
