@@ -159,7 +159,7 @@ ofImage& ofImage::operator=(const ofImage& other) {
 
 ofImage::ofImage(ofImage&& other) noexcept
     : width(other.width), height(other.height), bpp(other.bpp), type(other.type),
-      pixels(std::move(other.pixels)), textureId(other.textureId) {
+      pixels(std::move(other.pixels)), opaque(other.opaque), textureId(other.textureId) {
     other.textureId = 0;
     other.clear();
 }
@@ -172,6 +172,7 @@ ofImage& ofImage::operator=(ofImage&& other) noexcept {
     bpp = other.bpp;
     type = other.type;
     pixels = std::move(other.pixels);
+    opaque = other.opaque;
     textureId = other.textureId;
     other.textureId = 0;
     other.clear();

@@ -311,4 +311,33 @@ TEST_F(ImageLoading, MovingTakesThePictureAndLeavesTheSourceEmpty) {
     EXPECT_EQ(pixelsOf(assigned), colourRgb);
     EXPECT_FALSE(moved.isAllocated());
 }
+
+// Whether a picture is opaque decides whether it is drawn blended and whether the picture under
+// it is drawn at all; pictures reach the scene's lists by copies and moves.
+TEST(ImageOpacity, TravelsWithThePictureThroughCopiesAndMoves) {
+    const unsigned char opaquePixel[] = {9, 8, 7, 255}, seeThroughPixel[] = {9, 8, 7, 128};
+    for (const unsigned char* pixel : {opaquePixel, seeThroughPixel}) {
+        ofImage source;
+        source.setFromPixels(pixel, 1, 1, OF_IMAGE_COLOR_ALPHA);
+        bool expected = pixel[3] == 255;
+        SCOPED_TRACE(expected ? "opaque" : "see-through");
+        ASSERT_EQ(source.isOpaque(), expected);
+        ofImage copied(source);
+        EXPECT_EQ(copied.isOpaque(), expected);
+        ofImage copyAssigned;
+        copyAssigned = source;
+        EXPECT_EQ(copyAssigned.isOpaque(), expected);
+        ofImage moved(std::move(copied));
+        EXPECT_EQ(moved.isOpaque(), expected);
+        EXPECT_FALSE(copied.isOpaque());
+        ofImage moveAssigned;
+        moveAssigned = std::move(moved);
+        EXPECT_EQ(moveAssigned.isOpaque(), expected);
+        std::vector<ofImage> list;
+        list.push_back(std::move(moveAssigned));
+        list.emplace_back();   // grows the list: the first picture moves again
+        list.emplace_back();
+        EXPECT_EQ(list.front().isOpaque(), expected);
+    }
+}
 }  // namespace
