@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Geometry.h"
 
@@ -23,5 +24,29 @@ uint16_t readingLoss(Rgb colour, bool glass, float cosIncidence);
 // is hit); loss: readingLoss() per pixel. depth: the sensor's reading in mm, 0 = none.
 // `frame` and `seed` pick the noise.
 void senseDepth(const float* trueZ, const uint16_t* loss, uint16_t* depth, int frame, unsigned seed);
+
+// Columns [x0, x1) of one row; empty when x0 >= x1.
+struct Span {
+    int x0 = 0, x1 = 0;
+};
+
+// The same sensor over a scene that is mostly one static picture: what depends only on the
+// true scene (disparity, shadows, ragged edges) is worked out once for the static picture, and
+// a frame works it out again only where its scene differs. Gives exactly senseDepth()'s values.
+class StaticSensor {
+public:
+    // The static picture, as for senseDepth().
+    StaticSensor(const float* trueZ);
+
+    // trueZ and loss as for senseDepth(), equal to the static picture's outside `changed`
+    // (kHeight spans, one per row).
+    void sense(const float* trueZ, const uint16_t* loss, const Span* changed, uint16_t* depth, int frame,
+               unsigned seed) const;
+
+private:
+    std::vector<float> disparity_;     // true disparity, pixels
+    std::vector<uint8_t> flags_;       // per pixel: never read, on a ragged edge
+    std::vector<float> leftmostAfter_; // per row, kWidth + 1: the shadow scan's state after column x
+};
 
 }  // namespace vroom
