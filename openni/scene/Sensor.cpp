@@ -291,19 +291,6 @@ void senseRowFast(int y, const float* disparity, const uint16_t* loss, const uin
 
 }  // namespace
 
-uint16_t readingLoss(Rgb colour, bool glass, float cosIncidence) {
-    float loss = 0.002f;
-    if (glass) {
-        loss = 0.33f;
-    } else if (0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b < 64) {
-        loss = 0.04f;  // dark fabric, hair, shoes: little of the pattern comes back
-    }
-    constexpr float kGrazing = 0.2f;  // below this cosine the pattern smears
-    const float c = std::fabs(cosIncidence);
-    if (c < kGrazing) loss += 0.25f * (1 - c / kGrazing) * (1 - c / kGrazing);
-    return static_cast<uint16_t>(std::min(65535.0f, loss * 65536));
-}
-
 void senseDepth(const float* trueZ, const uint16_t* loss, uint16_t* depth, int frame, unsigned seed) {
     const float fb = focalBaseline();
     const FrameNoise noise(frame, seed);

@@ -5,6 +5,8 @@
 // the working range.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +20,18 @@ constexpr int kDeadColumns = 3;    // rightmost columns of the unmirrored pictur
 // Chance out of 65536 that a surface of this colour, seen at this cosine between the ray and
 // the surface normal, gives no reading in a frame: about 0.2 % for ordinary surfaces, 4 % for
 // dark fabric, a third for glass, up to a quarter more at grazing angles.
-uint16_t readingLoss(Rgb colour, bool glass, float cosIncidence);
+inline uint16_t readingLoss(Rgb colour, bool glass, float cosIncidence) {
+    float loss = 0.002f;
+    if (glass) {
+        loss = 0.33f;
+    } else if (0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b < 64) {
+        loss = 0.04f;  // dark fabric, hair, shoes: little of the pattern comes back
+    }
+    constexpr float kGrazing = 0.2f;  // below this cosine the pattern smears
+    const float c = std::fabs(cosIncidence);
+    if (c < kGrazing) loss += 0.25f * (1 - c / kGrazing) * (1 - c / kGrazing);
+    return static_cast<uint16_t>(std::min(65535.0f, loss * 65536));
+}
 
 // trueZ: kWidth*kHeight distances along the optical axis in mm (a huge value where nothing
 // is hit); loss: readingLoss() per pixel. depth: the sensor's reading in mm, 0 = none.

@@ -23,7 +23,7 @@ constexpr float kDoorLeft = 1200, kDoorRight = 2100, kDoorTop = 1100;
 // Light from the upper left, slightly in front of the scene.
 const Vec3 kLight = normalized(Vec3{-0.35f, 0.6f, -0.72f});
 
-Rgb shade(Rgb c, Vec3 normal) {
+[[gnu::always_inline]] inline Rgb shade(Rgb c, Vec3 normal) {
     const float light = 0.45f + 0.55f * std::max(0.0f, dot(normal, kLight));
     return {static_cast<uint8_t>(std::min(255.0f, c.r * light)), static_cast<uint8_t>(std::min(255.0f, c.g * light)),
             static_cast<uint8_t>(std::min(255.0f, c.b * light))};
@@ -158,11 +158,11 @@ PixelRect project(const Solid& s) {
     return r;
 }
 
-// Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel and
-// which one it is (`surface`, when `which` is not null).
+// Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel.
+// `loss` and `rgb` may be null where only the true scene matters.
 template <class Prepared>
-void drawSolid(const Prepared& solid, const PixelRect& r, uint8_t person, uint16_t surface, float* z, uint8_t* id,
-               uint16_t* which) {
+void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass, uint8_t person, float* z,
+               uint8_t* id, uint16_t* loss, uint8_t* rgb) {
     const Vec3* dirs = room().dir.data();
     for (int y = r.y0; y < r.y1; ++y) {
         for (int x = r.x0; x < r.x1; ++x) {
@@ -174,23 +174,6 @@ void drawSolid(const Prepared& solid, const PixelRect& r, uint8_t person, uint16
             if (depth >= z[i]) continue;
             z[i] = depth;
             id[i] = person;
-            if (which) which[i] = surface;
-        }
-    }
-}
-
-// The chance of a lost reading and the colour where `surface` ended up nearest: worked out
-// once per pixel shown rather than for every surface drawn over it. `loss` or `rgb` may be null.
-template <class Prepared>
-void finishSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass, uint16_t surface,
-                 const uint16_t* which, uint16_t* loss, uint8_t* rgb) {
-    const Vec3* dirs = room().dir.data();
-    for (int y = r.y0; y < r.y1; ++y) {
-        for (int x = r.x0; x < r.x1; ++x) {
-            const int i = y * kWidth + x;
-            if (which[i] != surface) continue;
-            Vec3 normal;
-            solid.hit(dirs[i], normal);
             if (loss) loss[i] = readingLoss(colour, glass, dot(normal, dirs[i]));
             if (rgb) {
                 const Rgb lit = shade(colour, normal);
@@ -209,9 +192,9 @@ void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_
         const PixelRect r = project(s);
         if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
         if (s.kind == Solid::Capsule) {
-            drawSolid(PreparedCapsule(s), r, person, 0, z, id, nullptr);
+            drawSolid(PreparedCapsule(s), r, s.colour, false, person, z, id, nullptr, nullptr);
         } else {
-            drawSolid(PreparedEllipsoid(s), r, person, 0, z, id, nullptr);
+            drawSolid(PreparedEllipsoid(s), r, s.colour, false, person, z, id, nullptr, nullptr);
         }
     }
 }
@@ -270,7 +253,6 @@ struct Scratch {
     std::vector<float> z = room().z;
     std::vector<uint8_t> id = std::vector<uint8_t>(kPixels);
     std::vector<uint16_t> loss = room().loss;
-    std::vector<uint16_t> surface = std::vector<uint16_t>(kPixels);  // 1 + index in `drawn`; 0 the room
     std::array<Span, kHeight> changed{};
     std::vector<uint16_t> depth = std::vector<uint16_t>(kPixels);
     std::vector<Box> props;
@@ -322,7 +304,6 @@ static void clearChanges(Scratch& s) {
         std::memcpy(&s.z[from], &r.z[from], n * sizeof(float));
         std::memcpy(&s.loss[from], &r.loss[from], n * sizeof(uint16_t));
         std::memset(&s.id[from], 0, n);
-        std::memset(&s.surface[from], 0, n * sizeof(uint16_t));
         span = {};
     }
 }
@@ -365,19 +346,9 @@ static void rasterise(Script script, int frame, Scratch& s, bool withLoss, uint8
             Span& span = s.changed[y];
             span = span.x0 < span.x1 ? Span{std::min(span.x0, r.x0), std::max(span.x1, r.x1)} : Span{r.x0, r.x1};
         }
-        withPrepared(surface, [&](const auto& prepared, Rgb, bool) {
-            drawSolid(prepared, r, surface.person, static_cast<uint16_t>(k + 1), s.z.data(), s.id.data(),
-                      s.surface.data());
-        });
-    }
-    if (!withLoss && !rgb) return;
-    for (size_t k = 0; k < s.drawn.size(); ++k) {
-        const Surface& surface = s.drawn[k];
-        const PixelRect& r = surface.rect;
-        if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
         withPrepared(surface, [&](const auto& prepared, Rgb colour, bool glass) {
-            finishSolid(prepared, r, colour, glass, static_cast<uint16_t>(k + 1), s.surface.data(),
-                        withLoss ? s.loss.data() : nullptr, rgb);
+            drawSolid(prepared, r, colour, glass, surface.person, s.z.data(), s.id.data(),
+                      withLoss ? s.loss.data() : nullptr, rgb);
         });
     }
 }
