@@ -139,13 +139,16 @@ int prepareRow(const float* z, int a, int b, const StaticRow* base, float fb, fl
     const int end = std::min(b + 1, kWidth);
     float leftmost = base ? base->leftmostAfter[b] : kNoShadowYet;
     if (leftmostAfter) leftmostAfter[kWidth] = leftmost;
+    for (int x = a; x < b; ++x) disparity[x] = fb / z[x];
     int scanned = 0;  // first column the scan reached
     for (int x = b - 1; x >= 0; --x) {
-        if (base && x < a && leftmost == base->leftmostAfter[x + 1]) {
-            scanned = x + 1;
-            break;
+        if (x < a) {
+            if (leftmost == base->leftmostAfter[x + 1]) {
+                scanned = x + 1;
+                break;
+            }
+            disparity[x] = base->disparity[x];
         }
-        disparity[x] = fb / z[x];
         const float projectorColumn = x - disparity[x];
         const bool shadowed = projectorColumn > leftmost + 0.05f;
         if (!shadowed && projectorColumn < leftmost) leftmost = projectorColumn;

@@ -37,12 +37,13 @@ Rgb hex(unsigned rgb) {
 // pixel, computed once.
 struct Room {
     std::vector<Vec3> dir;  // unit ray per pixel
+    std::vector<float> dirX, dirY, dirZ;  // the same, one array per axis for rows of rays at once
     std::vector<float> z;
     std::vector<uint8_t> rgb;
     std::vector<uint16_t> loss;
     std::unique_ptr<const StaticSensor> sensor;  // the sensor's view of the room alone
 
-    Room() : dir(kPixels), z(kPixels), rgb(kPixels * 3), loss(kPixels) {
+    Room() : dir(kPixels), dirX(kPixels), dirY(kPixels), dirZ(kPixels), z(kPixels), rgb(kPixels * 3), loss(kPixels) {
         const std::vector<Box> boxes = {
             makeBox({-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)),   // cabinet
             makeBox({-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)),      // sofa seat
@@ -68,6 +69,9 @@ struct Room {
                 const Vec3 d = normalized(Vec3{static_cast<float>((x - kWidth / 2) / kFocalPx),
                                                static_cast<float>((kHeight / 2 - y) / kFocalPx), 1.0f});
                 dir[i] = d;
+                dirX[i] = d.x;
+                dirY[i] = d.y;
+                dirZ[i] = d.z;
                 Vec3 normal;
                 Rgb colour;
                 bool glass = false;
@@ -160,20 +164,27 @@ PixelRect project(const Solid& s) {
 
 // Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel.
 // `loss` and `rgb` may be null where only the true scene matters.
+// The distances come a row at a time; the normal only where the solid is the nearest so far.
 template <class Prepared>
 void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass, uint8_t person, float* z,
                uint8_t* id, uint16_t* loss, uint8_t* rgb) {
-    const Vec3* dirs = room().dir.data();
+    const Room& all = room();
+    const Vec3* dirs = all.dir.data();
+    float distance[kWidth];
     for (int y = r.y0; y < r.y1; ++y) {
+        const int row = y * kWidth + r.x0;
+        solid.distances(&all.dirX[row], &all.dirY[row], &all.dirZ[row], r.x1 - r.x0, distance);
         for (int x = r.x0; x < r.x1; ++x) {
             const int i = y * kWidth + x;
-            Vec3 normal;
-            const float t = solid.hit(dirs[i], normal);
+            const float t = distance[x - r.x0];
             if (t <= 0) continue;
             const float depth = t * dirs[i].z;
             if (depth >= z[i]) continue;
             z[i] = depth;
             id[i] = person;
+            if (!loss && !rgb) continue;
+            Vec3 normal;
+            solid.hit(dirs[i], normal);
             if (loss) loss[i] = readingLoss(colour, glass, dot(normal, dirs[i]));
             if (rgb) {
                 const Rgb lit = shade(colour, normal);
@@ -203,6 +214,12 @@ void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_
 struct PreparedBox {
     const Box& box;
     float hit(Vec3 dir, Vec3& normal) const { return intersect(box, dir, normal); }
+    void distances(const float* x, const float* y, const float* z, int count, float* t) const {
+        for (int k = 0; k < count; ++k) {
+            Vec3 normal;
+            t[k] = hit({x[k], y[k], z[k]}, normal);
+        }
+    }
 };
 
 PixelRect project(const Box& box) {
