@@ -27,7 +27,7 @@ PreparedEllipsoid::PreparedEllipsoid(const Solid& s)
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
 bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
 }  // namespace

@@ -271,7 +271,7 @@ __attribute__((target("avx2"))) void senseRowAvx2(int y, const float* disparity,
 }
 
 bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
 #else
