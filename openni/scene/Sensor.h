@@ -49,7 +49,7 @@ struct Span {
 class StaticSensor {
 public:
     // The static picture, as for senseDepth().
-    StaticSensor(const float* trueZ);
+    explicit StaticSensor(const float* trueZ);
 
     // trueZ and loss as for senseDepth(), equal to the static picture's outside `changed`
     // (kHeight spans, one per row).

@@ -265,7 +265,7 @@ int wrap(int frameIndex, int loop) {
 }
 
 // A rendering thread's true scene. Between frames it holds the static room but for the spans
-// of each row the last frame drew over, so a frame puts back and ray-casts only those.
+// of each row the last frame drew over, so a frame puts back only those.
 struct Scratch {
     std::vector<float> z = room().z;
     std::vector<uint8_t> id = std::vector<uint8_t>(kPixels);
