@@ -51,8 +51,8 @@ public:
     // The static picture, as for senseDepth().
     explicit StaticSensor(const float* trueZ);
 
-    // trueZ and loss as for senseDepth(), equal to the static picture's outside `changed`
-    // (kHeight spans, one per row).
+    // As senseDepth(), with trueZ equal to the static picture's outside `changed` (kHeight
+    // spans, one per row). Measures eight pixels at a time where the processor has AVX2.
     void sense(const float* trueZ, const uint16_t* loss, const Span* changed, uint16_t* depth, int frame,
                unsigned seed) const;
 
