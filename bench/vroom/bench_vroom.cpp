@@ -3,6 +3,7 @@
 // tools render depth and ground truth.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "VirtualRoom.h"
@@ -26,6 +27,20 @@ void renderFrames(benchmark::State& state, bool rgb, bool truth) {
 void BM_DepthAndColour(benchmark::State& state) { renderFrames(state, true, false); }
 void BM_DepthAndTruth(benchmark::State& state) { renderFrames(state, false, true); }
 
+// The floor: writing a frame's depth and colour from a finished picture, nothing worked out.
+void BM_CopyFrame(benchmark::State& state) {
+    const std::vector<uint16_t> depthFrom(kPixels, 2500);
+    const std::vector<uint8_t> colourFrom(kPixels * 3, 128);
+    std::vector<uint16_t> depth(kPixels);
+    std::vector<uint8_t> colour(kPixels * 3);
+    for (auto _ : state) {
+        std::copy(depthFrom.begin(), depthFrom.end(), depth.begin());
+        std::copy(colourFrom.begin(), colourFrom.end(), colour.begin());
+        benchmark::DoNotOptimize(depth.data());
+        benchmark::DoNotOptimize(colour.data());
+    }
+}
+
 void BM_People(benchmark::State& state) {
     const vroom::VirtualRoom room;
     int frame = 0;
@@ -39,4 +54,5 @@ void BM_People(benchmark::State& state) {
 
 BENCHMARK(BM_DepthAndColour)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DepthAndTruth)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_People)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

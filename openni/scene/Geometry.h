@@ -53,9 +53,14 @@ inline Box makeBox(Vec3 lo, Vec3 hi, Rgb colour, bool glass = false) {
 // A solid made ready for many rays from the camera (the origin): what does not depend on the
 // ray is worked out once. hit() gives the distance along the unit ray `dir` to the near surface,
 // or a negative value on a miss, and the unit surface normal on a hit.
+//
+// distances() gives hit()'s distance for `count` rays at once, given as separate x, y and z
+// arrays, without the normals: the same values, worked out eight rays at a time where the
+// processor has AVX2.
 class PreparedCapsule {
 public:
     explicit PreparedCapsule(const Solid& s);
+    void distances(const float* x, const float* y, const float* z, int count, float* t) const;
     float hit(Vec3 dir, Vec3& normal) const {
         // The infinite cylinder first (a miss there misses the capsule), then the end spheres.
         const float bard = dot(ba_, dir);
@@ -96,6 +101,7 @@ private:
 class PreparedEllipsoid {
 public:
     explicit PreparedEllipsoid(const Solid& s);
+    void distances(const float* x, const float* y, const float* z, int count, float* t) const;
     float hit(Vec3 dir, Vec3& normal) const {
         const Vec3 d = toLocal(dir);
         const float qa = dot(d, d);

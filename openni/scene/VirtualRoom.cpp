@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "Choreography.h"
 #include "Figure.h"
@@ -21,7 +23,7 @@ constexpr float kDoorLeft = 1200, kDoorRight = 2100, kDoorTop = 1100;
 // Light from the upper left, slightly in front of the scene.
 const Vec3 kLight = normalized(Vec3{-0.35f, 0.6f, -0.72f});
 
-Rgb shade(Rgb c, Vec3 normal) {
+[[gnu::always_inline]] inline Rgb shade(Rgb c, Vec3 normal) {
     const float light = 0.45f + 0.55f * std::max(0.0f, dot(normal, kLight));
     return {static_cast<uint8_t>(std::min(255.0f, c.r * light)), static_cast<uint8_t>(std::min(255.0f, c.g * light)),
             static_cast<uint8_t>(std::min(255.0f, c.b * light))};
@@ -35,11 +37,13 @@ Rgb hex(unsigned rgb) {
 // pixel, computed once.
 struct Room {
     std::vector<Vec3> dir;  // unit ray per pixel
+    std::vector<float> dirX, dirY, dirZ;  // the same, one array per axis for rows of rays at once
     std::vector<float> z;
     std::vector<uint8_t> rgb;
     std::vector<uint16_t> loss;
+    std::unique_ptr<const StaticSensor> sensor;  // the sensor's view of the room alone
 
-    Room() : dir(kPixels), z(kPixels), rgb(kPixels * 3), loss(kPixels) {
+    Room() : dir(kPixels), dirX(kPixels), dirY(kPixels), dirZ(kPixels), z(kPixels), rgb(kPixels * 3), loss(kPixels) {
         const std::vector<Box> boxes = {
             makeBox({-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)),   // cabinet
             makeBox({-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)),      // sofa seat
@@ -65,6 +69,9 @@ struct Room {
                 const Vec3 d = normalized(Vec3{static_cast<float>((x - kWidth / 2) / kFocalPx),
                                                static_cast<float>((kHeight / 2 - y) / kFocalPx), 1.0f});
                 dir[i] = d;
+                dirX[i] = d.x;
+                dirY[i] = d.y;
+                dirZ[i] = d.z;
                 Vec3 normal;
                 Rgb colour;
                 bool glass = false;
@@ -77,6 +84,7 @@ struct Room {
                 rgb[3 * i + 2] = lit.b;
             }
         }
+        sensor = std::make_unique<const StaticSensor>(z.data());
     }
 
     static float traceRoom(Vec3 d, const std::vector<Box>& boxes, const Solid* lamp, Vec3& normal, Rgb& colour,
@@ -155,21 +163,28 @@ PixelRect project(const Solid& s) {
 }
 
 // Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel.
-// `loss` may be null where only the true scene matters.
+// `loss` and `rgb` may be null where only the true scene matters.
+// The distances come a row at a time; the normal only where the solid is the nearest so far.
 template <class Prepared>
 void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass, uint8_t person, float* z,
                uint8_t* id, uint16_t* loss, uint8_t* rgb) {
-    const Vec3* dirs = room().dir.data();
+    const Room& all = room();
+    const Vec3* dirs = all.dir.data();
+    float distance[kWidth];
     for (int y = r.y0; y < r.y1; ++y) {
+        const int row = y * kWidth + r.x0;
+        solid.distances(&all.dirX[row], &all.dirY[row], &all.dirZ[row], r.x1 - r.x0, distance);
         for (int x = r.x0; x < r.x1; ++x) {
             const int i = y * kWidth + x;
-            Vec3 normal;
-            const float t = solid.hit(dirs[i], normal);
+            const float t = distance[x - r.x0];
             if (t <= 0) continue;
             const float depth = t * dirs[i].z;
             if (depth >= z[i]) continue;
             z[i] = depth;
             id[i] = person;
+            if (!loss && !rgb) continue;
+            Vec3 normal;
+            solid.hit(dirs[i], normal);
             if (loss) loss[i] = readingLoss(colour, glass, dot(normal, dirs[i]));
             if (rgb) {
                 const Rgb lit = shade(colour, normal);
@@ -181,16 +196,16 @@ void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass
     }
 }
 
-// Draws solids into a depth buffer with ids (and colours when rgb is not null).
-void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id, uint16_t* loss, uint8_t* rgb) {
+// Draws solids into a depth buffer with ids only.
+void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id) {
     for (int k = 0; k < count; ++k) {
         const Solid& s = solids[k];
         const PixelRect r = project(s);
         if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
         if (s.kind == Solid::Capsule) {
-            drawSolid(PreparedCapsule(s), r, s.colour, false, person, z, id, loss, rgb);
+            drawSolid(PreparedCapsule(s), r, s.colour, false, person, z, id, nullptr, nullptr);
         } else {
-            drawSolid(PreparedEllipsoid(s), r, s.colour, false, person, z, id, loss, rgb);
+            drawSolid(PreparedEllipsoid(s), r, s.colour, false, person, z, id, nullptr, nullptr);
         }
     }
 }
@@ -199,6 +214,12 @@ void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_
 struct PreparedBox {
     const Box& box;
     float hit(Vec3 dir, Vec3& normal) const { return intersect(box, dir, normal); }
+    void distances(const float* x, const float* y, const float* z, int count, float* t) const {
+        for (int k = 0; k < count; ++k) {
+            Vec3 normal;
+            t[k] = hit({x[k], y[k], z[k]}, normal);
+        }
+    }
 };
 
 PixelRect project(const Box& box) {
@@ -219,11 +240,22 @@ PixelRect project(const Box& box) {
     return project(hull);
 }
 
-void drawBoxes(const std::vector<Box>& boxes, float* z, uint8_t* id, uint16_t* loss, uint8_t* rgb) {
-    for (const Box& box : boxes) {
-        const PixelRect r = project(box);
-        if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
-        drawSolid(PreparedBox{box}, r, box.colour, box.glass, 0, z, id, loss, rgb);
+// A solid or box a frame draws over the static room.
+struct Surface {
+    Solid solid;
+    const Box* box = nullptr;  // a box instead of the solid
+    uint8_t person = 0;
+    PixelRect rect;
+};
+
+template <class F>
+void withPrepared(const Surface& s, F&& f) {
+    if (s.box) {
+        f(PreparedBox{*s.box}, s.box->colour, s.box->glass);
+    } else if (s.solid.kind == Solid::Capsule) {
+        f(PreparedCapsule(s.solid), s.solid.colour, false);
+    } else {
+        f(PreparedEllipsoid(s.solid), s.solid.colour, false);
     }
 }
 
@@ -232,12 +264,16 @@ int wrap(int frameIndex, int loop) {
     return f < 0 ? f + loop : f;
 }
 
+// A rendering thread's true scene. Between frames it holds the static room but for the spans
+// of each row the last frame drew over, so a frame puts back only those.
 struct Scratch {
-    std::vector<float> z = std::vector<float>(kPixels);
+    std::vector<float> z = room().z;
     std::vector<uint8_t> id = std::vector<uint8_t>(kPixels);
-    std::vector<uint16_t> loss = std::vector<uint16_t>(kPixels);
+    std::vector<uint16_t> loss = room().loss;
+    std::array<Span, kHeight> changed{};
     std::vector<uint16_t> depth = std::vector<uint16_t>(kPixels);
     std::vector<Box> props;
+    std::vector<Surface> drawn;
 };
 
 Scratch& scratch() {
@@ -275,37 +311,73 @@ double VirtualRoom::focalLengthPixels() { return kFocalPx; }
 double VirtualRoom::horizontalFov() { return 2 * std::atan(kWidth / 2 / kFocalPx); }
 double VirtualRoom::verticalFov() { return 2 * std::atan(kHeight / 2 / kFocalPx); }
 
-// The true scene at a frame: distance, the person seen per pixel, and optionally the chance
-// of a lost reading and colour.
-static void rasterise(Script script, int frame, float* z, uint8_t* id, uint16_t* loss, uint8_t* rgb) {
+// Puts the static room back where the last frame drew.
+static void clearChanges(Scratch& s) {
     const Room& r = room();
-    std::copy(r.z.begin(), r.z.end(), z);
-    std::fill(id, id + kPixels, 0);
-    if (loss) std::copy(r.loss.begin(), r.loss.end(), loss);
-    if (rgb) std::copy(r.rgb.begin(), r.rgb.end(), rgb);
+    for (int y = 0; y < kHeight; ++y) {
+        Span& span = s.changed[y];
+        if (span.x0 >= span.x1) continue;
+        const int from = y * kWidth + span.x0, n = span.x1 - span.x0;
+        std::memcpy(&s.z[from], &r.z[from], n * sizeof(float));
+        std::memcpy(&s.loss[from], &r.loss[from], n * sizeof(uint16_t));
+        std::memset(&s.id[from], 0, n);
+        span = {};
+    }
+}
+
+// The true scene at a frame in the scratch: distance, the person seen per pixel, with
+// `withLoss` the chance of a lost reading, and the colour when rgb is not null.
+static void rasterise(Script script, int frame, Scratch& s, bool withLoss, uint8_t* rgb) {
+    clearChanges(s);
+    if (rgb) std::memcpy(rgb, room().rgb.data(), room().rgb.size());
     const choreography::Scene& scene = choreography::scene(script);
     const double seconds = static_cast<double>(frame) / kFps;
+    s.drawn.clear();
     if (!scene.props.empty()) {
-        std::vector<Box>& props = scratch().props;
-        choreography::propsAt(scene, seconds, props);
-        drawBoxes(props, z, id, loss, rgb);
+        choreography::propsAt(scene, seconds, s.props);
+        for (const Box& box : s.props) {
+            Surface surface;
+            surface.box = &box;
+            surface.rect = project(box);
+            s.drawn.push_back(surface);
+        }
     }
     std::array<Solid, kSolidsPerFigure> solids;
     for (int person = 1; person <= static_cast<int>(scene.cast.size()); ++person) {
         const std::optional<Pose> pose = choreography::poseAt(scene, person, seconds);
         if (!pose) continue;
         buildFigure(scene.cast[person - 1].build, *pose, solids.data());
-        drawSolids(solids.data(), kSolidsPerFigure, static_cast<uint8_t>(person), z, id, loss, rgb);
+        for (const Solid& solid : solids) {
+            Surface surface;
+            surface.solid = solid;
+            surface.person = static_cast<uint8_t>(person);
+            surface.rect = project(solid);
+            s.drawn.push_back(surface);
+        }
+    }
+    for (size_t k = 0; k < s.drawn.size(); ++k) {
+        const Surface& surface = s.drawn[k];
+        const PixelRect& r = surface.rect;
+        if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
+        for (int y = r.y0; y < r.y1; ++y) {
+            Span& span = s.changed[y];
+            span = span.x0 < span.x1 ? Span{std::min(span.x0, r.x0), std::max(span.x1, r.x1)} : Span{r.x0, r.x1};
+        }
+        withPrepared(surface, [&](const auto& prepared, Rgb colour, bool glass) {
+            drawSolid(prepared, r, colour, glass, surface.person, s.z.data(), s.id.data(),
+                      withLoss ? s.loss.data() : nullptr, rgb);
+        });
     }
 }
 
 void VirtualRoom::render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t* truth) const {
     Scratch& s = scratch();
-    rasterise(script_, wrap(frameIndex, loopFrames()), s.z.data(), s.id.data(), s.loss.data(), rgb);
-    if (!depth && !truth) return;
+    const bool sensed = depth || truth;
+    rasterise(script_, wrap(frameIndex, loopFrames()), s, sensed, rgb);
+    if (!sensed) return;
     uint16_t* d = depth ? depth : s.depth.data();
     // Noise follows the unwrapped index, so long runs over the loop never repeat exactly.
-    senseDepth(s.z.data(), s.loss.data(), d, frameIndex, seed_);
+    room().sensor->sense(s.z.data(), s.loss.data(), s.changed.data(), d, frameIndex, seed_);
     if (truth) {
         for (int i = 0; i < kPixels; ++i) truth[i] = d[i] ? s.id[i] : 0;
     }
@@ -317,7 +389,7 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
     if (scene.cast.empty()) return views;
     const int frame = wrap(frameIndex, loopFrames());
     Scratch& s = scratch();
-    rasterise(script_, frame, s.z.data(), s.id.data(), nullptr, nullptr);
+    rasterise(script_, frame, s, false, nullptr);
     std::array<int, 256> visible{};
     for (int i = 0; i < kPixels; ++i) ++visible[s.id[i]];
 
@@ -350,7 +422,7 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
                 std::fill(aloneZ.data() + y * kWidth + area.x0, aloneZ.data() + y * kWidth + area.x1, kNothing);
                 std::fill(aloneId.data() + y * kWidth + area.x0, aloneId.data() + y * kWidth + area.x1, 0);
             }
-            drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data(), nullptr, nullptr);
+            drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data());
             int alone = 0;
             bool touchesBorder = false;
             for (int y = area.y0; y < area.y1; ++y) {

@@ -1,0 +1,148 @@
+// The room's frames are pinned: the tracker's quality figures and its tuning rest on these exact
+// depth, colour and ground-truth values, so a faster renderer must give every bit back. The
+// digests below were recorded from the renderer before it drew only what changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VirtualRoom.h"
+
+namespace {
+
+using vroom::Script;
+constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+
+// Word-wise multiply-xorshift hash; enough to tell any changed value.
+uint64_t digest(const void* data, size_t bytes, uint64_t h = 0x9e3779b97f4a7c15ull) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < bytes; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, std::min<size_t>(8, bytes - i));
+        h = (h ^ word) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+struct FrameDigest {
+    uint64_t depth = 0, rgb = 0, truth = 0;
+    bool operator==(const FrameDigest& o) const { return depth == o.depth && rgb == o.rgb && truth == o.truth; }
+};
+
+FrameDigest renderDigest(const vroom::VirtualRoom& room, int frame, bool depth = true, bool rgb = true,
+                         bool truth = true) {
+    std::vector<uint16_t> d(kPixels, 0xeeee);
+    std::vector<uint8_t> c(kPixels * 3, 0xee), t(kPixels, 0xee);
+    room.render(frame, depth ? d.data() : nullptr, rgb ? c.data() : nullptr, truth ? t.data() : nullptr);
+    return {depth ? digest(d.data(), d.size() * 2) : 0, rgb ? digest(c.data(), c.size()) : 0,
+            truth ? digest(t.data(), t.size()) : 0};
+}
+
+uint64_t peopleDigest(const vroom::VirtualRoom& room, int frame) {
+    uint64_t h = 0;
+    for (const auto& v : room.people(frame)) {
+        const uint8_t bytes[] = {static_cast<uint8_t>(v.person), v.present, v.whollyVisible, v.stillSinceStart};
+        h = digest(bytes, sizeof bytes, h);
+    }
+    return h;
+}
+
+// Frames of one script sampled through its loop, and a few indices outside it (the noise
+// follows the unwrapped index), folded into one digest per output.
+struct Pin {
+    Script script;
+    unsigned seed;
+    uint64_t depth, rgb, truth, people;
+};
+
+std::vector<int> pinnedFrames(const vroom::VirtualRoom& room) {
+    std::vector<int> frames;
+    for (int f = 3; f < room.loopFrames(); f += 37) frames.push_back(f);
+    frames.push_back(-5);
+    frames.push_back(room.loopFrames() + 1140 % room.loopFrames());
+    frames.push_back(100003);
+    return frames;
+}
+
+Pin measure(Script script, unsigned seed) {
+    const vroom::VirtualRoom room(seed, script);
+    Pin pin{script, seed, 0, 0, 0, 0};
+    for (int f : pinnedFrames(room)) {
+        const FrameDigest d = renderDigest(room, f);
+        pin.depth = digest(&d.depth, 8, pin.depth);
+        pin.rgb = digest(&d.rgb, 8, pin.rgb);
+        pin.truth = digest(&d.truth, 8, pin.truth);
+        const uint64_t p = peopleDigest(room, f);
+        pin.people = digest(&p, 8, pin.people);
+    }
+    return pin;
+}
+
+const Pin kPins[] = {
+    {Script::People, 1, 0x9a2d3a7571bfd4d8ull, 0x832f2b6b20e4cd01ull, 0xbf241c12c254fb2dull, 0xa9791cad35dda839ull},
+    {Script::People, 2, 0xf98f5a1fa5a396b6ull, 0x832f2b6b20e4cd01ull, 0x12871287d8548e37ull, 0xa9791cad35dda839ull},
+    {Script::EmptyRoom, 1, 0x22ad753ec06a6250ull, 0x4ec942d3b81fcaeeull, 0x1385bb30c14fb14cull, 0x0000000000000000ull},
+    {Script::StandingStill, 1, 0x60a72d6fafce9e18ull, 0x3feda3c5244ddb88ull, 0xed52fd91bfa78ad8ull, 0x2ac5a8566d04926eull},
+    {Script::SittingDown, 1, 0x9d070bdb6316574cull, 0xbdad6fc7f99272acull, 0x357483d45749ed06ull, 0x0cbeb2b5ccb65e42ull},
+    {Script::SideBySide, 1, 0x314c45ddf6edccbeull, 0xcbb53bd5dcb46179ull, 0x16886fe0a3bf7261ull, 0x4abdfd08a22d0bf2ull},
+    {Script::ObjectAppears, 1, 0x4dd87dc4ece82e69ull, 0x18ed6f99e357fa80ull, 0x109f477caea02f3dull, 0x67488c87e41c1ae9ull},
+    {Script::DoorOpens, 1, 0x6ad8837b430207b2ull, 0xb9ba9cc42995fedbull, 0xfde754b6d9711d1bull, 0x5630759aa10087f1ull},
+    {Script::PresentFromStart, 1, 0x867149a7621ae86eull, 0x8f63398422d5b5a1ull, 0x8c358577b74e7f56ull, 0x138e38f4bbaf3cb1ull},
+    {Script::MirrorChange, 1, 0xb030bf5ec498cf61ull, 0x0833d185c192cd61ull, 0x8ecb977a6af2de21ull, 0x8ccc6b66f042193eull},
+};
+
+std::string hex(uint64_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016llxull", static_cast<unsigned long long>(v));
+    return text;
+}
+
+TEST(RoomFrames, AreBitForBitThoseRecorded) {
+    for (const Pin& want : kPins) {
+        const Pin got = measure(want.script, want.seed);
+        const std::string line = std::string(vroom::scriptName(want.script)) + " seed " + std::to_string(want.seed) +
+                                 ": {" + hex(got.depth) + ", " + hex(got.rgb) + ", " + hex(got.truth) + ", " +
+                                 hex(got.people) + "}";
+        EXPECT_EQ(got.depth, want.depth) << line;
+        EXPECT_EQ(got.rgb, want.rgb) << line;
+        EXPECT_EQ(got.truth, want.truth) << line;
+        EXPECT_EQ(got.people, want.people) << line;
+    }
+}
+
+// Whatever a thread rendered before (another script, a busier frame, only some outputs, the
+// people's visibility) leaves nothing behind in the next frame.
+TEST(RoomFrames, DoNotDependOnWhatWasRenderedBefore) {
+    struct Case {
+        Script script;
+        int frame;
+    };
+    const Case cases[] = {{Script::People, 1140}, {Script::EmptyRoom, 1140}, {Script::People, 450},
+                          {Script::DoorOpens, 900}, {Script::People, 0},     {Script::ObjectAppears, 1200},
+                          {Script::People, 1290},   {Script::SittingDown, 700}, {Script::People, 1141}};
+    std::vector<FrameDigest> inOrder;
+    for (const Case& c : cases) inOrder.push_back(renderDigest(vroom::VirtualRoom(1, c.script), c.frame));
+
+    std::thread other([&] {
+        for (int k = static_cast<int>(std::size(cases)) - 1; k >= 0; --k) {
+            const vroom::VirtualRoom room(1, cases[k].script);
+            room.people(cases[(k + 3) % std::size(cases)].frame);
+            const FrameDigest depthOnly = renderDigest(room, cases[k].frame, true, false, false);
+            const FrameDigest rgbOnly = renderDigest(room, cases[k].frame, false, true, false);
+            const FrameDigest truthOnly = renderDigest(room, cases[k].frame, false, false, true);
+            EXPECT_EQ(depthOnly.depth, inOrder[k].depth) << vroom::scriptName(cases[k].script) << " " << cases[k].frame;
+            EXPECT_EQ(rgbOnly.rgb, inOrder[k].rgb) << vroom::scriptName(cases[k].script) << " " << cases[k].frame;
+            EXPECT_EQ(truthOnly.truth, inOrder[k].truth) << vroom::scriptName(cases[k].script) << " " << cases[k].frame;
+            EXPECT_TRUE(renderDigest(room, cases[k].frame) == inOrder[k]);
+        }
+    });
+    other.join();
+}
+
+}  // namespace
