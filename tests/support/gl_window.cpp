@@ -3,20 +3,12 @@
 #include "ofGraphicsSetup.h"
 #include "ofMain.h"
 
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 
 Rgb Frame::at(int x, int y) const {
     size_t i = (static_cast<size_t>(height - 1 - y) * width + x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
-}
-
-bool haveDisplay() {
-    // Held for the whole test process: an X server whose last client leaves resets, and
-    // refuses the connections of the programs a test starts meanwhile.
-    static Display* const display = XOpenDisplay(nullptr);
-    return display != nullptr;
 }
 
 ofAppGlutWindow& windowWith(HookApp& app) {
