@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -115,6 +116,13 @@ bool stillThere(const testApp& app, const Flake* flake) {
            app.flakeSystem.particles.end();
 }
 
+std::string about(const Placed& p, const Contact& c) {
+    std::ostringstream text;
+    text << "flake placed at (" << p.start.x << ", " << p.start.y << ") radius " << p.flake->radius << ", "
+         << c.share * 100 << " % of its rim on someone";
+    return text.str();
+}
+
 // One run of the scene, shared by the steps below in order; each step states its one rule.
 struct SceneRun {
     ofAppGlutWindow* window = nullptr;
@@ -123,6 +131,8 @@ struct SceneRun {
     const unsigned char* users = nullptr;    // the camera's map, refreshed in place every frame
     std::vector<Placed> placed;
     std::vector<const Flake*> crowded;       // overlapping another flake when put down
+    std::vector<Contact> contacts;           // of each flake placed, one frame on
+    int touched = 0, untouched = 0;          // counted by the rules one frame on
     std::vector<Placed> bounced;             // on top of someone and sent upwards
 
     bool isCrowded(const Flake* flake) const {
@@ -225,50 +235,75 @@ void putDownFlakes(SceneRun& run) {
         if (!apartFromOtherFlakes(p.flake)) run.crowded.push_back(p.flake);
 }
 
-// Step 3. One frame later (the camera's newest map comes in, then the flakes are tested
-// against it), rule by rule for each flake:
-// - one with a fifth or more of its rim on someone has been touched: its energy is down to 75
-//   or less (a touch takes 25 of its 100 and more contacts take more);
-// - one touched on one side only (at most 70 % of its rim on someone, and the touch's centre
-//   at least 0.4 radius off the flake's) is pushed off that side: it gained more than 0.25 pixel
-//   a frame of speed away from the touch. A flake all but inside, or between an arm and the
-//   body, is pushed from both sides at once and has no such direction;
-// - one clear of everyone by 3 pixels and apart from other flakes just falls: energy still
-//   100, and still falling faster than 0.5 pixel a frame.
-// At least 3 flakes of each kind (pushed off one side, just falling), and at least one on top
-// of someone on its way up (faster than 0.5 pixel a frame upwards), so that the rules above
-// were held to more than a chance flake or two.
+// Step 3. One frame on: the camera's newest map comes in, then the flakes are tested against
+// it. Every flake put down is still there, and where its rim met the people is noted for
+// steps 3a to 3c.
 void oneFrameLater(SceneRun& run) {
     run.window->stepFrame();
-    int touched = 0, untouched = 0, pushedOff = 0;
     for (const Placed& p : run.placed) {
         ASSERT_TRUE(stillThere(*run.app, p.flake));
-        const ofPoint gained = p.flake->vel - ofPoint(0, 1, 0);
-        const Contact c = contact(run.users, p.start, p.flake->radius);
-        SCOPED_TRACE(testing::Message() << "flake placed at (" << p.start.x << ", " << p.start.y << ") radius "
-                                        << p.flake->radius << ", " << c.share * 100 << " % of its rim on someone");
-        if (c.share >= 0.2f) {
-            ++touched;
+        run.contacts.push_back(contact(run.users, p.start, p.flake->radius));
+    }
+}
+
+// Step 3a. A flake with a fifth or more of its rim on someone has been touched, and its energy is
+// down to 75 or less: a touch takes 25 of its 100.
+void touchedHaveSpentEnergy(SceneRun& run) {
+    for (size_t i = 0; i < run.placed.size(); ++i) {
+        const Placed& p = run.placed[i];
+        SCOPED_TRACE(about(p, run.contacts[i]));
+        if (run.contacts[i].share >= 0.2f) {
+            ++run.touched;
             EXPECT_LE(p.flake->energy, 75.f);
-            ofPoint away = p.start - c.centre;
-            const float offCentre = std::sqrt(dot(away, away));
-            if (c.share > 0.7f || offCentre < 0.4f * p.flake->radius) continue;
-            away = away / offCentre;
-            ++pushedOff;
-            EXPECT_GT(dot(gained, away), 0.25f) << "gained (" << gained.x << ", " << gained.y << ")";
-            if (p.onTop && p.flake->vel.y < -0.5f) run.bounced.push_back(p);   // on its way up
-        } else if (clearOfPeople(run.users, p.start, p.flake->radius, 3) && !run.isCrowded(p.flake)) {
-            ++untouched;
-            EXPECT_EQ(p.flake->energy, 100.f);
-            EXPECT_GT(p.flake->vel.y, 0.5f);
         }
+    }
+}
+
+// Step 3b. A flake clear of everyone by 3 pixels and apart from other flakes just falls: energy
+// still 100, and falling faster than 0.5 pixel a frame (it was put down at 1). At least 3 of
+// them, so that the rule was held to more than a chance flake.
+void clearOnesJustFall(SceneRun& run) {
+    int untouched = 0;
+    for (size_t i = 0; i < run.placed.size(); ++i) {
+        const Placed& p = run.placed[i];
+        SCOPED_TRACE(about(p, run.contacts[i]));
+        if (run.contacts[i].share >= 0.2f) continue;
+        if (!clearOfPeople(run.users, p.start, p.flake->radius, 3) || run.isCrowded(p.flake)) continue;
+        ++untouched;
+        EXPECT_EQ(p.flake->energy, 100.f);
+        EXPECT_GT(p.flake->vel.y, 0.5f);
+    }
+    run.untouched = untouched;
+    EXPECT_GE(untouched, 3);
+}
+
+// Step 3c. A flake touched on one side only (at most 70 % of its rim on someone, and the touch's
+// centre at least 0.4 radius off the flake's) is pushed off that side: it gained more than 0.25
+// pixel a frame of speed away from the touch. A flake all but inside, or between an arm and
+// the body, is pushed from both sides at once and has no such direction. At least 3 of them,
+// and at least one on top of someone now on its way up (faster than 0.5 pixel a frame), for
+// the next step.
+void oneSidedArePushedOff(SceneRun& run) {
+    int pushedOff = 0;
+    for (size_t i = 0; i < run.placed.size(); ++i) {
+        const Placed& p = run.placed[i];
+        const Contact& c = run.contacts[i];
+        SCOPED_TRACE(about(p, c));
+        if (c.share < 0.2f) continue;
+        ofPoint away = p.start - c.centre;
+        const float offCentre = std::sqrt(dot(away, away));
+        if (c.share > 0.7f || offCentre < 0.4f * p.flake->radius) continue;
+        away = away / offCentre;
+        ++pushedOff;
+        const ofPoint gained = p.flake->vel - ofPoint(0, 1, 0);
+        EXPECT_GT(dot(gained, away), 0.25f) << "gained (" << gained.x << ", " << gained.y << ")";
+        if (p.onTop && p.flake->vel.y < -0.5f) run.bounced.push_back(p);   // on its way up
     }
     std::printf("%d flakes placed after %d frames: %d touching someone (%d on one side), %d clear of everyone, "
                 "%d pushed up off heads or shoulders\n",
-                static_cast<int>(run.placed.size()), run.frames, touched, pushedOff, untouched,
+                static_cast<int>(run.placed.size()), run.frames, run.touched, pushedOff, run.untouched,
                 static_cast<int>(run.bounced.size()));
     EXPECT_GE(pushedOff, 3);
-    EXPECT_GE(untouched, 3);
     ASSERT_GE(run.bounced.size(), 1u);
 }
 
@@ -327,15 +362,27 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         ASSERT_NO_FATAL_FAILURE(putDownFlakes(run));
     }
     {
-        SCOPED_TRACE("step 3: one frame later, touched flakes pushed away and spent, clear ones falling");
+        SCOPED_TRACE("step 3: one frame on");
         ASSERT_NO_FATAL_FAILURE(oneFrameLater(run));
     }
     {
-        SCOPED_TRACE("step 4: twenty frames later, flakes pushed up have risen");
+        SCOPED_TRACE("step 3a: touched flakes have spent energy");
+        touchedHaveSpentEnergy(run);
+    }
+    {
+        SCOPED_TRACE("step 3b: flakes clear of everyone just fall");
+        clearOnesJustFall(run);
+    }
+    {
+        SCOPED_TRACE("step 3c: flakes touched on one side are pushed off that side");
+        ASSERT_NO_FATAL_FAILURE(oneSidedArePushedOff(run));
+    }
+    {
+        SCOPED_TRACE("step 4: twenty frames on, flakes pushed up have risen");
         pushedUpHaveRisen(run);
     }
     {
-        SCOPED_TRACE("step 5: twenty frames later, flakes never touched have fallen");
+        SCOPED_TRACE("step 5: twenty frames on, flakes never touched have fallen");
         neverTouchedHaveFallen(run);
     }
 }
