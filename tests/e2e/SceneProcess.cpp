@@ -46,24 +46,15 @@ std::string runCommand(const std::string& command) {
     return result;
 }
 
-SceneWorkDir::SceneWorkDir() {
-    char pattern[] = "/tmp/snowscene-e2e-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
-    mkdir((root + "/data").c_str(), 0755);
-}
-
-SceneWorkDir::~SceneWorkDir() {
-    runCommand("rm -rf " + shellQuote(root));
-}
+SceneWorkDir::SceneWorkDir() { folder.makeFolder("data"); }
 
 void SceneWorkDir::linkMedia(const std::string& folder) {
     std::string target = projectRoot() + "/data/" + folder;
-    symlink(target.c_str(), (root + "/data/" + folder).c_str());
+    symlink(target.c_str(), this->folder.path("data/" + folder).c_str());
 }
 
 void SceneWorkDir::makeEmptyFolder(const std::string& folder) {
-    mkdir((root + "/data/" + folder).c_str(), 0755);
+    this->folder.makeFolder("data/" + folder);
 }
 
 void SceneWorkDir::copyCameraConfig() {
@@ -71,7 +62,7 @@ void SceneWorkDir::copyCameraConfig() {
 }
 
 void SceneWorkDir::writeFile(const std::string& relativePath, const std::string& content) const {
-    std::ofstream out(root + "/" + relativePath, std::ios::binary);
+    std::ofstream out(folder.path(relativePath), std::ios::binary);
     out << content;
 }
 

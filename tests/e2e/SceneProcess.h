@@ -3,6 +3,8 @@
 // its exit and its console output.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,18 +18,15 @@ std::string runCommand(const std::string& command);
 class SceneWorkDir {
 public:
     SceneWorkDir();
-    ~SceneWorkDir();
-    SceneWorkDir(const SceneWorkDir&) = delete;
-    SceneWorkDir& operator=(const SceneWorkDir&) = delete;
 
-    const std::string& path() const { return root; }
+    const std::string& path() const { return folder.path(); }
     void linkMedia(const std::string& folder);        // data/<folder> -> the project's own
     void makeEmptyFolder(const std::string& folder);  // data/<folder>, empty
     void copyCameraConfig();                          // data/SamplesConfig.xml
     void writeFile(const std::string& relativePath, const std::string& content) const;
 
 private:
-    std::string root;
+    TempFolder folder{"snowscene-e2e"};
 };
 
 // A screenshot of the whole display, RGB rows top first; empty when it could not be taken.

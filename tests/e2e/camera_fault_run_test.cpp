@@ -5,6 +5,7 @@
 //
 // Time-outs here only stop a hang; the times measured are printed, never asserted.
 
+#include "Display.h"
 #include "SceneProcess.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,6 @@ constexpr int kExitTimeoutMs = 5000;          // far above the second Escape may
 constexpr double kWatchTimeoutSeconds = 120;  // only stops a hang
 constexpr long kPeopleShown = 5000;           // silhouette pixels: somebody is on screen
 constexpr long kNobodyShown = 1000;           // fewer than this: nobody (the notice's text is a few hundred)
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 

@@ -5,6 +5,7 @@
 // and soon after, those on the heads have risen while the others keep falling.
 
 #include "Flake.h"
+#include "TempFolder.h"
 #include "gl_window.h"
 #include "ofAppGlutWindow.h"
 #include "ofMain.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,19 +29,9 @@ constexpr int kW = 640, kH = 480;   // camera space
 constexpr double kPi = 3.14159265358979323846;
 
 // A working folder like the project's, with plain backgrounds; the camera configuration and
-// the pictures are the project's own. Removed at the end of the test.
-struct WorkingFolder {
-    std::string root;
-    ~WorkingFolder() {
-        if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
-    }
-};
-
-void enterWorkingFolder(WorkingFolder& folder) {
-    char pattern[] = "/tmp/flake-bounce-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
-    folder.root = root;
+// the pictures are the project's own.
+void enterWorkingFolder(TempFolder& folder) {
+    const std::string root = folder.path();
     const std::string source = SNOWSCENE_SOURCE_DIR;
     const std::string make = "mkdir -p " + root + "/data/bgs && " +
                              "convert -size 8x8 xc:'rgb(20,40,90)' " + root + "/data/bgs/a.png && " +
@@ -48,7 +40,7 @@ void enterWorkingFolder(WorkingFolder& folder) {
                              "ln -s " + source + "/data/sfx " + root + "/data/sfx && " +
                              "cp " + source + "/data/SamplesConfig.xml " + root + "/data/";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    ASSERT_EQ(chdir(root.c_str()), 0);
+    folder.enter();
 }
 
 float dot(const ofPoint& a, const ofPoint& b) { return a.x * b.x + a.y * b.y; }
@@ -124,25 +116,39 @@ bool stillThere(const testApp& app, const Flake* flake) {
            app.flakeSystem.particles.end();
 }
 
-TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
-    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    // Live for the whole process: the window keeps calling into them.
-    static auto* window = new ofAppGlutWindow();
-    static auto* app = new testApp();
-    ofSetupOpenGL(window, 1024, 768, OF_WINDOW);
-    window->attachApp(app);
-    WorkingFolder folder;
-    enterWorkingFolder(folder);
-    ofSeedRandom(2024);
-    app->setup();
+std::string about(const Placed& p, const Contact& c) {
+    std::ostringstream text;
+    text << "flake placed at (" << p.start.x << ", " << p.start.y << ") radius " << p.flake->radius << ", "
+         << c.share * 100 << " % of its rim on someone";
+    return text.str();
+}
 
-    // People walk in a couple of seconds into the camera's script; wait until someone stands
-    // still wholly in the picture. The time-out only guards a hang.
+// One run of the scene, shared by the steps below in order; each step states its one rule.
+struct SceneRun {
+    ofAppGlutWindow* window = nullptr;
+    testApp* app = nullptr;
+    int frames = 0;                          // stepped before the flakes were put down
+    const unsigned char* users = nullptr;    // the camera's map, refreshed in place every frame
+    std::vector<Placed> placed;
+    std::vector<const Flake*> crowded;       // overlapping another flake when put down
+    std::vector<Contact> contacts;           // of each flake placed, one frame on
+    int touched = 0, untouched = 0;          // counted by the rules one frame on
+    std::vector<Placed> bounced;             // on top of someone and sent upwards
+
+    bool isCrowded(const Flake* flake) const {
+        return std::find(crowded.begin(), crowded.end(), flake) != crowded.end();
+    }
+};
+
+// Step 1. Someone stands still wholly in the picture: a fair size (8000 pixels), nobody in the
+// three columns at either side, and the centre of everyone moved at most 1.5 pixels over the
+// last 12 frames (standing, well under a walking pace).
+// People walk in a couple of seconds into the camera's script; the 90 s only guards a hang.
+void waitForSomeoneStandingStill(SceneRun& run) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    int frames = 0;
     std::vector<ofPoint> centres;   // of everyone labelled, one per frame
     auto standingStill = [&] {
-        if (!wellInView(app->camera.userPixels) || centres.size() < kStillFrames) return false;
+        if (!wellInView(run.app->camera.userPixels) || centres.size() < kStillFrames) return false;
         for (size_t i = centres.size() - kStillFrames; i < centres.size(); ++i) {
             const ofPoint moved = centres[i] - centres.back();
             if (dot(moved, moved) > 1.5f * 1.5f) return false;
@@ -150,17 +156,22 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         return true;
     };
     while (!standingStill() && std::chrono::steady_clock::now() < giveUp) {
-        window->stepFrame();
-        ++frames;
-        centres.push_back(centreOfPeople(app->camera.userPixels));
+        run.window->stepFrame();
+        ++run.frames;
+        centres.push_back(centreOfPeople(run.app->camera.userPixels));
     }
-    // The camera refreshes this map in place at every frame's update; below it is always the
-    // map the last frame tested the flakes against.
-    const unsigned char* users = app->camera.userPixels;
-    ASSERT_TRUE(standingStill()) << "nobody standing still in view after " << frames << " frames";
+    // Below this is always the map the last frame tested the flakes against.
+    run.users = run.app->camera.userPixels;
+    ASSERT_TRUE(standingStill()) << "nobody standing still in view after " << run.frames << " frames";
+}
 
-    // Centred on the outline, so that about half the rim lies on the person: on top, at the crown
-    // and across the shoulders; beside the bodies, at left and right.
+// Step 2. Flakes are put down, falling at 1 pixel a frame: centred on the outline, so that about
+// half the rim lies on the person, on top (at the crown and across the shoulders, 45 pixels
+// apart) and beside the bodies (left and right); and high up beside everybody (60 pixels clear
+// of the people's sides, 40 of anyone), so that nothing bounced off someone comes their way.
+// Every flake asked for is made.
+void putDownFlakes(SceneRun& run) {
+    const unsigned char* users = run.users;
     std::vector<std::pair<ofPoint, bool>> spots;   // where, and whether on top of someone
     int left = kW, right = -1, top = kH, bottom = -1;
     for (int y = 0; y < kH; ++y)
@@ -190,8 +201,6 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         while (x >= 0 && !users[y * kW + x]) --x;
         if (x >= 0 && x < kW - 25) spots.push_back({ofPoint(static_cast<float>(x), static_cast<float>(y), 0), false});
     }
-    // High up, and beside everybody, so that nothing bounced off someone comes their way:
-    // these only fall.
     for (int x = 25; x < kW - 25; x += 45) {
         if (x > left - 60 && x < right + 60) continue;
         if (clearOfPeople(users, ofPoint(static_cast<float>(x), 60, 0), 20, 40)) {
@@ -199,22 +208,22 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         }
     }
 
-    const int before = app->flakeSystem.getParticleCount();
-    app->spawnFlakes(static_cast<int>(spots.size()));
-    ASSERT_EQ(app->flakeSystem.getParticleCount(), before + static_cast<int>(spots.size()));
-    std::vector<Placed> placed;
+    testApp& app = *run.app;
+    const int before = app.flakeSystem.getParticleCount();
+    app.spawnFlakes(static_cast<int>(spots.size()));
+    ASSERT_EQ(app.flakeSystem.getParticleCount(), before + static_cast<int>(spots.size()));
     for (size_t i = 0; i < spots.size(); ++i) {
-        auto* flake = dynamic_cast<Flake*>(app->flakeSystem.particles[before + i]);
+        auto* flake = dynamic_cast<Flake*>(app.flakeSystem.particles[before + i]);
         ASSERT_NE(flake, nullptr);
         flake->pos = spots[i].first;
         flake->vel = ofPoint(0, 1, 0);   // falling
-        placed.push_back({flake, spots[i].first, spots[i].second});
+        run.placed.push_back({flake, spots[i].first, spots[i].second});
     }
 
     // A flake overlapping another flake is pushed by it too (flakes collide with each other),
     // so only flakes apart from every other flake are held to "clear ones just fall".
     auto apartFromOtherFlakes = [&](const Flake* flake) {
-        for (const BaseParticle* other : app->flakeSystem.particles) {
+        for (const BaseParticle* other : app.flakeSystem.particles) {
             if (other == flake) continue;
             const float reach = flake->radius + other->radius + 2;
             if (std::fabs(other->pos.x - flake->pos.x) < reach && std::fabs(other->pos.y - flake->pos.y) < reach)
@@ -222,68 +231,160 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
         }
         return true;
     };
-    std::vector<const Flake*> crowded;
-    for (const Placed& p : placed)
-        if (!apartFromOtherFlakes(p.flake)) crowded.push_back(p.flake);
-    auto isCrowded = [&](const Flake* flake) {
-        return std::find(crowded.begin(), crowded.end(), flake) != crowded.end();
-    };
+    for (const Placed& p : run.placed)
+        if (!apartFromOtherFlakes(p.flake)) run.crowded.push_back(p.flake);
+}
 
-    // One frame: the camera's newest map comes in, then the flakes are tested against it.
-    window->stepFrame();
-    int touched = 0, untouched = 0, pushedOff = 0;
-    std::vector<Placed> bounced;
-    for (const Placed& p : placed) {
-        ASSERT_TRUE(stillThere(*app, p.flake));
-        const ofPoint gained = p.flake->vel - ofPoint(0, 1, 0);
-        const Contact c = contact(users, p.start, p.flake->radius);
-        SCOPED_TRACE(testing::Message() << "flake placed at (" << p.start.x << ", " << p.start.y << ") radius "
-                                        << p.flake->radius << ", " << c.share * 100 << " % of its rim on someone");
-        if (c.share >= 0.2f) {
-            ++touched;
+// Step 3. One frame on: the camera's newest map comes in, then the flakes are tested against
+// it. Every flake put down is still there, and where its rim met the people is noted for
+// steps 3a to 3c.
+void oneFrameLater(SceneRun& run) {
+    run.window->stepFrame();
+    for (const Placed& p : run.placed) {
+        ASSERT_TRUE(stillThere(*run.app, p.flake));
+        run.contacts.push_back(contact(run.users, p.start, p.flake->radius));
+    }
+}
+
+// Step 3a. A flake with a fifth or more of its rim on someone has been touched, and its energy is
+// down to 75 or less: a touch takes 25 of its 100.
+void touchedHaveSpentEnergy(SceneRun& run) {
+    for (size_t i = 0; i < run.placed.size(); ++i) {
+        const Placed& p = run.placed[i];
+        SCOPED_TRACE(about(p, run.contacts[i]));
+        if (run.contacts[i].share >= 0.2f) {
+            ++run.touched;
             EXPECT_LE(p.flake->energy, 75.f);
-            // A flake all but inside, or between an arm and the body, is pushed from both
-            // sides at once; one touched on one side is pushed off that side.
-            ofPoint away = p.start - c.centre;
-            const float offCentre = std::sqrt(dot(away, away));
-            if (c.share > 0.7f || offCentre < 0.4f * p.flake->radius) continue;
-            away = away / offCentre;
-            ++pushedOff;
-            EXPECT_GT(dot(gained, away), 0.25f) << "gained (" << gained.x << ", " << gained.y << ")";
-            if (p.onTop && p.flake->vel.y < -0.5f) bounced.push_back(p);   // on its way up
-        } else if (clearOfPeople(users, p.start, p.flake->radius, 3) && !isCrowded(p.flake)) {
-            ++untouched;
-            EXPECT_EQ(p.flake->energy, 100.f);
-            EXPECT_GT(p.flake->vel.y, 0.5f);
         }
+    }
+}
+
+// Step 3b. A flake clear of everyone by 3 pixels and apart from other flakes just falls: energy
+// still 100, and falling faster than 0.5 pixel a frame (it was put down at 1). At least 3 of
+// them, so that the rule was held to more than a chance flake.
+void clearOnesJustFall(SceneRun& run) {
+    int untouched = 0;
+    for (size_t i = 0; i < run.placed.size(); ++i) {
+        const Placed& p = run.placed[i];
+        SCOPED_TRACE(about(p, run.contacts[i]));
+        if (run.contacts[i].share >= 0.2f) continue;
+        if (!clearOfPeople(run.users, p.start, p.flake->radius, 3) || run.isCrowded(p.flake)) continue;
+        ++untouched;
+        EXPECT_EQ(p.flake->energy, 100.f);
+        EXPECT_GT(p.flake->vel.y, 0.5f);
+    }
+    run.untouched = untouched;
+    EXPECT_GE(untouched, 3);
+}
+
+// Step 3c. A flake touched on one side only (at most 70 % of its rim on someone, and the touch's
+// centre at least 0.4 radius off the flake's) is pushed off that side: it gained more than 0.25
+// pixel a frame of speed away from the touch. A flake all but inside, or between an arm and
+// the body, is pushed from both sides at once and has no such direction. At least 3 of them,
+// and at least one on top of someone now on its way up (faster than 0.5 pixel a frame), for
+// the next step.
+void oneSidedArePushedOff(SceneRun& run) {
+    int pushedOff = 0;
+    for (size_t i = 0; i < run.placed.size(); ++i) {
+        const Placed& p = run.placed[i];
+        const Contact& c = run.contacts[i];
+        SCOPED_TRACE(about(p, c));
+        if (c.share < 0.2f) continue;
+        ofPoint away = p.start - c.centre;
+        const float offCentre = std::sqrt(dot(away, away));
+        if (c.share > 0.7f || offCentre < 0.4f * p.flake->radius) continue;
+        away = away / offCentre;
+        ++pushedOff;
+        const ofPoint gained = p.flake->vel - ofPoint(0, 1, 0);
+        EXPECT_GT(dot(gained, away), 0.25f) << "gained (" << gained.x << ", " << gained.y << ")";
+        if (p.onTop && p.flake->vel.y < -0.5f) run.bounced.push_back(p);   // on its way up
     }
     std::printf("%d flakes placed after %d frames: %d touching someone (%d on one side), %d clear of everyone, "
                 "%d pushed up off heads or shoulders\n",
-                static_cast<int>(placed.size()), frames, touched, pushedOff, untouched, static_cast<int>(bounced.size()));
+                static_cast<int>(run.placed.size()), run.frames, run.touched, pushedOff, run.untouched,
+                static_cast<int>(run.bounced.size()));
     EXPECT_GE(pushedOff, 3);
-    EXPECT_GE(untouched, 3);
-    ASSERT_GE(bounced.size(), 1u);
+    ASSERT_GE(run.bounced.size(), 1u);
+}
 
-    // Twenty frames on, those pushed up have risen; the untouched ones have come down.
-    for (int frame = 0; frame < 20; ++frame) window->stepFrame();
+// Step 4. Twenty frames on, at least two thirds of the flakes pushed up off heads or shoulders
+// are more than 3 pixels higher than where they were put down: most, leaving room for one that
+// meets another flake or person on its way.
+void pushedUpHaveRisen(SceneRun& run) {
+    for (int frame = 0; frame < 20; ++frame) run.window->stepFrame();
     int rose = 0;
-    for (const Placed& p : bounced) {
-        if (stillThere(*app, p.flake) && p.flake->pos.y < p.start.y - 3) ++rose;
+    for (const Placed& p : run.bounced) {
+        if (stillThere(*run.app, p.flake) && p.flake->pos.y < p.start.y - 3) ++rose;
     }
     std::printf("%d of %d flakes pushed up are higher 20 frames later\n", rose,
-                static_cast<int>(bounced.size()));
-    EXPECT_GE(rose * 3, static_cast<int>(bounced.size()) * 2);
-    // Most, not all: a flake knocked off someone may fly into one of these and lift it.
+                static_cast<int>(run.bounced.size()));
+    EXPECT_GE(rose * 3, static_cast<int>(run.bounced.size()) * 2);
+}
+
+// Step 5. At the same time (no frame stepped), of the flakes never touched (energy still 100)
+// that were put down 40 pixels or more clear of everyone, there are at least 3 and at least two
+// thirds are more than 3 pixels lower. Most, not all: a flake knocked off someone may fly into
+// one of these and lift it.
+void neverTouchedHaveFallen(const SceneRun& run) {
     int fell = 0, falling = 0;
-    for (const Placed& p : placed) {
-        if (!stillThere(*app, p.flake) || p.flake->energy < 100) continue;
-        if (!clearOfPeople(users, p.start, p.flake->radius, 40)) continue;
+    for (const Placed& p : run.placed) {
+        if (!stillThere(*run.app, p.flake) || p.flake->energy < 100) continue;
+        if (!clearOfPeople(run.users, p.start, p.flake->radius, 40)) continue;
         ++falling;
         if (p.flake->pos.y > p.start.y + 3) ++fell;
     }
     std::printf("%d of %d flakes never touched are lower 20 frames later\n", fell, falling);
     EXPECT_GE(falling, 3);
     EXPECT_GE(fell * 3, falling * 2);
+}
+
+TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    SceneRun run;
+    // Live for the whole process: the window keeps calling into them.
+    static auto* window = new ofAppGlutWindow();
+    static auto* app = new testApp();
+    run.window = window;
+    run.app = app;
+    ofSetupOpenGL(window, 1024, 768, OF_WINDOW);
+    window->attachApp(app);
+    TempFolder folder("flake-bounce");
+    ASSERT_NO_FATAL_FAILURE(enterWorkingFolder(folder));
+    ofSeedRandom(2024);
+    app->setup();
+
+    {
+        SCOPED_TRACE("step 1: someone standing still in view");
+        ASSERT_NO_FATAL_FAILURE(waitForSomeoneStandingStill(run));
+    }
+    {
+        SCOPED_TRACE("step 2: flakes put down on and beside the people");
+        ASSERT_NO_FATAL_FAILURE(putDownFlakes(run));
+    }
+    {
+        SCOPED_TRACE("step 3: one frame on");
+        ASSERT_NO_FATAL_FAILURE(oneFrameLater(run));
+    }
+    {
+        SCOPED_TRACE("step 3a: touched flakes have spent energy");
+        touchedHaveSpentEnergy(run);
+    }
+    {
+        SCOPED_TRACE("step 3b: flakes clear of everyone just fall");
+        clearOnesJustFall(run);
+    }
+    {
+        SCOPED_TRACE("step 3c: flakes touched on one side are pushed off that side");
+        ASSERT_NO_FATAL_FAILURE(oneSidedArePushedOff(run));
+    }
+    {
+        SCOPED_TRACE("step 4: twenty frames on, flakes pushed up have risen");
+        pushedUpHaveRisen(run);
+    }
+    {
+        SCOPED_TRACE("step 5: twenty frames on, flakes never touched have fallen");
+        neverTouchedHaveFallen(run);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Each suite runs the program once (in SetUpTestSuite) and its cases check what was seen.
 // Time-outs here only stop a hang; the times measured are printed, never asserted.
 
+#include "Display.h"
 #include "SceneProcess.h"
 #include "WaveLevels.h"
 
@@ -42,11 +43,6 @@ const char* const kWaveConfig =
     "\n"
     "[wave]\n"
     "file = mix.wav\n";
-
-bool haveDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

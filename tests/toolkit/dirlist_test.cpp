@@ -1,5 +1,6 @@
 // Folder listings on real folders.
 
+#include "TempFolder.h"
 #include "ofxDirList.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,17 @@ namespace {
 class DirList : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("dirlist-" + std::to_string(getpid()));
         fs::create_directories(root / "data" / "bgs" / "sub");
         fs::create_directories(root / "data" / "empty");
         for (const char* name : {"b.png", "a.jpg", ".hidden", "notes.txt", "Z.PNG"}) {
             std::ofstream(root / "data" / "bgs" / name) << "x";
         }
         std::ofstream(root / "data" / "empty" / ".DS_Store") << "x";
-        previous = fs::current_path();
-        fs::current_path(root);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(root);
+        folder.enter();
     }
 
-    fs::path root, previous;
+    TempFolder folder{"dirlist"};
+    const fs::path root = folder.path();
 };
 
 TEST_F(DirList, TakesEveryNameButDotNamesSortedWithDataPrefix) {

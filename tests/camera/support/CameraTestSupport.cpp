@@ -20,23 +20,14 @@ namespace fs = std::filesystem;
 namespace camtest {
 
 ScratchDir::ScratchDir() {
-    char pattern[] = "/tmp/snowscene-camera-XXXXXX";
-    dir = mkdtemp(pattern);
-    previous = fs::current_path().string();
-    fs::create_directories(fs::path(dir) / "data");
-    fs::current_path(dir);
-}
-
-ScratchDir::~ScratchDir() {
-    fs::current_path(previous);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
+    dir.makeFolder("data");
+    dir.enter();
 }
 
 void ScratchDir::writeConfig(const std::string& xml) const { writeFile("data/SamplesConfig.xml", xml); }
 
 void ScratchDir::writeFile(const std::string& relative, const std::string& content) const {
-    std::ofstream(fs::path(dir) / relative) << content;
+    dir.write(relative, content);
 }
 
 std::string recordingConfig(const std::string& recording, bool repeat, double playbackSpeed, bool userNode) {

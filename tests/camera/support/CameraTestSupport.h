@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "ofxDepthCamera.h"
 
 namespace camtest {
@@ -19,18 +20,14 @@ constexpr int H = ofxDepthCamera::kHeight;
 class ScratchDir {
 public:
     ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
 
-    const std::string& path() const { return dir; }
+    const std::string& path() const { return dir.path(); }
     // Writes data/SamplesConfig.xml (relative to this directory).
     void writeConfig(const std::string& xml) const;
     void writeFile(const std::string& relative, const std::string& content) const;
 
 private:
-    std::string dir;
-    std::string previous;
+    TempFolder dir{"snowscene-camera"};
 };
 
 // A configuration that plays `recording` (relative to the working directory) and, with

@@ -1,6 +1,8 @@
 // Debian's stock OpenNI sample programs (openni-utils) run against our module from the private
 // registry, as a user would run them: each in a fresh working folder, keys fed through a pipe,
 // under a time limit so that none can hang the suite. A missing program skips its test.
+#include "TempFolder.h"
+
 #include <XnCppWrapper.h>
 #include <gtest/gtest.h>
 
@@ -28,13 +30,6 @@ struct ProgramRun {
 
 class StockSamples : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/snowscene-samples-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
     // Runs /usr/bin/<program> in the working folder with `keys` (a shell snippet writing to
     // the program's input) and a limit of `seconds`.
     ProgramRun run(const std::string& program, const std::string& args, const std::string& keys, int seconds) {
@@ -69,7 +64,8 @@ protected:
         return found;
     }
 
-    std::string dir;
+    TempFolder folder{"snowscene-samples"};
+    const std::string dir = folder.path();
 };
 
 #define REQUIRE_SAMPLE(program) \

@@ -2,6 +2,7 @@
 // dust motes are faint discs over the dark grey background, all inside the camera space they
 // wrap around, and still 500.
 
+#include "TempFolder.h"
 #include "gl_window.h"
 #include "ofAppGlutWindow.h"
 #include "ofMain.h"
@@ -47,15 +48,13 @@ public:
 
 // A working folder whose two backgrounds are the clear colour itself, no flake pictures and no
 // sounds, so only the dust layer (and the camera's warm-up notice) shows over the background.
-void enterDustOnlyDataFolder() {
-    char pattern[] = "/tmp/dust-layer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string root = pattern;
+void enterDustOnlyDataFolder(TempFolder& folder) {
+    const std::string root = folder.path();
     std::string make = "mkdir -p " + root + "/data/bgs " + root + "/data/flakes " + root + "/data/sfx && " +
                        "convert -size 8x8 xc:'rgb(50,50,50)' " + root + "/data/bgs/a.png && " +
                        "cp " + root + "/data/bgs/a.png " + root + "/data/bgs/b.png";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    ASSERT_EQ(chdir(root.c_str()), 0);
+    folder.enter();
 }
 
 const Rgb background{50, 50, 50};
@@ -78,7 +77,8 @@ TEST(DustLayer, FiveHundredFaintMotesDriftAndWrapInsideTheCameraSpace) {
     static auto* app = new ProbedApp();
     ofSetupOpenGL(window, 1024, 768, OF_WINDOW);
     window->attachApp(app);
-    enterDustOnlyDataFolder();
+    TempFolder folder("dust-layer");
+    enterDustOnlyDataFolder(folder);
     ofSeedRandom(4242);
     ofResetElapsedTimeCounter();
     app->setup();

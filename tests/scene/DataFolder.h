@@ -2,14 +2,16 @@
 // A throw-away working folder with a data/ folder inside, and writers for small picture and
 // sound files, so each test builds exactly the media it needs.
 
+#include "TempFolder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class DataFolder {
 public:
-    DataFolder();    // creates the folder and makes it the working directory
-    ~DataFolder();   // goes back and removes it
+    DataFolder();   // creates the folder and makes it the working directory; going, it goes
+                    // back and removes it
 
     // Paths are relative to the working folder, for example "data/bgs/a.ppm".
     static void makeFolder(const std::string& path);
@@ -22,6 +24,5 @@ public:
     static void writeWav(const std::string& path, const std::vector<int16_t>& samples);
 
 private:
-    std::string previous;
-    std::string root;
+    TempFolder folder{"snowscene-media"};
 };

@@ -10,16 +10,8 @@
 namespace fs = std::filesystem;
 
 DataFolder::DataFolder() {
-    previous = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "snowscene-media-XXXXXX").string();
-    root = mkdtemp(pattern.data());
-    fs::current_path(root);
+    folder.enter();
     makeFolder("data");
-}
-
-DataFolder::~DataFolder() {
-    fs::current_path(previous);
-    fs::remove_all(root);
 }
 
 void DataFolder::makeFolder(const std::string& path) { fs::create_directories(path); }

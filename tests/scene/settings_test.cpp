@@ -3,6 +3,7 @@
 
 #include "MediaLibrary.h"
 #include "Settings.h"
+#include "TempFolder.h"
 #include "ofAudioDevice.h"
 #include "ofUtils.h"
 
@@ -43,25 +44,18 @@ Parsed parse(std::vector<std::string> args) {
 // A throw-away folder with the files a case needs.
 class Scratch {
 public:
-    Scratch() {
-        root = fs::temp_directory_path() / ("options-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
-        fs::create_directories(root);
-    }
-    ~Scratch() { fs::remove_all(root); }
-    std::string path(const std::string& name) const { return (root / name).string(); }
+    std::string path(const std::string& name) const { return dir.path(name); }
     std::string write(const std::string& name, const std::string& text) const {
-        fs::create_directories((root / name).parent_path());
-        std::ofstream(root / name) << text;
+        dir.write(name, text);
         return path(name);
     }
     std::string folder(const std::string& name) const {
-        fs::create_directories(root / name);
+        dir.makeFolder(name);
         return path(name);
     }
 
 private:
-    static inline int count = 0;
-    fs::path root;
+    TempFolder dir{"options-test"};
 };
 
 TEST(Options, NoneLeaveEverySettingAsBuilt) {

@@ -13,13 +13,6 @@ Rgb Frame::at(int x, int y) const {
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
-bool haveDisplay() {
-    // Held for the whole test process: an X server whose last client leaves resets, and
-    // refuses the connections of the programs a test starts meanwhile.
-    static Display* const display = XOpenDisplay(nullptr);
-    return display != nullptr;
-}
-
 ofAppGlutWindow& windowWith(HookApp& app) {
     static ofAppGlutWindow* window = [] {
         auto* w = new ofAppGlutWindow();

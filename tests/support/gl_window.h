@@ -2,6 +2,7 @@
 // One real GL window per test process, stepped by hand, and the frame read back from the
 // back buffer just before the swap.
 
+#include "Display.h"
 #include "ofAppGlutWindow.h"
 #include "ofBaseApp.h"
 
@@ -31,9 +32,6 @@ public:
     std::function<void()> onUpdate;
     std::function<void()> onDraw;
 };
-
-// True when a display is there; the tests skip otherwise.
-bool haveDisplay();
 
 // The process's window (1024 by 768, windowed), set up on first use, with `app` attached.
 ofAppGlutWindow& windowWith(HookApp& app);

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Display.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,22 +66,8 @@ bool hasLine(const std::string& text, const std::string& line) {
 }
 
 // A working folder of its own (with no data/ in it), removed at the end.
-class WorkDir {
-public:
-    WorkDir() {
-        char pattern[] = "/tmp/snowscene-options-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-    }
-    ~WorkDir() { fs::remove_all(root); }
-    std::string path(const std::string& name = "") const { return name.empty() ? root : root + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const {
-        fs::create_directories(fs::path(path(name)).parent_path());
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-
-private:
-    std::string root;
+struct WorkDir : TempFolder {
+    WorkDir() : TempFolder("snowscene-options") {}
 };
 
 std::string solidPpm(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
@@ -222,8 +211,7 @@ std::string projectFile(const std::string& name) { return slurp(std::string(PROJ
 class WithDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
         // A data folder away from the working folder (which has no data/): red backgrounds,
         // one flake, one sound that would not load anyway.
         dir.write("show/bgs/a.ppm", solidPpm(64, 48, 255, 0, 0));
