@@ -78,6 +78,7 @@ private:
     struct User {
         bool active = false;
         bool fresh = false;   // created this frame
+        bool provisional = false;  // created small this frame; kept only if it grows into its old place
         int missing = 0;      // frames in a row without pixels
         int pixels = 0;
         float usualPixels = 0.0f;  // recent peak of pixels
@@ -103,6 +104,7 @@ private:
     void labelPixels(const uint16_t* depth);
     uint16_t labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const;
     void updateUsers(const uint16_t* depth);
+    bool uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const;
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
     void release(uint16_t id, const uint16_t* depth);
     void updateProtection();

@@ -9,6 +9,13 @@
 
 namespace {
 
+// Sideways sway of a standing person, pixels per half second: about 14 mm a pixel at 2 m on a
+// 160-pixel-wide picture, so a centimetre or two either way.
+int swayAt(int frame) {
+    static const int offsets[] = {0, 1, 2, 2, 1, 0, -1, -1};
+    return offsets[(frame / 15) % 8];
+}
+
 struct Logged {
     int frame;
     UserEvent event;
@@ -53,19 +60,23 @@ TEST(UserTracker, EmptyRoomHasNoUsers) {
 
 TEST(UserTracker, IdsStartAtOneAndReuseTheSmallestFree) {
     TrackerRun run;
-    run.steps(3, {personAt(40)});
+    // People sway while they stand (things that stay put are let go after a few seconds): three
+    // pixels a step here, 10-16 mm at these depths on this 640-pixel-wide picture.
+    auto person = [&](int x, uint16_t depth) { return personAt(x + 3 * swayAt(run.frame), depth); };
+    run.step({person(40, 2500)});
+    run.steps(2, {person(40, 2500)});
     ASSERT_EQ(run.count(UserEvent::NewUser), 1);
     EXPECT_EQ(run.log[0].event.id, 1);
-    run.steps(3, {personAt(40), personAt(260, 2000)});
-    run.steps(3, {personAt(40), personAt(260, 2000), personAt(480, 3000)});
+    for (int i = 0; i < 3; ++i) run.step({person(40, 2500), person(260, 2000)});
+    for (int i = 0; i < 3; ++i) run.step({person(40, 2500), person(260, 2000), person(480, 3000)});
     EXPECT_EQ(run.tracker.users(), (std::vector<uint16_t>{1, 2, 3}));
     EXPECT_EQ(run.labelAt(95, 200), 1);
     EXPECT_EQ(run.labelAt(315, 200), 2);
     EXPECT_EQ(run.labelAt(535, 200), 3);
 
     // The first leaves; once it is lost, the next newcomer takes id 1 again, not 4.
-    run.steps(60, {personAt(260, 2000), personAt(480, 3000)});
-    run.steps(3, {personAt(40, 1800), personAt(260, 2000), personAt(480, 3000)});
+    for (int i = 0; i < 60; ++i) run.step({person(260, 2000), person(480, 3000)});
+    for (int i = 0; i < 3; ++i) run.step({person(40, 1800), person(260, 2000), person(480, 3000)});
     ASSERT_EQ(run.log.size(), 5u);
     EXPECT_EQ(run.log[3].event.kind, UserEvent::LostUser);
     EXPECT_EQ(run.log[3].event.id, 1);
@@ -192,15 +203,6 @@ TEST(UserTracker, RoomUnreadWhileLearningIsNobodyWhenItReads) {
     EXPECT_EQ(tracker.userCount(), 1);
     EXPECT_NE(tracker.labels()[200 * 640 + 300], 0);
 }
-
-namespace {
-// Sideways sway of a standing person, pixels per half second: about 14 mm a pixel at 2 m on a
-// 160-pixel-wide picture, so a centimetre or two either way.
-int swayAt(int frame) {
-    static const int offsets[] = {0, 1, 2, 2, 1, 0, -1, -1};
-    return offsets[(frame / 15) % 8];
-}
-}  // namespace
 
 TEST(UserTracker, StandingPersonStaysWholeAndRigidThingIsLetGo) {
     // A minute after appearing: a person who sways stays one whole user, even with readings lost
