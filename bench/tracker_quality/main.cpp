@@ -1,4 +1,4 @@
-// bench_tracker_quality [--trace] [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...] [--no-loop]
+// bench_tracker_quality [--cost FRAMES [--cost-runs N]] [--trace] [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...] [--no-loop]
 // Runs our user tracker and the MOG2 baseline over the virtual room's scripted loop (the first
 // loop teaches, the last is scored) and over an empty room, then our tracker alone over each
 // scene (standing still, sitting, ...), and prints the quality figures.
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,37 @@ void printScene(const SceneResult& r) {
     }
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// The tracker's own cost on fixed frames: the first `frames` frames of the scripted loop are
+// rendered once, then a fresh tracker runs over them `runs` times; per run the median thread CPU
+// time of a frame (warm-up frames left out), with the load average before and after.
+void measureCost(int frames, int runs) {
+    const vroom::VirtualRoom room(1, vroom::Script::People);
+    std::vector<std::vector<uint16_t>> depth(frames, std::vector<uint16_t>(vroom::kWidth * vroom::kHeight));
+    for (int f = 0; f < frames; ++f) room.render(f, depth[f].data(), nullptr, nullptr);
+    for (int run = 0; run < runs; ++run) {
+        double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
+        getloadavg(before, 3);
+        UserTracker tracker;
+        tracker.setFieldOfView(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+        std::vector<double> costMs;
+        for (int f = 0; f < frames; ++f) {
+            const double start = threadCpuMs();
+            tracker.process(depth[f].data(), vroom::kWidth, vroom::kHeight);
+            if (f > tracker.settings().warmUpFrames) costMs.push_back(threadCpuMs() - start);
+        }
+        getloadavg(after, 3);
+        std::printf("cost run %d: median %.3f ms thread CPU per frame over %zu frames, load average %.2f -> %.2f\n", run + 1,
+                    median(costMs), costMs.size(), before[0], after[0]);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,10 +175,13 @@ int main(int argc, char** argv) {
     int emptyFrames = 18000;
     bool runLoop = true;
     std::string sceneList = "all";
+    int costFrames = 0, costRuns = 4;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--no-loop")) runLoop = false;
         else if (!std::strcmp(argv[i], "--trace")) gTrace = true;
+        else if (!std::strcmp(argv[i], "--cost") && hasValue) costFrames = std::max(20, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--cost-runs") && hasValue) costRuns = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--loops") && hasValue) loops = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--empty-frames") && hasValue) emptyFrames = std::max(0, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--scenes") && hasValue) sceneList = argv[++i];
@@ -154,6 +189,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "unknown or incomplete option: %s\n", argv[i]);
             return 2;
         }
+    }
+    if (costFrames > 0) {
+        measureCost(costFrames, costRuns);
+        return 0;
     }
     std::vector<vroom::Script> scenes;
     const vroom::Script all[] = {vroom::Script::EmptyRoom,     vroom::Script::StandingStill, vroom::Script::SittingDown,

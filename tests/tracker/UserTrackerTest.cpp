@@ -348,3 +348,79 @@ TEST(UserTracker, ANewFrameSizeStartsAfreshAndReportsUsersLost) {
     run.tracker.process(small.render({}), 0, 240);
     EXPECT_TRUE(run.tracker.events().empty());
 }
+
+TEST(UserTracker, PersonThereFromTheStartIsFoundWholeByTheirFirstStep) {
+    // Someone stands in the picture while the background is learnt; their right leg steps aside
+    // first, then they walk off. The step alone is too small for a new body, but it uncovers the
+    // room behind it: the whole person is found within three frames, without the floor they
+    // stand on, and nobody is left where they stood.
+    for (const float cameraHeight : {0.0f, 1000.0f}) {
+        SCOPED_TRACE(cameraHeight > 0.0f ? "on a floor" : "before a wall");
+        UserTracker tracker;
+        BoxRoom room(640, 480);
+        room.cameraHeightMm = cameraHeight;
+        const int feet = cameraHeight > 0.0f ? 471 : 420;  // the floor at 2.5 m is row 471
+        auto person = [&](int x, int step) {
+            return std::vector<Box>{Box{x, feet - 394, x + 110, 300, 2500}, Box{x + 5, 300, x + 35, feet, 2500},
+                                    Box{x + 75 + step, 300, x + 105 + step, feet, 2500}};
+        };
+        auto labelled = [&](const std::vector<Box>& boxes, bool onThem) {
+            int n = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    const bool on = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                        return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+                    });
+                    n += on == onThem && tracker.labels()[y * 640 + x] != 0;
+                }
+            return n;
+        };
+        for (int i = 0; i < 30; ++i) tracker.process(room.render(person(200, 0)), 640, 480);
+        ASSERT_EQ(tracker.userCount(), 0);
+        int foundAfter = -1, news = 0, step = 0;
+        for (int i = 1; i <= 6 && foundAfter < 0; ++i) {
+            step = 5 * i;
+            const std::vector<Box> boxes = person(200, step);
+            tracker.process(room.render(boxes), 640, 480);
+            for (const UserEvent& e : tracker.events()) news += e.kind == UserEvent::NewUser;
+            const int area = (110 * (300 - (feet - 394)) + 2 * 30 * (feet - 300));
+            if (labelled(boxes, true) * 10 >= area * 9) {
+                foundAfter = i;
+                EXPECT_LT(labelled(boxes, false), area / 50);  // no floor, no wall
+            }
+        }
+        EXPECT_GE(foundAfter, 1);
+        EXPECT_LE(foundAfter, 3);
+        // Then they walk off to the right and out of the picture.
+        for (int x = 200; x < 640; x += 8) {
+            tracker.process(room.render(person(x, step)), 640, 480);
+            for (const UserEvent& e : tracker.events()) news += e.kind == UserEvent::NewUser;
+        }
+        for (int i = 0; i < 60; ++i) tracker.process(room.render({}), 640, 480);
+        EXPECT_EQ(news, 1);
+        EXPECT_EQ(tracker.userCount(), 0);
+        EXPECT_EQ(labelled({}, false), 0);
+    }
+}
+
+TEST(UserTracker, SomethingThatStopsIsLetGoSoonAfterItStops) {
+    // A cabinet is pushed in from the side, slowing down until it stops (a door swinging open
+    // ends the same way). It is let go within a little over three seconds of stopping, while
+    // a person who stands and sways beside it stays.
+    TrackerRun run(160, 120);
+    const int slide = 45;
+    int lostAfterStop = -1;
+    for (int i = 0; i < slide + 200; ++i) {
+        const float u = std::min(1.0f, static_cast<float>(i) / slide);
+        const int left = 160 - static_cast<int>(60.0f * (1.0f - (1.0f - u) * (1.0f - u)));  // eases out
+        run.step({Box{left, 40, left + 40, 120, 3000}, Box{20 + swayAt(i), 20, 50 + swayAt(i), 110, 2000}});
+        for (const Logged& l : run.log)
+            if (l.event.kind == UserEvent::LostUser && lostAfterStop < 0) lostAfterStop = i - slide;
+    }
+    EXPECT_EQ(run.count(UserEvent::NewUser), 2);
+    EXPECT_EQ(run.count(UserEvent::LostUser), 1);
+    EXPECT_GE(lostAfterStop, 75);   // still for 2.5 s first
+    EXPECT_LE(lostAfterStop, 100);
+    EXPECT_EQ(run.labelAt(120, 80), 0);
+    EXPECT_NE(run.labelAt(35, 60), 0);
+}
