@@ -32,8 +32,10 @@ void BackgroundModel::adopt(int index, uint16_t depthMm, int frames) {
 
 void BackgroundModel::forget(int index) {
     if (index < 0 || index >= pixels_) return;
-    // The candidate keeps the old depth (nothing else uses it while the pixel is forgotten).
-    candidate_[index] = static_cast<uint16_t>(std::clamp(background_[index], 0.0f, 65535.0f));
+    // The candidate keeps the old depth (nothing else uses it while the pixel is forgotten);
+    // where there was none, nothing reads farther.
+    const float old = background_[index];
+    candidate_[index] = old > 0.0f ? static_cast<uint16_t>(std::min(old, 65535.0f)) : UINT16_MAX;
     background_[index] = 0.0f;
     steady_[index] = 0;
     forgotten_[index] = 1;
