@@ -13,7 +13,8 @@
 // brought in, a door left open, room that someone standing there from the start uncovered) and
 // joins the background whole; people sway. A new user that appears beside room that was just
 // uncovered is something that stood there from the start and has begun to move: it takes the
-// rest of its old place in the background with it.
+// rest of its old place in the background with it (the floor left out). Such a first piece may
+// be far smaller than a body (a leg stepping aside); without an old place it is nobody.
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
