@@ -1,4 +1,4 @@
-// bench_tracker_quality [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...] [--no-loop]
+// bench_tracker_quality [--cost FRAMES [--cost-runs N]] [--trace] [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...] [--no-loop]
 // Runs our user tracker and the MOG2 baseline over the virtual room's scripted loop (the first
 // loop teaches, the last is scored) and over an empty room, then our tracker alone over each
 // scene (standing still, sitting, ...), and prints the quality figures.
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,35 @@ struct SceneResult {
 };
 
 // One scene, start to end, with a fresh tracker; every frame is scored.
+bool gTrace = false;
+
+// One line per frame: per person (visible, still since start) their true pixels, best id and
+// IoU; then every user's pixels and how many of them lie off people; then the events.
+void traceFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
+                const uint16_t* labels, const std::vector<UserEvent>& events) {
+    static int overlap[16][256], area[256], truthArea[16];
+    std::memset(overlap, 0, sizeof overlap), std::memset(area, 0, sizeof area), std::memset(truthArea, 0, sizeof truthArea);
+    for (int i = 0; i < vroom::kWidth * vroom::kHeight; ++i) {
+        const int l = std::min<int>(labels[i], 255), t = std::min<int>(truth[i], 15);
+        ++area[l], ++truthArea[t], ++overlap[t][l];
+    }
+    std::printf("%4d", frame);
+    for (const auto& v : people) {
+        if (!v.present) continue;
+        int id = 0;
+        for (int l = 1; l < 256; ++l) if (overlap[v.person][l] > overlap[v.person][id]) id = l;
+        const int inter = id ? overlap[v.person][id] : 0;
+        const int uni = truthArea[v.person] + (id ? area[id] : 0) - inter;
+        std::printf("  p%d%s%s %5d id%d %.3f", v.person, v.whollyVisible ? "" : "(part)", v.stillSinceStart ? "(still)" : "",
+                    truthArea[v.person], id, uni ? static_cast<double>(inter) / uni : 0.0);
+    }
+    std::printf("  |");
+    for (int l = 1; l < 256; ++l)
+        if (area[l]) std::printf(" u%d:%d/off%d", l, area[l], overlap[0][l]);
+    for (const UserEvent& e : events) std::printf(" %s%d", e.kind == UserEvent::NewUser ? "+" : "-", e.id);
+    std::printf("\n");
+}
+
 SceneResult runScene(vroom::Script script) {
     SceneResult r;
     r.script = script;
@@ -85,6 +115,7 @@ SceneResult runScene(vroom::Script script) {
         tracker.process(f->depth.data(), vroom::kWidth, vroom::kHeight);
         r.costMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         r.score.addFrame(frame, f->truth.data(), f->people, tracker.labels(), tracker.events());
+        if (gTrace) traceFrame(frame, f->truth.data(), f->people, tracker.labels(), tracker.events());
     }
     return r;
 }
@@ -106,6 +137,37 @@ void printScene(const SceneResult& r) {
     }
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// The tracker's own cost on fixed frames: the first `frames` frames of the scripted loop are
+// rendered once, then a fresh tracker runs over them `runs` times; per run the median thread CPU
+// time of a frame (warm-up frames left out), with the load average before and after.
+void measureCost(int frames, int runs) {
+    const vroom::VirtualRoom room(1, vroom::Script::People);
+    std::vector<std::vector<uint16_t>> depth(frames, std::vector<uint16_t>(vroom::kWidth * vroom::kHeight));
+    for (int f = 0; f < frames; ++f) room.render(f, depth[f].data(), nullptr, nullptr);
+    for (int run = 0; run < runs; ++run) {
+        double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
+        getloadavg(before, 3);
+        UserTracker tracker;
+        tracker.setFieldOfView(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+        std::vector<double> costMs;
+        for (int f = 0; f < frames; ++f) {
+            const double start = threadCpuMs();
+            tracker.process(depth[f].data(), vroom::kWidth, vroom::kHeight);
+            if (f > tracker.settings().warmUpFrames) costMs.push_back(threadCpuMs() - start);
+        }
+        getloadavg(after, 3);
+        std::printf("cost run %d: median %.3f ms thread CPU per frame over %zu frames, load average %.2f -> %.2f\n", run + 1,
+                    median(costMs), costMs.size(), before[0], after[0]);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,9 +175,13 @@ int main(int argc, char** argv) {
     int emptyFrames = 18000;
     bool runLoop = true;
     std::string sceneList = "all";
+    int costFrames = 0, costRuns = 4;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--no-loop")) runLoop = false;
+        else if (!std::strcmp(argv[i], "--trace")) gTrace = true;
+        else if (!std::strcmp(argv[i], "--cost") && hasValue) costFrames = std::max(20, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--cost-runs") && hasValue) costRuns = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--loops") && hasValue) loops = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--empty-frames") && hasValue) emptyFrames = std::max(0, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--scenes") && hasValue) sceneList = argv[++i];
@@ -123,6 +189,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "unknown or incomplete option: %s\n", argv[i]);
             return 2;
         }
+    }
+    if (costFrames > 0) {
+        measureCost(costFrames, costRuns);
+        return 0;
     }
     std::vector<vroom::Script> scenes;
     const vroom::Script all[] = {vroom::Script::EmptyRoom,     vroom::Script::StandingStill, vroom::Script::SittingDown,

@@ -32,6 +32,10 @@ void BackgroundModel::adopt(int index, uint16_t depthMm, int frames) {
 
 void BackgroundModel::forget(int index) {
     if (index < 0 || index >= pixels_) return;
+    // The candidate keeps the old depth (nothing else uses it while the pixel is forgotten);
+    // where there was none, nothing reads farther.
+    const float old = background_[index];
+    candidate_[index] = old > 0.0f ? static_cast<uint16_t>(std::min(old, 65535.0f)) : UINT16_MAX;
     background_[index] = 0.0f;
     steady_[index] = 0;
     forgotten_[index] = 1;
@@ -104,8 +108,10 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
         const float userDepth = users[i];
         const bool onUser = userDepth > 0.0f && std::fabs(reading - userDepth) <= 100.0f + 0.15f * userDepth;
         if (bg == 0.0f) {
-            if (forgotten_[i] && !onUser) {
-                // Where something that stood from the start has moved on: the room behind it.
+            if (forgotten_[i] && (!onUser || reading > candidate_[i] + threshold(candidate_[i]))) {
+                // Where something that stood from the start has moved on: the room behind it
+                // (even beside the user, when it reads farther than the thing did: the floor
+                // where their foot was).
                 bg = reading;
                 forgotten_[i] = 0;
                 continue;

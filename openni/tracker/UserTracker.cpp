@@ -83,11 +83,22 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
     }
     segmenter_.segment(depth, foreground_.data());
     assignBlobs();
-    bool grown = false;
+    bool changed = false;
     const std::vector<uint16_t> fresh = newIds_;
-    for (uint16_t id : fresh)
-        if (users_[id].active) grown |= growIntoOldPlace(id, depth);
-    if (grown) updateOutlines();
+    for (uint16_t id : fresh) {
+        if (!users_[id].active) continue;
+        const bool grew = growIntoOldPlace(id, depth);
+        changed |= grew;
+        if (!grew && users_[id].provisional) {
+            // A piece that is not part of something from the first background: nobody yet.
+            for (uint16_t& label : cellLabel_)
+                if (label == id) label = 0;
+            users_[id] = User();
+            newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), id), newIds_.end());
+            changed = true;
+        }
+    }
+    if (changed) updateOutlines();
     labelPixels(depth);
     updateUsers(depth);
     updateProtection();
@@ -120,6 +131,25 @@ void UserTracker::mirror() {
     }
 }
 
+// Uncovered room well behind a thing of `pixels` pixels at `meanDepth` covering cells x0..x1,
+// y0..y1, within a person's reach of it: the thing stood in front of that room until now.
+bool UserTracker::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const {
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    // As far as a person reaches: the room they uncover lies on the far side of their old place.
+    const int margin = static_cast<int>(800.0f / (pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize)) + 1;
+    int behind = 0;
+    const float farEnough = meanDepth + segmenter_.continuity(meanDepth, meanDepth);
+    for (int y = std::max(0, y0 - margin); y <= std::min(rows - 1, y1 + margin); ++y) {
+        for (int x = std::max(0, x0 - margin); x <= std::min(columns - 1, x1 + margin); ++x) {
+            const Cell& c = cells[y * columns + x];
+            if (c.behindCount < 2 || c.behindDepthSum < farEnough * c.behindCount) continue;
+            behind += c.behindCount;
+        }
+    }
+    return behind * 4 >= pixels;
+}
+
 // A new user beside room that was just uncovered (readings behind the background) is something
 // that was part of the background and has begun to move: the cells around it that still match
 // the background at its depth are the rest of it. They join the user, and the background there
@@ -139,36 +169,44 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
     }
     if (x1 < 0 || pixels == 0) return false;
     const float meanDepth = static_cast<float>(depthSum / pixels);
-    // As far as a person reaches: the room they uncover lies on the far side of their old place.
-    const int margin = static_cast<int>(800.0f / (pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize)) + 1;
-    // Uncovered room well behind the user: the user is what stood in front of it.
-    int behind = 0, rx0 = x0, ry0 = y0, rx1 = x1, ry1 = y1;
-    const float farEnough = meanDepth + segmenter_.continuity(meanDepth, meanDepth);
-    for (int y = std::max(0, y0 - margin); y <= std::min(rows - 1, y1 + margin); ++y) {
-        for (int x = std::max(0, x0 - margin); x <= std::min(columns - 1, x1 + margin); ++x) {
-            const Cell& c = cells[y * columns + x];
-            if (c.behindCount < 2 || c.behindDepthSum < farEnough * c.behindCount) continue;
-            behind += c.behindCount;
-            rx0 = std::min(rx0, x), rx1 = std::max(rx1, x), ry0 = std::min(ry0, y), ry1 = std::max(ry1, y);
-        }
-    }
-    if (behind * 4 < pixels) return false;
+    if (!uncoversRoom(x0, y0, x1, y1, meanDepth, pixels)) return false;
+    // Whatever it grows into lies within a person's reach of the part that moved (which may be
+    // a leg or a shoulder): sideways 0.7 m, up and down 1.9 m.
+    const float cellMm = pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize;
+    const int reachX = static_cast<int>(700.0f / cellMm) + 1, reachY = static_cast<int>(1900.0f / cellMm) + 1;
+    const int rx0 = std::max(0, x0 - reachX), rx1 = std::min(columns - 1, x1 + reachX);
+    const int ry0 = std::max(0, y0 - reachY), ry1 = std::min(rows - 1, y1 + reachY);
 
     // Mean reading of a cell's pixels that match the background, 0 when too few do.
+    // Floor is left out: it recedes row by row upwards, a body stands upright. Over a cell's
+    // height the floor seen from a camera 2 m up recedes by about 3 * depth^2 / (2 m * focal
+    // length); half of that is the limit. Judged on the background, which is smoother than
+    // one frame's readings.
+    const float focal = static_cast<float>(width_ / (2.0 * std::tan(settings_.horizontalFov / 2.0)));
     auto matchingDepth = [&](int cell) {
         const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
-        int count = 0;
-        float sum = 0.0f;
-        for (int y = cy; y < std::min(height_, cy + cellSize); ++y) {
+        const int yEnd = std::min(height_, cy + cellSize);
+        int count = 0, topCount = 0, bottomCount = 0;
+        float sum = 0.0f, top = 0.0f, bottom = 0.0f;
+        for (int y = cy; y < yEnd; ++y) {
             for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
                 const int i = y * width_ + x;
                 const float bg = background_.background(i);
                 if (!depth[i] || bg <= 0.0f || std::fabs(depth[i] - bg) > background_.threshold(bg)) continue;
                 ++count;
                 sum += depth[i];
+                if (y == cy) top += bg, ++topCount;
+                if (y == yEnd - 1) bottom += bg, ++bottomCount;
             }
         }
-        return count * 4 >= cellSize * cellSize ? sum / count : 0.0f;
+        if (count * 4 < cellSize * cellSize) return 0.0f;
+        const float mean = sum / count;
+        if (topCount && bottomCount && yEnd - cy > 1) {
+            const float recedes = top / topCount - bottom / bottomCount;
+            const float floorStep = (yEnd - cy - 1) * mean * mean / (2000.0f * focal);
+            if (recedes > 0.5f * floorStep) return 0.0f;
+        }
+        return mean;
     };
     queue_.clear();
     for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
@@ -518,7 +556,14 @@ void UserTracker::settleUnseededBlobs() {
         // whole body makes a new one.
         if (area < minArea * 0.25f) continue;
         int id = rejoinCandidate(blobs[b]);
-        if (!id && area >= minArea) id = takeFreeId();
+        // Too small for a whole body, but beside room it has just uncovered: the first part of
+        // someone there from the start to move (a leg, a shoulder). Kept only if it finds the
+        // rest of its old place.
+        const Blob& blob = blobs[b];
+        const bool firstMove = !id && area < minArea &&
+                               uncoversRoom(blob.minX, blob.minY, blob.maxX, blob.maxY, blob.meanDepth(), blob.pixels);
+        if (!id && (area >= minArea || firstMove)) id = takeFreeId();
+        if (firstMove && id) users_[id].provisional = true;
         blobUser_[b] = static_cast<uint16_t>(id);
     }
     for (size_t i = 0; i < cellLabel_.size(); ++i) {
@@ -609,10 +654,12 @@ void UserTracker::updateUsers(const uint16_t* depth) {
                 u.smooth = u.anchor = u.com;
                 continue;
             }
-            // Smoothed against the flicker of single pixels; a person's sway is slower.
-            u.smooth.x += 0.08f * (u.com.x - u.smooth.x);
-            u.smooth.y += 0.08f * (u.com.y - u.smooth.y);
-            u.smooth.z += 0.08f * (u.com.z - u.smooth.z);
+            // Smoothed against the flicker of single pixels (a fifth of the way a frame, about
+            // 0.15 s to settle); a person's sway is slower, and the centre of something that has
+            // just stopped settles before its stillness is counted.
+            u.smooth.x += 0.2f * (u.com.x - u.smooth.x);
+            u.smooth.y += 0.2f * (u.com.y - u.smooth.y);
+            u.smooth.z += 0.2f * (u.com.z - u.smooth.z);
             const float size = pixelSizeMm(u.smooth.z, width_, settings_.horizontalFov);
             // Height and depth count less: people sway sideways and back and forth, while the
             // mean height of a thing standing on the floor and the mean depth of a small or far

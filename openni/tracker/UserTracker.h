@@ -13,7 +13,8 @@
 // brought in, a door left open, room that someone standing there from the start uncovered) and
 // joins the background whole; people sway. A new user that appears beside room that was just
 // uncovered is something that stood there from the start and has begun to move: it takes the
-// rest of its old place in the background with it.
+// rest of its old place in the background with it (the floor left out). Such a first piece may
+// be far smaller than a body (a leg stepping aside); without an old place it is nobody.
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
@@ -78,6 +79,7 @@ private:
     struct User {
         bool active = false;
         bool fresh = false;   // created this frame
+        bool provisional = false;  // created small this frame; kept only if it grows into its old place
         int missing = 0;      // frames in a row without pixels
         int pixels = 0;
         float usualPixels = 0.0f;  // recent peak of pixels
@@ -103,6 +105,7 @@ private:
     void labelPixels(const uint16_t* depth);
     uint16_t labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const;
     void updateUsers(const uint16_t* depth);
+    bool uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const;
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
     void release(uint16_t id, const uint16_t* depth);
     void updateProtection();

@@ -3,6 +3,7 @@
 // upright boxes standing in for people.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -21,7 +22,7 @@ public:
         std::uniform_int_distribution<int> noise(-8, 8);
         std::uniform_int_distribution<int> perMille(0, 999);
         for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) depth_[y * width_ + x] = static_cast<uint16_t>(wall_ + noise(random_));
+            for (int x = 0; x < width_; ++x) depth_[y * width_ + x] = static_cast<uint16_t>(roomDepth(y) + noise(random_));
         for (const Box& b : boxes)
             for (int y = std::max(0, b.top); y < std::min(height_, b.bottom); ++y)
                 for (int x = std::max(0, b.left); x < std::min(width_, b.right); ++x)
@@ -34,6 +35,16 @@ public:
         return depth_.data();
     }
 
+    // Depth of the empty room in row y: the wall, or the floor where it is nearer (level camera
+    // cameraHeightMm above it, 58 degrees across).
+    float roomDepth(int y) const {
+        const float below = y + 0.5f - height_ / 2.0f;
+        if (cameraHeightMm <= 0.0f || below <= 0.0f) return wall_;
+        return std::min<float>(wall_, cameraHeightMm * focalLength() / below);
+    }
+    float focalLength() const { return width_ / (2.0f * std::tan(0.5062f)); }
+
+    float cameraHeightMm = 0.0f;  // 0: no floor, the wall fills the picture
     int lostPerMille = 0;   // readings lost at random each frame (dark clothes lose about 40)
     bool mirrored = false;  // left and right swapped
 

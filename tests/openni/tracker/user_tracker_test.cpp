@@ -9,6 +9,13 @@
 
 namespace {
 
+// Sideways sway of a standing person, pixels per half second: about 14 mm a pixel at 2 m on a
+// 160-pixel-wide picture, so a centimetre or two either way.
+int swayAt(int frame) {
+    static const int offsets[] = {0, 1, 2, 2, 1, 0, -1, -1};
+    return offsets[(frame / 15) % 8];
+}
+
 struct Logged {
     int frame;
     UserEvent event;
@@ -53,19 +60,23 @@ TEST(UserTracker, EmptyRoomHasNoUsers) {
 
 TEST(UserTracker, IdsStartAtOneAndReuseTheSmallestFree) {
     TrackerRun run;
-    run.steps(3, {personAt(40)});
+    // People sway while they stand (things that stay put are let go after a few seconds): three
+    // pixels a step here, 10-16 mm at these depths on this 640-pixel-wide picture.
+    auto person = [&](int x, uint16_t depth) { return personAt(x + 3 * swayAt(run.frame), depth); };
+    run.step({person(40, 2500)});
+    run.steps(2, {person(40, 2500)});
     ASSERT_EQ(run.count(UserEvent::NewUser), 1);
     EXPECT_EQ(run.log[0].event.id, 1);
-    run.steps(3, {personAt(40), personAt(260, 2000)});
-    run.steps(3, {personAt(40), personAt(260, 2000), personAt(480, 3000)});
+    for (int i = 0; i < 3; ++i) run.step({person(40, 2500), person(260, 2000)});
+    for (int i = 0; i < 3; ++i) run.step({person(40, 2500), person(260, 2000), person(480, 3000)});
     EXPECT_EQ(run.tracker.users(), (std::vector<uint16_t>{1, 2, 3}));
     EXPECT_EQ(run.labelAt(95, 200), 1);
     EXPECT_EQ(run.labelAt(315, 200), 2);
     EXPECT_EQ(run.labelAt(535, 200), 3);
 
     // The first leaves; once it is lost, the next newcomer takes id 1 again, not 4.
-    run.steps(60, {personAt(260, 2000), personAt(480, 3000)});
-    run.steps(3, {personAt(40, 1800), personAt(260, 2000), personAt(480, 3000)});
+    for (int i = 0; i < 60; ++i) run.step({person(260, 2000), person(480, 3000)});
+    for (int i = 0; i < 3; ++i) run.step({person(40, 1800), person(260, 2000), person(480, 3000)});
     ASSERT_EQ(run.log.size(), 5u);
     EXPECT_EQ(run.log[3].event.kind, UserEvent::LostUser);
     EXPECT_EQ(run.log[3].event.id, 1);
@@ -192,15 +203,6 @@ TEST(UserTracker, RoomUnreadWhileLearningIsNobodyWhenItReads) {
     EXPECT_EQ(tracker.userCount(), 1);
     EXPECT_NE(tracker.labels()[200 * 640 + 300], 0);
 }
-
-namespace {
-// Sideways sway of a standing person, pixels per half second: about 14 mm a pixel at 2 m on a
-// 160-pixel-wide picture, so a centimetre or two either way.
-int swayAt(int frame) {
-    static const int offsets[] = {0, 1, 2, 2, 1, 0, -1, -1};
-    return offsets[(frame / 15) % 8];
-}
-}  // namespace
 
 TEST(UserTracker, StandingPersonStaysWholeAndRigidThingIsLetGo) {
     // A minute after appearing: a person who sways stays one whole user, even with readings lost
@@ -345,4 +347,80 @@ TEST(UserTracker, ANewFrameSizeStartsAfreshAndReportsUsersLost) {
     run.tracker.process(nullptr, 320, 240);
     run.tracker.process(small.render({}), 0, 240);
     EXPECT_TRUE(run.tracker.events().empty());
+}
+
+TEST(UserTracker, PersonThereFromTheStartIsFoundWholeByTheirFirstStep) {
+    // Someone stands in the picture while the background is learnt; their right leg steps aside
+    // first, then they walk off. The step alone is too small for a new body, but it uncovers the
+    // room behind it: the whole person is found within three frames, without the floor they
+    // stand on, and nobody is left where they stood.
+    for (const float cameraHeight : {0.0f, 1000.0f}) {
+        SCOPED_TRACE(cameraHeight > 0.0f ? "on a floor" : "before a wall");
+        UserTracker tracker;
+        BoxRoom room(640, 480);
+        room.cameraHeightMm = cameraHeight;
+        const int feet = cameraHeight > 0.0f ? 471 : 420;  // the floor at 2.5 m is row 471
+        auto person = [&](int x, int step) {
+            return std::vector<Box>{Box{x, feet - 394, x + 110, 300, 2500}, Box{x + 5, 300, x + 35, feet, 2500},
+                                    Box{x + 75 + step, 300, x + 105 + step, feet, 2500}};
+        };
+        auto labelled = [&](const std::vector<Box>& boxes, bool onThem) {
+            int n = 0;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    const bool on = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                        return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+                    });
+                    n += on == onThem && tracker.labels()[y * 640 + x] != 0;
+                }
+            return n;
+        };
+        for (int i = 0; i < 30; ++i) tracker.process(room.render(person(200, 0)), 640, 480);
+        ASSERT_EQ(tracker.userCount(), 0);
+        int foundAfter = -1, news = 0, step = 0;
+        for (int i = 1; i <= 6 && foundAfter < 0; ++i) {
+            step = 5 * i;
+            const std::vector<Box> boxes = person(200, step);
+            tracker.process(room.render(boxes), 640, 480);
+            for (const UserEvent& e : tracker.events()) news += e.kind == UserEvent::NewUser;
+            const int area = (110 * (300 - (feet - 394)) + 2 * 30 * (feet - 300));
+            if (labelled(boxes, true) * 10 >= area * 9) {
+                foundAfter = i;
+                EXPECT_LT(labelled(boxes, false), area / 50);  // no floor, no wall
+            }
+        }
+        EXPECT_GE(foundAfter, 1);
+        EXPECT_LE(foundAfter, 3);
+        // Then they walk off to the right and out of the picture.
+        for (int x = 200; x < 640; x += 8) {
+            tracker.process(room.render(person(x, step)), 640, 480);
+            for (const UserEvent& e : tracker.events()) news += e.kind == UserEvent::NewUser;
+        }
+        for (int i = 0; i < 60; ++i) tracker.process(room.render({}), 640, 480);
+        EXPECT_EQ(news, 1);
+        EXPECT_EQ(tracker.userCount(), 0);
+        EXPECT_EQ(labelled({}, false), 0);
+    }
+}
+
+TEST(UserTracker, SomethingThatStopsIsLetGoSoonAfterItStops) {
+    // A cabinet is pushed in from the side, slowing down until it stops (a door swinging open
+    // ends the same way). It is let go within a little over three seconds of stopping, while
+    // a person who stands and sways beside it stays.
+    TrackerRun run(160, 120);
+    const int slide = 45;
+    int lostAfterStop = -1;
+    for (int i = 0; i < slide + 200; ++i) {
+        const float u = std::min(1.0f, static_cast<float>(i) / slide);
+        const int left = 160 - static_cast<int>(60.0f * (1.0f - (1.0f - u) * (1.0f - u)));  // eases out
+        run.step({Box{left, 40, left + 40, 120, 3000}, Box{20 + swayAt(i), 20, 50 + swayAt(i), 110, 2000}});
+        for (const Logged& l : run.log)
+            if (l.event.kind == UserEvent::LostUser && lostAfterStop < 0) lostAfterStop = i - slide;
+    }
+    EXPECT_EQ(run.count(UserEvent::NewUser), 2);
+    EXPECT_EQ(run.count(UserEvent::LostUser), 1);
+    EXPECT_GE(lostAfterStop, 75);   // still for 2.5 s first
+    EXPECT_LE(lostAfterStop, 100);
+    EXPECT_EQ(run.labelAt(120, 80), 0);
+    EXPECT_NE(run.labelAt(35, 60), 0);
 }
