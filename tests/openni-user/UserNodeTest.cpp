@@ -61,6 +61,9 @@ void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID id, void* cookie) 
 // The default configuration without a camera: our three nodes, and the wait hands out label
 // maps of the frame it waited for. Shutting down leaves no thread behind.
 TEST(UserNodeOnVirtualCamera, ConfigurationFindsThreeNodesAndShutdownStopsEverything) {
+    // ThreadSanitizer's runtime starts a helper thread with the process's first thread: have it
+    // running before counting.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     {
         xn::Context context;
