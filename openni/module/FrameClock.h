@@ -92,6 +92,15 @@ private:
 
     void stopThread();  // callers hold lifecycleLock_
 
+    // Lock order: never take a lock while holding one to its right.
+    //   lifecycleLock_ -> subscribersLock_ -> framesLock_,   lifecycleLock_ -> stopLock_.
+    // subscribe, unsubscribe and the destructor take lifecycleLock_, then subscribersLock_ and
+    // stopLock_ one after the other. The clock thread takes subscribersLock_, stopLock_ and
+    // framesLock_ one at a time, except that the callbacks run holding subscribersLock_ (the
+    // nodes' new-data handlers, and OpenNI behind them, which may read frames: framesLock_).
+    // stopLock_ and framesLock_ are leaves. So a callback must not subscribe or unsubscribe: that
+    // takes lifecycleLock_ under subscribersLock_, and stopping joins the thread it runs on.
+    //
     // Starting and stopping the thread happen one at a time under lifecycleLock_.
     std::mutex lifecycleLock_;
     std::thread thread_;

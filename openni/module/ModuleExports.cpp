@@ -9,7 +9,7 @@
 using VirtualDepthExporter = vcam::VirtualDepthExporter;
 using VirtualImageExporter = vcam::VirtualImageExporter;
 using VirtualDeviceExporter = vcam::VirtualDeviceExporter;
-using TrackedUserExporter = vcam::TrackedUserExporter;
+using TrackedUserExporter = usernode::TrackedUserExporter;
 
 XN_EXPORT_MODULE(xn::Module)
 XN_EXPORT_DEVICE(VirtualDeviceExporter)

@@ -1,12 +1,11 @@
 #include "UserNode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
-#include "VirtualCameraNodes.h"
+#include "NodeDescription.h"
 
-namespace vcam {
+namespace usernode {
 
 TrackedUserNode::TrackedUserNode(const xn::DepthGenerator& depth)
     : depth_(depth), depthMeta_(xnAllocateDepthMetaData()) {
@@ -99,43 +98,31 @@ void TrackedUserNode::useFrameRate(XnUInt32 fps) {
     tracker_.~UserTracker();
     new (&tracker_) UserTracker(settings);
     trackerFps_ = fps;
-    const std::vector<UserHandlers> handlers = handlers_;
     for (uint16_t id : users) {
         exited_[id] = false;
-        for (const UserHandlers& h : handlers) {
-            if (h.lostUser) h.lostUser(id, h.cookie);
-        }
+        lostUser_.raise(static_cast<XnUserID>(id));
     }
 }
 
 void TrackedUserNode::raiseUserEvents() {
-    // A handler may unregister itself or others: walk a copy.
-    const std::vector<UserHandlers> handlers = handlers_;
     for (const UserEvent& e : tracker_.events()) {
         exited_[e.id] = false;
-        for (const UserHandlers& h : handlers) {
-            XnModuleUserHandler handler = e.kind == UserEvent::NewUser ? h.newUser : h.lostUser;
-            if (handler) handler(e.id, h.cookie);
-        }
+        (e.kind == UserEvent::NewUser ? newUser_ : lostUser_).raise(static_cast<XnUserID>(e.id));
     }
-    raiseExitAndReEnter(handlers);
+    raiseExitAndReEnter();
 }
 
-void TrackedUserNode::raiseExitAndReEnter(const std::vector<UserHandlers>& handlers) {
+void TrackedUserNode::raiseExitAndReEnter() {
     for (uint16_t id : tracker_.users()) {
         const bool seen = tracker_.pixelCount(id) > 0;
         if (seen == !exited_[id]) continue;
         exited_[id] = !seen;
-        for (const UserHandlers& h : handlers) {
-            XnModuleUserHandler handler = seen ? h.reEnter : h.exit;
-            if (handler) handler(id, h.cookie);
-        }
+        (seen ? reEnter_ : exit_).raise(static_cast<XnUserID>(id));
     }
 }
 
-const XnLabel* TrackedUserNode::labels() {
-    if (tracker_.width() > 0) return tracker_.labels();
-    // Before the first frame: an empty map of the depth node's size.
+void TrackedUserNode::sizeEmptyMap() {
+    if (tracker_.width() > 0) return;
     XnMapOutputMode mode{};
     if (xnGetMapOutputMode(depth_.GetHandle(), &mode) == XN_STATUS_OK) {
         width_ = mode.nXRes;
@@ -143,7 +130,15 @@ const XnLabel* TrackedUserNode::labels() {
         fps_ = mode.nFPS;
     }
     empty_.assign(static_cast<size_t>(width_) * height_, 0);
-    return empty_.data();
+}
+
+const XnLabel* TrackedUserNode::labels() const {
+    return tracker_.width() > 0 ? tracker_.labels() : empty_.data();
+}
+
+const void* TrackedUserNode::GetData() {
+    sizeEmptyMap();
+    return labels();
 }
 
 XnUInt32 TrackedUserNode::GetDataSize() {
@@ -173,6 +168,7 @@ XnStatus TrackedUserNode::GetCoM(XnUserID user, XnPoint3D& com) {
 
 XnStatus TrackedUserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
     if (!scene || !scene->pMap || !scene->pMap->pOutput) return XN_STATUS_NULL_OUTPUT_PTR;
+    sizeEmptyMap();
     const XnLabel* all = labels();
     const size_t pixels = static_cast<size_t>(width_) * height_;
     const XnLabel* data = all;
@@ -198,39 +194,17 @@ XnStatus TrackedUserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
 
 XnStatus TrackedUserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
                                                 void* cookie, XnCallbackHandle& handle) {
-    return addHandlers({0, newUser, lostUser, cookie}, handle);
+    const XnStatus status = newUser_.add(newUser, cookie, handle);
+    return status == XN_STATUS_OK ? lostUser_.attach(handle, lostUser, cookie) : status;
 }
 
-void TrackedUserNode::UnregisterUserCallbacks(XnCallbackHandle handle) { removeHandlers(handle); }
-
-XnStatus TrackedUserNode::RegisterToUserExit(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) {
-    return addHandlers({0, nullptr, nullptr, cookie, handler, nullptr}, handle);
-}
-
-XnStatus TrackedUserNode::RegisterToUserReEnter(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) {
-    return addHandlers({0, nullptr, nullptr, cookie, nullptr, handler}, handle);
-}
-
-XnStatus TrackedUserNode::addHandlers(UserHandlers handlers, XnCallbackHandle& handle) {
-    handlers.id = nextHandle_++;
-    handlers_.push_back(handlers);
-    handle = reinterpret_cast<XnCallbackHandle>(handlers.id);
-    return XN_STATUS_OK;
-}
-
-void TrackedUserNode::removeHandlers(XnCallbackHandle handle) {
-    const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
-    handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [id](const UserHandlers& h) { return h.id == id; }),
-                    handlers_.end());
+void TrackedUserNode::UnregisterUserCallbacks(XnCallbackHandle handle) {
+    newUser_.remove(handle);
+    lostUser_.remove(handle);
 }
 
 void TrackedUserExporter::GetDescription(XnProductionNodeDescription* description) {
-    description->Type = XN_NODE_TYPE_USER;
-    std::strncpy(description->strVendor, kVendorName, XN_MAX_NAME_LENGTH - 1);
-    description->strVendor[XN_MAX_NAME_LENGTH - 1] = '\0';
-    std::strncpy(description->strName, "DepthUserTracker", XN_MAX_NAME_LENGTH - 1);
-    description->strName[XN_MAX_NAME_LENGTH - 1] = '\0';
-    description->Version = {1, 0, 0, 0};
+    nimodule::describeNode(description, XN_NODE_TYPE_USER, "DepthUserTracker");
 }
 
 // One tree per depth node that could feed us, each with that depth node as its needed node.
@@ -267,4 +241,4 @@ XnStatus TrackedUserExporter::Create(xn::Context&, const XnChar*, const XnChar*,
 
 void TrackedUserExporter::Destroy(xn::ModuleProductionNode* instance) { delete instance; }
 
-}  // namespace vcam
+}  // namespace usernode

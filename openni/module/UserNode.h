@@ -18,7 +18,7 @@
 #include "Listeners.h"
 #include "UserTracker.h"
 
-namespace vcam {
+namespace usernode {
 
 class TrackedUserNode : public xn::ModuleUserGenerator {
 public:
@@ -38,7 +38,7 @@ public:
     void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override { newData_.remove(cb); }
     XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
     XnStatus UpdateData() override;
-    const void* GetData() override { return labels(); }
+    const void* GetData() override;
     XnUInt32 GetDataSize() override;
     XnUInt64 GetTimestamp() override { return timestamp_; }
     XnUInt32 GetFrameID() override { return frameId_; }
@@ -50,29 +50,25 @@ public:
     XnStatus RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie,
                                    XnCallbackHandle& handle) override;
     void UnregisterUserCallbacks(XnCallbackHandle handle) override;
-    XnStatus RegisterToUserExit(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override;
-    void UnregisterFromUserExit(XnCallbackHandle handle) override { removeHandlers(handle); }
-    XnStatus RegisterToUserReEnter(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override;
-    void UnregisterFromUserReEnter(XnCallbackHandle handle) override { removeHandlers(handle); }
+    XnStatus RegisterToUserExit(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override {
+        return exit_.add(handler, cookie, handle);
+    }
+    void UnregisterFromUserExit(XnCallbackHandle handle) override { exit_.remove(handle); }
+    XnStatus RegisterToUserReEnter(XnModuleUserHandler handler, void* cookie, XnCallbackHandle& handle) override {
+        return reEnter_.add(handler, cookie, handle);
+    }
+    void UnregisterFromUserReEnter(XnCallbackHandle handle) override { reEnter_.remove(handle); }
 
 private:
-    // One registration: new and lost, or exit alone, or re-enter alone.
-    struct UserHandlers {
-        uintptr_t id;
-        XnModuleUserHandler newUser;
-        XnModuleUserHandler lostUser;
-        void* cookie;
-        XnModuleUserHandler exit = nullptr;
-        XnModuleUserHandler reEnter = nullptr;
-    };
-    XnStatus addHandlers(UserHandlers handlers, XnCallbackHandle& handle);
-    void removeHandlers(XnCallbackHandle handle);
-    void raiseExitAndReEnter(const std::vector<UserHandlers>& handlers);
+    void raiseExitAndReEnter();
     void useFrameRate(XnUInt32 fps);
 
     static void XN_CALLBACK_TYPE onDepthNewData(XnNodeHandle, void* self);
     XnUInt32 depthFrameId();
-    const XnLabel* labels();
+    // Before the first frame the map is empty at the depth node's current size: sizes it.
+    void sizeEmptyMap();
+    // The map of every user: the tracker's, or the empty one before the first frame.
+    const XnLabel* labels() const;
     void raiseUserEvents();
 
     xn::DepthGenerator depth_;
@@ -90,11 +86,11 @@ private:
     std::vector<XnLabel> oneUser_;  // the map of one user asked for through GetUserPixels
     XnMapMetaData map_{};
     XnOutputMetaData output_{};
-    std::vector<UserHandlers> handlers_;
     std::vector<bool> exited_ = std::vector<bool>(UserTracker::maxUsers + 1, false);  // per id
     XnUInt32 trackerFps_ = 30;  // the rate the tracker's frame counts are set for
-    uintptr_t nextHandle_ = 1;
-    Listeners newData_, generatingChanged_;
+    nimodule::StateListeners newData_, generatingChanged_;
+    // A new-and-lost registration puts one entry under one handle in each of the first two.
+    nimodule::UserListeners newUser_, lostUser_, exit_, reEnter_;
 };
 
 class TrackedUserExporter : public xn::ModuleExportedProductionNode {
@@ -107,4 +103,4 @@ public:
     void Destroy(xn::ModuleProductionNode* instance) override;
 };
 
-}  // namespace vcam
+}  // namespace usernode

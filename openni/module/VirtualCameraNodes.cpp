@@ -13,13 +13,6 @@
 
 namespace vcam {
 
-// OpenNI offers the candidates for a node sorted by vendor name (ascending), then node name, then
-// version, and a configuration file's <Node type="Depth"> takes the first that can be created.
-// "Snowscene" sorts after "PrimeSense" (the vendor real cameras' sensor modules report), so with
-// such a module installed the real camera is chosen; without one, ours are the only candidates.
-// The camera-choice test checks this ordering against OpenNI itself.
-const char* const kVendorName = "Snowscene";
-
 namespace {
 
 // Every live map node of this library, so that a node can find its partner by name.
@@ -443,12 +436,7 @@ const char* nodeName(XnProductionNodeType type) {
 
 template <class Node, XnProductionNodeType Type>
 void VirtualNodeExporter<Node, Type>::GetDescription(XnProductionNodeDescription* description) {
-    description->Type = Type;
-    std::strncpy(description->strVendor, kVendorName, XN_MAX_NAME_LENGTH - 1);
-    description->strVendor[XN_MAX_NAME_LENGTH - 1] = '\0';
-    std::strncpy(description->strName, nodeName(Type), XN_MAX_NAME_LENGTH - 1);
-    description->strName[XN_MAX_NAME_LENGTH - 1] = '\0';
-    description->Version = {1, 0, 0, 0};
+    nimodule::describeNode(description, Type, nodeName(Type));
 }
 
 // Always available: the virtual camera needs no hardware.

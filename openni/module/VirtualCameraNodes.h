@@ -16,6 +16,7 @@
 
 #include "FrameClock.h"
 #include "Listeners.h"
+#include "NodeDescription.h"
 
 namespace vcam {
 
@@ -70,7 +71,7 @@ private:
     const Stream stream_;
     std::string name_;
     std::string syncedWith_;  // the partner's name while frame synced
-    Listeners viewPointChanged_, frameSyncChanged_;
+    nimodule::StateListeners viewPointChanged_, frameSyncChanged_;
 };
 
 // What both nodes share: generating on the clock, output mode, mirror, events.
@@ -143,7 +144,7 @@ protected:
     // Where UpdateData copies the clock's frame, and the image node's hook to convert it.
     virtual Pixel* takeDestination() { return map_.data(); }
     virtual void afterTake() {}
-    Listeners neverRaised_;      // for settings that cannot change
+    nimodule::StateListeners neverRaised_;  // for settings that cannot change
 
 private:
     void unsubscribe();
@@ -156,7 +157,7 @@ private:
     std::vector<Pixel> map_;  // the current frame, stable until the next UpdateData
     XnUInt32 frameId_ = 0;
     XnUInt64 timestamp_ = 0;
-    Listeners newData_, generatingChanged_, mirrorChanged_, modeChanged_;
+    nimodule::StateListeners newData_, generatingChanged_, mirrorChanged_, modeChanged_;
 };
 
 class VirtualDepth : public VirtualMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1> {
@@ -198,7 +199,7 @@ private:
 
     XnPixelFormat format_ = XN_PIXEL_FORMAT_RGB24;
     std::vector<XnUInt8> rgb_;  // the RGB frame before conversion to grey or YUV422
-    Listeners formatChanged_;
+    nimodule::StateListeners formatChanged_;
 };
 
 // The virtual camera as a device: needed by its Depth and Image nodes, as a real camera's
@@ -242,8 +243,5 @@ public:
 using VirtualDepthExporter = VirtualNodeExporter<VirtualDepth, XN_NODE_TYPE_DEPTH>;
 using VirtualImageExporter = VirtualNodeExporter<VirtualImage, XN_NODE_TYPE_IMAGE>;
 using VirtualDeviceExporter = VirtualNodeExporter<VirtualDevice, XN_NODE_TYPE_DEVICE>;
-
-// The vendor every node of this module reports.
-extern const char* const kVendorName;
 
 }  // namespace vcam

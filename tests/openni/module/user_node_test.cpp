@@ -5,8 +5,11 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +61,9 @@ void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID id, void* cookie) 
 // The default configuration without a camera: our three nodes, and the wait hands out label
 // maps of the frame it waited for. Shutting down leaves no thread behind.
 TEST(UserNodeOnVirtualCamera, ConfigurationFindsThreeNodesAndShutdownStopsEverything) {
+    // ThreadSanitizer's runtime starts a helper thread with the process's first thread: have it
+    // running before counting.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     {
         xn::Context context;
@@ -381,4 +387,85 @@ TEST_F(UserNodeOnMockDepth, LostAfterASecondAtSixtyFramesPerSecond) {
     }
     EXPECT_GE(framesUntilLost, 55);
     EXPECT_LE(framesUntilLost, 65);
+}
+
+namespace {
+
+// A registration whose handlers record what they hear; `live` is set just before registering
+// and cleared just after unregistering has returned.
+struct Listener {
+    xn::UserGenerator* user = nullptr;
+    XnCallbackHandle handle = nullptr;
+    std::atomic<bool> live{false};
+    std::atomic<int> heard{0}, heardAfterUnregistering{0};
+    Listener* unregistersOnNewUser = nullptr;  // another registration to drop inside the event
+};
+
+void XN_CALLBACK_TYPE listenerHeard(xn::UserGenerator&, XnUserID, void* cookie) {
+    auto* l = static_cast<Listener*>(cookie);
+    ++l->heard;
+    if (!l->live) ++l->heardAfterUnregistering;
+}
+
+void XN_CALLBACK_TYPE listenerHeardNewUser(xn::UserGenerator& user, XnUserID id, void* cookie) {
+    listenerHeard(user, id, cookie);
+    auto* l = static_cast<Listener*>(cookie);
+    if (Listener* other = l->unregistersOnNewUser) {
+        user.UnregisterUserCallbacks(other->handle);
+        other->live = false;
+        l->unregistersOnNewUser = nullptr;
+    }
+}
+
+}  // namespace
+
+// A handler that drops another registration during the event: the dropped one is not called
+// for it (its cookie went with the registration), the others still are.
+TEST_F(UserNodeOnMockDepth, RegistrationDroppedDuringAnEventHearsNothing) {
+    Listener first, second, third;
+    first.unregistersOnNewUser = &second;
+    for (Listener* l : {&first, &second, &third}) {
+        l->live = true;
+        ASSERT_EQ(user.RegisterUserCallbacks(listenerHeardNewUser, listenerHeard, l, l->handle), XN_STATUS_OK);
+    }
+    const int entered = firstWhollyVisible(room, 1);
+    for (int f = 0; f < 20; ++f) feed(0);
+    for (int f = std::max(1, entered - 40); f <= entered + 3; ++f) feed(f);
+    ASSERT_EQ(log.count(true), 1);
+    EXPECT_EQ(first.heard, 1);
+    EXPECT_EQ(second.heard, 0);
+    EXPECT_EQ(third.heard, 1);
+    user.UnregisterUserCallbacks(first.handle);
+    user.UnregisterUserCallbacks(third.handle);
+}
+
+// Another thread registers and unregisters new/lost and exit handlers while the waiting thread
+// raises events: no handler is called once its unregistration has returned.
+TEST_F(UserNodeOnMockDepth, HandlersComeAndGoWhileEventsAreRaised) {
+    std::atomic<bool> done{false};
+    std::vector<std::unique_ptr<Listener>> listeners;
+    std::thread churn([&] {
+        while (!done) {
+            listeners.push_back(std::make_unique<Listener>());
+            Listener& l = *listeners.back();
+            l.live = true;
+            XnCallbackHandle exitHandle = nullptr;
+            EXPECT_EQ(user.RegisterUserCallbacks(listenerHeard, listenerHeard, &l, l.handle), XN_STATUS_OK);
+            EXPECT_EQ(user.RegisterToUserExit(listenerHeard, &l, exitHandle), XN_STATUS_OK);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            user.UnregisterUserCallbacks(l.handle);
+            user.UnregisterFromUserExit(exitHandle);
+            l.live = false;
+        }
+    });
+    // Someone enters, leaves the picture (exit) and is lost.
+    const int entered = firstWhollyVisible(room, 1);
+    for (int f = 0; f < 20; ++f) feed(0);
+    for (int f = std::max(1, entered - 40); f <= entered + 3; ++f) feed(f);
+    for (int f = 0; f < 40; ++f) feed(0);
+    done = true;
+    churn.join();
+    EXPECT_EQ(log.count(true), 1);
+    EXPECT_EQ(log.count(false), 1);
+    for (const auto& l : listeners) EXPECT_EQ(l->heardAfterUnregistering, 0);
 }
