@@ -7,7 +7,7 @@
 // machine's load.
 //
 // Run from anywhere under an X server whose screen is 1920x1080:
-//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated]]
+//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated] [cpu]]
 
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <string>
@@ -39,6 +40,14 @@ constexpr size_t kWanted = 120;         // frames per kind and size before stopp
 
 double millisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread: with the renderer on that thread too, a frame's cost
+// whatever else the machine runs.
+double threadCpuMillis() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> values) {
@@ -152,7 +161,8 @@ struct Size {
 
 class Bench {
 public:
-    Bench(ofAppGlutWindow& window, TimedApp& app, FloorApp& floor) : window(window), app(app), floor(floor) {}
+    Bench(ofAppGlutWindow& window, TimedApp& app, FloorApp& floor, bool onMainThreadCpu)
+        : window(window), app(app), floor(floor), onMainThreadCpu(onMainThreadCpu) {}
 
     void run(Size& windowed, Size& fullscreen, double seconds) {
         auto start = Clock::now();
@@ -175,6 +185,11 @@ private:
     }
 
     double timedTurn() {
+        if (onMainThreadCpu) {
+            double start = threadCpuMillis();
+            window.stepFrame();
+            return threadCpuMillis() - start;
+        }
         auto start = Clock::now();
         window.stepFrame();
         return millisSince(start);
@@ -234,6 +249,7 @@ private:
     ofAppGlutWindow& window;
     TimedApp& app;
     FloorApp& floor;
+    bool onMainThreadCpu;
 };
 
 void report(const Size& size) {
@@ -255,8 +271,15 @@ void report(const Size& size) {
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 180;
-    // "tessellated": fill the silhouettes on the CPU, as before the stencil fill, to compare.
-    bool tessellated = argc > 2 && std::string(argv[2]) == "tessellated";
+    bool tessellated = false, onMainThreadCpu = false;
+    for (int i = 2; i < argc; ++i) {
+        // "tessellated": fill the silhouettes on the CPU, as before the stencil fill, to compare.
+        if (std::string(argv[i]) == "tessellated") tessellated = true;
+        // "cpu": Mesa's software renderer draws on the main thread, and a frame is timed by that
+        // thread's CPU time, so a busy machine barely moves the figures.
+        if (std::string(argv[i]) == "cpu") onMainThreadCpu = true;
+    }
+    if (onMainThreadCpu) setenv("LP_NUM_THREADS", "0", 1);
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_frames needs a display: xvfb-run -a -s '-screen 0 1920x1080x24' %s\n", argv[0]);
         return 1;
@@ -278,6 +301,8 @@ int main(int argc, char** argv) {
     window->setFrameRate(0);   // no pacing: frames follow each other at once
     if (tessellated) ofSetStencilFill(false);
     std::printf("silhouettes filled %s\n", tessellated ? "by GLU's tessellation" : "in the stencil buffer");
+    std::printf("frames timed %s\n", onMainThreadCpu ? "by the main thread's CPU time, the renderer on that thread"
+                                                     : "on the wall clock");
     auto* floor = new FloorApp(app->backgroundImages.at(0));
 
     auto start = Clock::now();
@@ -289,7 +314,7 @@ int main(int argc, char** argv) {
                 app->flakeSystem.getParticleCount());
 
     Size windowed(false), fullscreen(true);
-    Bench(*window, *app, *floor).run(windowed, fullscreen, seconds);
+    Bench(*window, *app, *floor, onMainThreadCpu).run(windowed, fullscreen, seconds);
     std::printf("medians of one turn of the loop (update, clear, draw, swap), and of the ratio of each scene\n"
                 "frame to the floor measured just before and after it:\n");
     report(windowed);
