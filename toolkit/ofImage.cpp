@@ -263,6 +263,7 @@ std::string ofImage::read(const std::string& path) {
     height = kept.height;
     bpp = bits;
     type = bits == 8 ? OF_IMAGE_GRAYSCALE : (bits == 24 ? OF_IMAGE_COLOR : OF_IMAGE_COLOR_ALPHA);
+    noteOpacity();
     uploadTexture();
     return "";
 }
@@ -284,6 +285,7 @@ void ofImage::resize(int newWidth, int newHeight) {
     FreeImage_Unload(bitmap);
     width = newWidth;
     height = newHeight;
+    noteOpacity();
     uploadTexture();
 }
 
@@ -304,11 +306,15 @@ void ofImage::setFromPixels(const unsigned char* source, int w, int h, int image
     if (!orderIsRGB && bytes >= 3) {
         for (size_t i = 0; i < pixels.size(); i += bytes) std::swap(pixels[i], pixels[i + 2]);
     }
-    opaque = true;
-    if (bytes == 4) {
-        for (size_t i = 3; i < pixels.size() && opaque; i += 4) opaque = pixels[i] == 255;
-    }
+    noteOpacity();
     uploadTexture();
+}
+
+// Drawing leaves out blending, the clear and the picture underneath for an opaque picture.
+void ofImage::noteOpacity() {
+    opaque = true;
+    if (bpp != 32) return;
+    for (size_t i = 3; i < pixels.size() && opaque; i += 4) opaque = pixels[i] == 255;
 }
 
 void ofImage::clear() {

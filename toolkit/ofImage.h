@@ -71,6 +71,7 @@ public:
 private:
     std::string read(const std::string& path);
     void uploadTexture();
+    void noteOpacity();
 
     std::vector<unsigned char> pixels;
     bool opaque = false;

@@ -313,7 +313,24 @@ TEST_F(ImageLoading, MovingTakesThePictureAndLeavesTheSourceEmpty) {
 }
 
 // Whether a picture is opaque decides whether it is drawn blended and whether the picture under
-// it is drawn at all; pictures reach the scene's lists by copies and moves.
+// it is drawn at all: it must be known however the picture was made.
+TEST_F(ImageLoading, OpacityIsKnownAfterLoadingAndResizing) {
+    struct Case {
+        const char* file;
+        bool opaque;
+    };
+    for (const Case& c : {Case{"grey8.png", true}, Case{"palette8.png", true}, Case{"colour24.png", true},
+                          Case{"big.jpg", true}, Case{"colour32.png", false}}) {
+        SCOPED_TRACE(c.file);
+        ofImage image;
+        ASSERT_TRUE(image.loadImage(path(c.file)));
+        EXPECT_EQ(image.isOpaque(), c.opaque);
+        image.resize(image.width * 2, image.height * 2);
+        EXPECT_EQ(image.isOpaque(), c.opaque);
+    }
+}
+
+// Pictures reach the scene's lists by copies and moves.
 TEST(ImageOpacity, TravelsWithThePictureThroughCopiesAndMoves) {
     const unsigned char opaquePixel[] = {9, 8, 7, 255}, seeThroughPixel[] = {9, 8, 7, 128};
     for (const unsigned char* pixel : {opaquePixel, seeThroughPixel}) {
