@@ -252,6 +252,12 @@ private:
     bool onMainThreadCpu;
 };
 
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * (values.size() - 1) + 0.5)];
+}
+
 void report(const Size& size) {
     std::printf("%dx%d\n", size.width, size.height);
     for (int kind = 0; kind < kKinds; ++kind) {
@@ -265,6 +271,13 @@ void report(const Size& size) {
                         *std::max_element(size.people.begin(), size.people.end()));
         std::printf(")\n");
     }
+    // The frames a person sees most of: the busiest, with four people.
+    std::vector<double> four;
+    for (size_t i = 0; i < size.people.size(); ++i)
+        if (size.people[i] == 4) four.push_back(size.frames[kPeople][i]);
+    if (!four.empty())
+        std::printf("  scene, four people: median %.2f ms, 90th %.2f ms, 99th %.2f ms  (%zu frames)\n",
+                    percentile(four, 0.5), percentile(four, 0.9), percentile(four, 0.99), four.size());
 }
 
 }  // namespace
