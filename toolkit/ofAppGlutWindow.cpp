@@ -68,16 +68,10 @@ int onXError(Display* display, XErrorEvent* error) {
 }
 
 // freeglut aborts the process itself when it cannot reach the display; say it plainly
-// instead. An X server that has just lost its last client resets and refuses connections
-// for a moment, so try for a second; the connection then stays open (it becomes the
-// watcher), which keeps the server from resetting while freeglut connects.
+// instead. The connection stays open: it becomes the watcher.
 void requireDisplay() {
     const char* name = std::getenv("DISPLAY");
-    int attempts = name != nullptr && *name != '\0' ? 20 : 1;
-    for (int attempt = 0; attempt < attempts && watcher == nullptr; ++attempt) {
-        if (attempt > 0) ofSleepMillis(50);
-        watcher = XOpenDisplay(nullptr);
-    }
+    watcher = XOpenDisplay(nullptr);
     if (watcher != nullptr) return;
     std::fprintf(stderr,
                  "%s: cannot open display \"%s\"; it needs a screen. Without one, run it under "
