@@ -186,7 +186,7 @@ void propsAt(const Scene& scene, double seconds, std::vector<Box>& out) {
         Box box = p.box;
         if (p.opensAt >= 0 && t > p.opensAt) {
             const float u = std::min(1.0f, (t - p.opensAt) / std::max(1e-3f, p.openingSeconds));
-            box.yaw = ease(u) * p.openDegrees * 3.14159265f / 180;
+            box.yaw = ease(u) * p.openDegrees * kPi / 180;
         }
         out.push_back(box);
     }
@@ -219,14 +219,14 @@ std::optional<Pose> poseAt(const Scene& scene, int person, double seconds) {
         if (length > 1) {
             // Speed follows the easing curve (6u(1-u), peak 1.5); stride follows the speed.
             pose.stride = std::min(1.0f, 6 * u * (1 - u) / 1.5f * 1.6f);
-            pose.walkPhase = 2 * 3.14159265f * (walked + length * s) / kStrideMm;
+            pose.walkPhase = 2 * kPi * (walked + length * s) / kStrideMm;
             // Sideways walks turn the body; walks toward or away from the camera keep facing it.
             if (std::fabs(dx) > std::fabs(dz)) pose.heading = (dx > 0 ? 1.5708f : -1.5708f) * pose.stride;
         }
         // Slow sway of the whole body, out of step between people.
         const float phase = 1.7f * static_cast<float>(person);
-        pose.x += kSwayMm * std::sin(2 * 3.14159265f * t / 4.3f + phase);
-        pose.z += 0.8f * kSwayMm * std::sin(2 * 3.14159265f * t / 6.1f + 2 * phase);
+        pose.x += kSwayMm * std::sin(2 * kPi * t / 4.3f + phase);
+        pose.z += 0.8f * kSwayMm * std::sin(2 * kPi * t / 6.1f + 2 * phase);
         return pose;
     }
     return std::nullopt;

@@ -5,7 +5,7 @@
 namespace vroom {
 namespace {
 
-constexpr float kDegrees = 3.14159265f / 180;
+constexpr float kDegrees = kPi / 180;
 
 Rgb colour(unsigned rgb) {
     return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
@@ -63,7 +63,7 @@ void buildFigure(const Build& build, const Pose& pose, Solid* out) {
         const ArmPose& arm = side < 0 ? pose.left : pose.right;
         const float armSwing = -swing * side * 0.8f;
         const float a1 = arm.raise * kDegrees;
-        const float a2 = (arm.raise + arm.elbow + arm.wave * std::sin(pose.time * 2 * 3.14159265f * 2)) * kDegrees;
+        const float a2 = (arm.raise + arm.elbow + arm.wave * std::sin(pose.time * 2 * kPi * 2)) * kDegrees;
         auto armDir = [&](float angle) {
             return lateral * (side * std::sin(angle)) + up * (-std::cos(angle) * std::cos(armSwing)) +
                    forward * (std::sin(armSwing) * std::cos(angle));
@@ -77,7 +77,7 @@ void buildFigure(const Build& build, const Pose& pose, Solid* out) {
 
         // Legs in the sagittal plane; the knee bends as the leg swings back.
         const float legSwing = swing * side + pose.sit * 90 * kDegrees;
-        const float knee = std::max((0.5f + 0.5f * std::sin(pose.walkPhase + (side < 0 ? 3.14159265f : 0))) * 40 *
+        const float knee = std::max((0.5f + 0.5f * std::sin(pose.walkPhase + (side < 0 ? kPi : 0))) * 40 *
                                         kDegrees * pose.stride,
                                     pose.sit * 90 * kDegrees);
         const Vec3 hip = at(900, side * 95);

@@ -8,6 +8,9 @@
 
 namespace vroom {
 
+// Single precision, as the room's arithmetic is: its frames depend on the last bit.
+constexpr float kPi = 3.14159265f;
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 };

@@ -51,7 +51,7 @@ const std::array<float, 4096>& gaussianTable() {
         };
         for (size_t i = 0; i < t.size(); i += 2) {
             const float r = std::sqrt(-2 * std::log(uniform()));
-            const float a = 2 * 3.14159265f * uniform();
+            const float a = 2 * kPi * uniform();
             t[i] = r * std::cos(a);
             t[i + 1] = r * std::sin(a);
         }
