@@ -24,7 +24,8 @@ struct Logged {
 // Runs a tracker over a box room and keeps every event with the frame it came in.
 class TrackerRun {
 public:
-    TrackerRun(int width = 640, int height = 480) : room(width, height) {
+    explicit TrackerRun(int width = 640, int height = 480, const TrackerSettings& settings = TrackerSettings())
+        : room(width, height), tracker(settings) {
         for (int i = 0; i < 20; ++i) step({});  // learn the empty room
         log.clear();
     }
@@ -94,6 +95,24 @@ TEST(UserTracker, LostAboutOneSecondAfterLeaving) {
     EXPECT_GE(lostAfter, 20);
     EXPECT_LE(lostAfter, 45);
     EXPECT_EQ(run.tracker.userCount(), 0);
+}
+
+// The time to give up on someone who left is a setting: a deployment with a slower camera
+// or a wider doorway may want another.
+TEST(UserTracker, LostWhenUnseenForTheSetNumberOfFrames) {
+    for (int lostAfterFrames : {10, 60}) {
+        SCOPED_TRACE(lostAfterFrames);
+        TrackerSettings settings;
+        settings.lostAfterFrames = lostAfterFrames;
+        TrackerRun run(640, 480, settings);
+        run.steps(30, {personAt(300)});
+        const int left = run.frame;
+        run.steps(lostAfterFrames + 30, {});
+        ASSERT_EQ(run.count(UserEvent::LostUser), 1);
+        const int lostAfter = run.log.back().frame - left;
+        EXPECT_GE(lostAfter, lostAfterFrames - 1);
+        EXPECT_LE(lostAfter, lostAfterFrames + 2);
+    }
 }
 
 TEST(UserTracker, KeepsIdsThroughAShortOcclusion) {
