@@ -46,15 +46,7 @@ int litPixelsNearCentre(const ::Frame& frame) {
     return lit;
 }
 
-class SceneDrawing : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        drawFrame([] {});
-        ofBackground(50, 50, 50);
-        ofEnableAlphaBlending();
-    }
-};
+using SceneDrawing = GlWindowTest;
 
 TEST_F(SceneDrawing, WarmUpNoticeUntilTheFirstFrame) {
     camtest::ScratchDir dir;

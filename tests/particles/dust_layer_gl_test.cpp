@@ -8,7 +8,6 @@
 #include "ofMain.h"
 #include "testApp.h"
 
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +30,7 @@ public:
         testApp::draw();
         if (!capture) return;
         capture = false;
-        frame.width = ofGetWidth();
-        frame.height = ofGetHeight();
-        frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+        frame = readBackBuffer();
         motes.clear();
         for (BaseParticle* p : dustSystem.particles) motes.push_back({p->pos.x, p->pos.y, p->radius});
     }

@@ -47,13 +47,11 @@ Difference compare(const Frame& a, const Frame& b, int tolerance) {
                                          << d.largest;
 }
 
-class ScenePixels : public ::testing::Test {
+class ScenePixels : public GlWindowTest {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        drawFrame([] {});
-        ofBackground(50, 50, 50);
-        ofEnableAlphaBlending();
+        GlWindowTest::SetUp();
+        if (IsSkipped()) return;
         ofFill();
         ofSetColor(255, 255, 255);
     }

@@ -23,6 +23,24 @@ ofAppGlutWindow& windowWith(HookApp& app) {
     return *window;
 }
 
+Frame readBackBuffer() {
+    Frame frame;
+    frame.width = ofGetWidth();
+    frame.height = ofGetHeight();
+    frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    return frame;
+}
+
+void GlWindowTest::SetUp() {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    drawFrame([] {});
+    ofBackground(50, 50, 50);
+    ofEnableAlphaBlending();
+}
+
 Frame drawFrame(const std::function<void()>& scene) {
     static HookApp app;
     Frame frame;
@@ -30,12 +48,7 @@ Frame drawFrame(const std::function<void()>& scene) {
     app.onDraw = [&] {
         scene();
         ofEndCircleRun();   // a clear still waiting for the first drawing happens now
-        frame.width = ofGetWidth();
-        frame.height = ofGetHeight();
-        frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+        frame = readBackBuffer();
         drawn = true;
     };
     ofAppGlutWindow& window = windowWith(app);

@@ -36,6 +36,16 @@ public:
 // The process's window (1024 by 768, windowed), set up on first use, with `app` attached.
 ofAppGlutWindow& windowWith(HookApp& app);
 
+// The back buffer as it stands, at the window's size.
+Frame readBackBuffer();
+
+// A test on the process's window, from the state the scene starts in: the window up, the grey
+// background, alpha blending on. Skips without a display.
+class GlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
 // Steps the loop until one frame has been drawn by `scene` and returns that frame.
 Frame drawFrame(const std::function<void()>& scene);
 

@@ -14,13 +14,11 @@ namespace {
 const Rgb grey{50, 50, 50};
 const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
 
-class ImageDrawing : public ::testing::Test {
+class ImageDrawing : public GlWindowTest {
 protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        drawFrame([] {});
-        ofBackground(50, 50, 50);
-        ofEnableAlphaBlending();
+        GlWindowTest::SetUp();
+        if (IsSkipped()) return;
         ofFill();
     }
 };
