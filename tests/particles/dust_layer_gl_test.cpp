@@ -8,7 +8,6 @@
 #include "ofMain.h"
 #include "testApp.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
