@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DepthConversion.h"
+#include "Figures.h"
 #include "VirtualRoom.h"
 #include "ofxDepthCamera.h"
 
@@ -35,17 +36,8 @@ constexpr int W = ofxDepthCamera::kWidth, H = ofxDepthCamera::kHeight, N = W * H
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
-}
+using bench::median;
+using bench::percentile;
 
 int presentPeople(const vroom::VirtualRoom& room, int frame) {
     int n = 0;

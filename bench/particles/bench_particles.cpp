@@ -13,6 +13,7 @@
 //
 // Usage: bench_particles [max flakes]   (default 10000)
 
+#include "Figures.h"
 #include "Flake.h"
 #include "ParticleSystem.h"
 #include "ofImage.h"
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -53,23 +53,16 @@ struct Scene {
     }
 };
 
-double threadCpuMillis() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // Median milliseconds of one update over `repetitions` fresh scenes.
 double medianUpdateMillis(int flakes, bool broadPhase, float scale, int repetitions) {
     std::vector<double> times;
     for (int r = 0; r < repetitions; ++r) {
         auto scene = std::make_unique<Scene>(flakes, broadPhase, scale);
-        double start = threadCpuMillis();
+        double start = bench::threadCpuMillis();
         scene->system.update();
-        times.push_back(threadCpuMillis() - start);
+        times.push_back(bench::threadCpuMillis() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::median(times);
 }
 
 // The plain pass grows with the square of the count: fewer repetitions for large scenes.

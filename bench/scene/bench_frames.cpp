@@ -9,6 +9,8 @@
 // Run from anywhere under an X server whose screen is 1920x1080:
 //   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated] [cpu]]
 
+#include "Figures.h"
+#include "SceneBench.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofGraphicsSetup.h"
@@ -22,55 +24,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ensureModuleRegistry;
+using bench::loadAverage;
+using bench::median;
+using bench::millisSince;
+using bench::peopleInView;
+using bench::percentile;
+using bench::threadCpuMillis;
 
 constexpr int kWarmUpUpdates = 1500;    // 25 s of snowfall: flakes in the air, some settled
 constexpr int kFramesPerTurn = 30;      // scene frames measured in a turn, besides a forced fade
 constexpr int kFloorFramesPerTurn = 10; // floor frames before and after them
 constexpr size_t kWanted = 120;         // frames per kind and size before stopping early
-
-double millisSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// CPU time of the calling thread: with the renderer on that thread too, a frame's cost
-// whatever else the machine runs.
-double threadCpuMillis() {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-int peopleInView(const testApp& app) {
-    if (!app.camera.userPixels) return 0;
-    std::set<unsigned char> labels;
-    for (int i = 0; i < ofxDepthCamera::kPixels; ++i)
-        if (app.camera.userPixels[i]) labels.insert(app.camera.userPixels[i]);
-    return static_cast<int>(labels.size());
-}
 
 // The controller, timing its own update(), so a frame's cost can be split into the update
 // (camera hand-over, snowfall) and the rest (clear, draw, swap).
@@ -126,18 +98,6 @@ public:
 private:
     GLuint texture = 0;
 };
-
-// A private module registry holding the module built with this benchmark, unless the caller
-// chose one.
-bool ensureModuleRegistry() {
-    if (std::getenv("OPEN_NI_INSTALL_PATH")) return true;
-    char pattern[] = "/tmp/bench-frames-ni-XXXXXX";
-    if (!mkdtemp(pattern)) return false;
-    std::string command = std::string(SNOWSCENE_MAKE_REGISTRY) + " " + pattern + " " + SNOWSCENE_MODULE;
-    if (std::system(command.c_str()) != 0) return false;
-    setenv("OPEN_NI_INSTALL_PATH", pattern, 1);
-    return true;
-}
 
 enum Kind { kFloor, kNoPeople, kPeople, kFade, kKinds };
 const char* const kKindNames[kKinds] = {"floor (clear, picture, swap)", "scene, no people", "scene, people",
@@ -251,12 +211,6 @@ private:
     FloorApp& floor;
     bool onMainThreadCpu;
 };
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * (values.size() - 1) + 0.5)];
-}
 
 void report(const Size& size) {
     std::printf("%dx%d\n", size.width, size.height);

@@ -6,6 +6,8 @@
 // Run from anywhere under an X server whose screen is 1920x1080:
 //   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_scene [WARM_UP_UPDATES]
 
+#include "Figures.h"
+#include "SceneBench.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofGraphicsSetup.h"
@@ -18,14 +20,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ensureModuleRegistry;
+using bench::median;
+using bench::millisSince;
+using bench::peopleInView;
 
 constexpr int kPeople = 4;
 // Four people are in view for about 8 s of the virtual camera's 72 s loop: the frames are
@@ -33,25 +38,6 @@ constexpr int kPeople = 4;
 constexpr int kSamplesPerTurn = 25;     // measured frames before switching resolution
 constexpr int kSamplesWanted = 100;     // per resolution
 constexpr double kGiveUpSeconds = 900;
-
-double millisSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-int peopleInView(const testApp& app) {
-    if (!app.camera.userPixels) return 0;
-    std::set<unsigned char> labels;
-    for (int i = 0; i < ofxDepthCamera::kPixels; ++i)
-        if (app.camera.userPixels[i]) labels.insert(app.camera.userPixels[i]);
-    return static_cast<int>(labels.size());
-}
 
 // The controller, timing its own update and its drawing while asked to.
 class TimedApp : public testApp {
@@ -77,18 +63,6 @@ public:
 
     double updateMillis = 0, drawMillis = 0;
 };
-
-// A private module registry holding the module built with this benchmark, unless the caller
-// chose one.
-bool ensureModuleRegistry() {
-    if (std::getenv("OPEN_NI_INSTALL_PATH")) return true;
-    char pattern[] = "/tmp/bench-scene-ni-XXXXXX";
-    if (!mkdtemp(pattern)) return false;
-    std::string command = std::string(SNOWSCENE_MAKE_REGISTRY) + " " + pattern + " " + SNOWSCENE_MODULE;
-    if (std::system(command.c_str()) != 0) return false;
-    setenv("OPEN_NI_INSTALL_PATH", pattern, 1);
-    return true;
-}
 
 struct Resolution {
     explicit Resolution(bool fullscreen) : fullscreen(fullscreen) {}

@@ -6,6 +6,7 @@
 //
 //   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_silhouettes [FRAMES]
 
+#include "Figures.h"
 #include "SilhouettePlayer.h"
 #include "VirtualRoom.h"
 #include "ofAppGlutWindow.h"
@@ -21,27 +22,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double threadCpuMillis() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::millisSince;
+using bench::threadCpuMillis;
 
 // The players of a frame with four people in view.
 std::vector<std::unique_ptr<SilhouettePlayer>> playersOfTheRoom() {
@@ -107,17 +97,14 @@ int main(int argc, char** argv) {
             glPopMatrix();
             glFinish();
             timing[method].cpu.push_back(threadCpuMillis() - cpuStart);
-            timing[method].wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            timing[method].wall.push_back(millisSince(start));
         }
         double stencil = median(timing[0].wall), tessellated = median(timing[1].wall);
         std::printf("%dx%d  stencil %6.2f ms (main thread CPU %5.2f)   tessellated %6.2f ms (CPU %5.2f)   ratio %.2f\n",
                     w, h, stencil, median(timing[0].cpu), tessellated, median(timing[1].cpu),
                     tessellated > 0 ? stencil / tessellated : 0.0);
     }
-    std::ifstream load("/proc/loadavg");
-    std::string one;
-    load >> one;
-    std::printf("load average %s\n", one.c_str());
+    std::printf("load average %s\n", bench::loadAverage().c_str());
     std::fflush(stdout);
     _exit(0);
 }

@@ -3,6 +3,7 @@
 // loop teaches, the last is scored) and over an empty room, then our tracker alone over each
 // scene (standing still, sitting, ...), and prints the quality figures.
 
+#include "Figures.h"
 #include "FramePipe.h"
 #include "Mog2Baseline.h"
 #include "QualityScore.h"
@@ -33,11 +34,7 @@ void timedProcess(Contender& c, const uint16_t* depth) {
     c.costMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 void printFigures(const Contender& c, const QualityScore& score, int emptyFrames) {
     std::printf("%s\n", c.name);
@@ -137,12 +134,6 @@ void printScene(const SceneResult& r) {
     }
 }
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
-}
-
 // The tracker's own cost on fixed frames: the first `frames` frames of the scripted loop are
 // rendered once, then a fresh tracker runs over them `runs` times; per run the median thread CPU
 // time of a frame (warm-up frames left out), with the load average before and after.
@@ -157,9 +148,9 @@ void measureCost(int frames, int runs) {
         tracker.setFieldOfView(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
         std::vector<double> costMs;
         for (int f = 0; f < frames; ++f) {
-            const double start = threadCpuMs();
+            const double start = bench::threadCpuMillis();
             tracker.process(depth[f].data(), vroom::kWidth, vroom::kHeight);
-            if (f > tracker.settings().warmUpFrames) costMs.push_back(threadCpuMs() - start);
+            if (f > tracker.settings().warmUpFrames) costMs.push_back(bench::threadCpuMillis() - start);
         }
         getloadavg(after, 3);
         std::printf("cost run %d: median %.3f ms thread CPU per frame over %zu frames, load average %.2f -> %.2f\n", run + 1,
