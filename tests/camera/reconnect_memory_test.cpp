@@ -1,0 +1,129 @@
+// Memory over camera reconnects: the stand-in real camera (tests/openni/module/
+// FakeSensorModule.cpp) is unplugged and plugged back again and again while the wrapper runs,
+// as over weeks at an installation. Memory is counted as the heap bytes in use (the allocator's
+// own count, under the sanitizers theirs) and as the process's threads, not as resident size,
+// which the allocator's caching blurs.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator count (GCC ships their runtime, not this header of theirs).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "CameraTestSupport.h"
+
+namespace {
+
+using namespace camtest;
+
+long long heapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
+
+int threadCount() {
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+    closedir(tasks);
+    return count;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t playerCount(ofxDepthCamera& camera) {
+    camera.lock();
+    const size_t count = camera.players.size();
+    camera.unlock();
+    return count;
+}
+
+class CameraReconnects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::make_unique<ScratchDir>();
+        dir->writeConfig(readFile(PROJECT_DATA_DIR "/SamplesConfig.xml"));
+        control = dir->path() + "/standin-control";
+        tell("");
+        setenv("SNOWSCENE_STANDIN_CONTROL", control.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("SNOWSCENE_STANDIN_CONTROL");
+        dir.reset();
+    }
+    void tell(const std::string& words) { std::ofstream(control) << words << "\n"; }
+
+    // Unplugged (updates fail, the camera is no longer listed) until the wrapper has let it go,
+    // then plugged back until its people are on the map again.
+    void reconnect(TestCamera& camera) {
+        tell("error absent");
+        waitUntil([&] {
+            camera.update();
+            return !camera.frameReady;
+        });
+        tell("");
+        waitUntil([&] {
+            camera.update();
+            return camera.frameReady && playerCount(camera) > 0;
+        });
+    }
+
+    std::unique_ptr<ScratchDir> dir;
+    std::string control;
+};
+
+// The first reconnects may fill caches (OpenNI's, the allocator's); after them every reconnect
+// must give back what it took. A leak of the size once seen (about 300 KB a reconnect) would
+// show many times over the margin.
+TEST_F(CameraReconnects, MemoryStaysFlatOverReconnects) {
+    constexpr int kWarmUp = 2;
+    constexpr int kMeasured = 4;
+    constexpr long long kMarginPerReconnect = 16 * 1024;
+    StdoutCapture capture;
+    capture.start();
+    auto camera = std::make_unique<TestCamera>();
+    camera->setup();
+    waitUntil([&] {
+        camera->update();
+        return camera->frameReady && playerCount(*camera) > 0;
+    });
+    for (int k = 0; k < kWarmUp; ++k) reconnect(*camera);
+    const long long heapBefore = heapInUse();
+    const int threadsBefore = threadCount();
+    for (int k = 0; k < kMeasured; ++k) reconnect(*camera);
+    const long long heapAfter = heapInUse();
+    const int threadsAfter = threadCount();
+    camera.reset();
+    const std::string out = capture.stop();
+
+    const long long growth = (heapAfter - heapBefore) / kMeasured;
+    std::fprintf(stderr, "heap in use %lld -> %lld bytes: %+lld bytes a reconnect\n", heapBefore, heapAfter, growth);
+    RecordProperty("heap_growth_per_reconnect", std::to_string(growth));
+    EXPECT_LT(growth, kMarginPerReconnect);
+    EXPECT_EQ(threadsAfter, threadsBefore);
+    size_t reopened = 0;
+    for (size_t at = out.find("Camera reopened: "); at != std::string::npos; at = out.find("Camera reopened: ", at + 1)) {
+        ++reopened;
+    }
+    EXPECT_EQ(reopened, static_cast<size_t>(kWarmUp + kMeasured)) << out;
+}
+
+}  // namespace
