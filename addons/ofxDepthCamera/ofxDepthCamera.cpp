@@ -73,6 +73,10 @@ void ofxDepthCamera::FrameSet::release() {
     delete[] gray;
     delete[] users;
     delete[] labels;
+    releaseResults(results);
+}
+
+void ofxDepthCamera::releaseResults(std::vector<UserResult>& results) {
     for (UserResult& result : results) delete[] result.mask;
     results.clear();
 }
@@ -136,7 +140,7 @@ ofxDepthCamera::~ofxDepthCamera() {
     delete[] labelPixels;
     working.release();
     published.release();
-    for (UserResult& result : shownResults) delete[] result.mask;
+    releaseResults(shownResults);
     if (fps) xnFPSFree(&fps);
     xnEnumerationErrorsFree(errors);
 }
@@ -236,21 +240,28 @@ void XN_CALLBACK_TYPE ofxDepthCamera::onNewData(XnNodeHandle, void* cookie) {
     camera->wake.notify_one();
 }
 
+// One OpenNI context serves every connection of the wrapper's life: libOpenNI keeps about 30 KB
+// of each context it shuts down (more with more modules registered), which a camera that comes
+// and goes for weeks would pile up. A connection is its nodes; they go and come on this context.
+bool ofxDepthCamera::ensureContext(bool announce) {
+    if (context && context->GetUnderlyingObject()) return true;
+    if (!context) context = new xn::Context();
+    XnContext* handle = nullptr;
+    status = xnInit(&handle);
+    if (handle) context->TakeOwnership(handle);
+    if (status != XN_STATUS_OK && announce) printFailure("Open", status);
+    return status == XN_STATUS_OK;
+}
+
 ofxDepthCamera::Opened ofxDepthCamera::openConnection(bool announce) {
-    context = new xn::Context();
     status = XN_STATUS_OK;
     playingRecording = false;
     cameraName.clear();
     openProblem.clear();
     xnEnumerationErrorsClear(errors);
 
-    XnContext* handle = nullptr;
-    status = xnInit(&handle);
-    if (handle) context->TakeOwnership(handle);
-    if (status != XN_STATUS_OK) {
-        if (announce) printFailure("Open", status);
-        return Opened::Failed;
-    }
+    if (!ensureContext(announce)) return Opened::Failed;
+    XnContext* handle = context->GetUnderlyingObject();
 
     // Our references to the nodes made while opening; the wrapper takes its own below.
     std::vector<XnNodeHandle> held;
@@ -308,12 +319,14 @@ ofxDepthCamera::Opened ofxDepthCamera::openConnection(bool announce) {
     }
     if (trackUsers) {
         // A failed registration only means no players; the open goes on.
-        XnCallbackHandle callbacks = nullptr;
-        xnRegisterUserCallbacks(userGenerator.GetHandle(), onNewUser, onLostUser, nullptr, &callbacks);
+        if (xnRegisterUserCallbacks(userGenerator.GetHandle(), onNewUser, onLostUser, nullptr, &userCallbacks) !=
+            XN_STATUS_OK) {
+            userCallbacks = nullptr;
+        }
     }
-    if (!playingRecording) {
-        XnCallbackHandle callback = nullptr;
-        xnRegisterToNewDataAvailable(depthGenerator.GetHandle(), onNewData, this, &callback);
+    if (!playingRecording &&
+        xnRegisterToNewDataAvailable(depthGenerator.GetHandle(), onNewData, this, &newDataCallback) != XN_STATUS_OK) {
+        newDataCallback = nullptr;
     }
 
     if (fps) xnFPSFree(&fps);
@@ -472,8 +485,7 @@ void ofxDepthCamera::captureFrame() {
     depthconv::depthToGrayLinear(working.depth, working.gray, kPixels);
     working.userIds.clear();
     if (!trackUsers) {
-        for (UserResult& result : working.results) delete[] result.mask;
-        working.results.clear();
+        releaseResults(working.results);
         return;
     }
     std::memcpy(working.labels, sceneMetaData.GetUnderlying()->pData, kPixels * sizeof(unsigned short));
@@ -592,20 +604,23 @@ void ofxDepthCamera::loseConnection() {
     publishedFresh = false;
     freshHint = false;
     published.events.clear();
+    // The masks kept for reuse go too: the next connection may track fewer people.
+    releaseResults(published.results);
     clearPending = true;
     unlock();
     working.events.clear();
+    releaseResults(working.results);
     newDepthData = nullptr;
     newColorData = nullptr;
     // Outside the lock: the main thread never calls OpenNI.
-    closeConnection();
+    releaseNodes();
 }
 
 // False when told to stop first.
 bool ofxDepthCamera::reopenUntilOpened() {
     while (sleepWhileRunning(kReopenEvery)) {
         if (openConnection(false) == Opened::Yes) return true;
-        closeConnection();
+        releaseNodes();
     }
     return false;
 }
@@ -620,8 +635,24 @@ bool ofxDepthCamera::sleepWhileRunning(std::chrono::milliseconds duration) {
     return false;
 }
 
+// Ends the connection but keeps the context: the callbacks go, then the wrapper's references,
+// the last ones to the nodes, so OpenNI destroys them.
+void ofxDepthCamera::releaseNodes() {
+    if (userCallbacks && userGenerator.IsValid()) xnUnregisterUserCallbacks(userGenerator.GetHandle(), userCallbacks);
+    userCallbacks = nullptr;
+    if (newDataCallback && depthGenerator.IsValid()) {
+        xnUnregisterFromNewDataAvailable(depthGenerator.GetHandle(), newDataCallback);
+    }
+    newDataCallback = nullptr;
+    userGenerator.Release();
+    imageGenerator.Release();
+    depthGenerator.Release();
+    recordingPlayer.Release();
+}
+
 void ofxDepthCamera::closeConnection() {
     if (!context) return;
+    releaseNodes();
     if (XnContext* handle = context->GetUnderlyingObject()) {
         // Destroys every node; the node wrappers forget their handles through OpenNI's
         // shutdown event.
@@ -641,6 +672,7 @@ void ofxDepthCamera::update() {
         std::memset(colorPixels, 0, kPixels * 3);
         std::memset(labelPixels, 0, kPixels * sizeof(unsigned short));
         frameUsers.clear();
+        releaseResults(shownResults);
         grayImage.setFromPixels(grayPixels, kWidth, kHeight);
         shownGrayIsHistogram = false;
         colorImageStale = true;

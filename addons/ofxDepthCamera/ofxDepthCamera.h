@@ -19,8 +19,8 @@
 // colour, OpenNI makes it from the virtual camera) is let go after the file has run: colour then
 // stays black and the scene runs on depth and users.
 //
-// A live camera whose waits fail, or that sends no frame for two seconds, is lost: its line, the
-// connection is shut down with every player (nobody stays on screen), frameReady goes back to
+// A live camera whose waits fail, or that sends no frame for two seconds, is lost: its line, its
+// nodes are released with every player (nobody stays on screen), frameReady goes back to
 // false (the warm-up notice shows), and the same kind of camera (real or virtual) is reopened
 // every few seconds, saying so once; a reopened connection counts only from its first frame,
 // which says the camera is back. Configuration faults (no file, a bad file, a node nobody
@@ -139,6 +139,8 @@ private:
     std::string cameraName;          // "vendor/name" of the open depth node
     std::string openProblem;         // why no real camera opened, for the line that says so
     std::string firstFrameNotice;    // said with the camera's name at the next connection's first frame
+    XnCallbackHandle userCallbacks = nullptr;    // on userGenerator, while it is open
+    XnCallbackHandle newDataCallback = nullptr;  // on depthGenerator, while it is open
 
     // Wakes the worker when the depth node has a new frame (or when it is told to stop).
     std::mutex wakeMutex;
@@ -188,12 +190,14 @@ private:
     ofxCvGrayscaleImage contourImage;    // the worker's, never drawn (no texture)
     ofxCvContourFinder contourFinder;
 
+    static void releaseResults(std::vector<UserResult>& results);
     friend void deliverUserEvent(uint32_t id, bool isNew);
     void receiveUserEvent(uint32_t id, bool isNew);
     void captureFrame();
     void publishFrame();
     void applyUserResults();
 
+    bool ensureContext(bool announce);
     Opened openConnection(bool announce);
     Opened createCameraNodes(XnContext* handle, std::vector<XnNodeHandle>& held, bool announce);
     bool findNodes(bool announce);
@@ -204,5 +208,6 @@ private:
     void loseConnection();
     bool reopenUntilOpened();
     bool sleepWhileRunning(std::chrono::milliseconds duration);
+    void releaseNodes();
     void closeConnection();
 };

@@ -34,19 +34,23 @@ long long heapInUse() {
 #endif
 }
 
-int threadCount() {
-    int count = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-    closedir(tasks);
-    return count;
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Threads of this process, all of them or those with the given name.
+int threadCount(const std::string& name = "") {
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        count += name.empty() || readFile(std::string("/proc/self/task/") + entry->d_name + "/comm") == name + "\n";
+    }
+    closedir(tasks);
+    return count;
 }
 
 size_t playerCount(ofxDepthCamera& camera) {
@@ -72,18 +76,21 @@ protected:
     void tell(const std::string& words) { std::ofstream(control) << words << "\n"; }
 
     // Unplugged (updates fail, the camera is no longer listed) until the wrapper has let it go,
-    // then plugged back until its people are on the map again.
-    void reconnect(TestCamera& camera) {
+    // then plugged back until its people are on the map again. Returns the heap in use while
+    // unplugged: with no camera, no people and no frame, the same whatever went before.
+    long long reconnect(TestCamera& camera) {
         tell("error absent");
         waitUntil([&] {
             camera.update();
-            return !camera.frameReady;
+            return !camera.frameReady && threadCount("vcam-clock") == 0;  // its nodes are gone
         });
+        const long long unplugged = heapInUse();
         tell("");
         waitUntil([&] {
             camera.update();
             return camera.frameReady && playerCount(camera) > 0;
         });
+        return unplugged;
     }
 
     std::unique_ptr<ScratchDir> dir;
@@ -91,11 +98,12 @@ protected:
 };
 
 // The first reconnects may fill caches (OpenNI's, the allocator's); after them every reconnect
-// must give back what it took. A leak of the size once seen (about 300 KB a reconnect) would
+// must give back what it took. (libOpenNI keeps about 2.4 KB each time it runs the configuration
+// file, which the margin allows.) A leak of the size once seen (about 300 KB a reconnect) would
 // show many times over the margin.
 TEST_F(CameraReconnects, MemoryStaysFlatOverReconnects) {
     constexpr int kWarmUp = 2;
-    constexpr int kMeasured = 4;
+    constexpr int kMeasured = 4;  // heap compared between the unplugged states after kWarmUp and after these
     constexpr long long kMarginPerReconnect = 16 * 1024;
     StdoutCapture capture;
     capture.start();
@@ -105,11 +113,11 @@ TEST_F(CameraReconnects, MemoryStaysFlatOverReconnects) {
         camera->update();
         return camera->frameReady && playerCount(*camera) > 0;
     });
-    for (int k = 0; k < kWarmUp; ++k) reconnect(*camera);
-    const long long heapBefore = heapInUse();
+    long long heapBefore = 0;
+    for (int k = 0; k < kWarmUp; ++k) heapBefore = reconnect(*camera);
     const int threadsBefore = threadCount();
-    for (int k = 0; k < kMeasured; ++k) reconnect(*camera);
-    const long long heapAfter = heapInUse();
+    long long heapAfter = 0;
+    for (int k = 0; k < kMeasured; ++k) heapAfter = reconnect(*camera);
     const int threadsAfter = threadCount();
     camera.reset();
     const std::string out = capture.stop();
