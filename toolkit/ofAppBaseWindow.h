@@ -28,4 +28,7 @@ public:
     virtual void setFrameRate(float targetRate) = 0;
     virtual float getFrameRate() const = 0;
     virtual int getFrameNum() const = 0;
+
+    // The exit path has begun: a window that someone watches says so.
+    virtual void exiting() {}
 };

@@ -191,6 +191,7 @@ void ofAppGlutWindow::displayTurn() {
     ofEndCircleRun();
     glutSwapBuffers();
     ++frameCount;
+    serviceNotifier.frameDrawn(ofGetElapsedTimeMillis64());
 }
 
 void ofAppGlutWindow::applyPendingModeChange() {

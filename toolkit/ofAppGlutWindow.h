@@ -6,11 +6,13 @@
 // full-screen switch, clear, screen set-up, draw, swap); keys (special keys as code + 256;
 // Escape ends the process); pointer events once a frame has been drawn; a window close ends
 // the process through the exit handlers with code 0; text in GLUT's 8x13 bitmap font
-// (ofDrawBitmapString); the GL context check the drawing layer asks.
+// (ofDrawBitmapString); the GL context check the drawing layer asks; systemd's readiness,
+// watchdog and stopping notices when it runs the program (ofServiceNotify.h).
 // Limits: only one instance may set up a window; game mode is not supported.
 
 #include "ofAppBaseWindow.h"
 #include "ofFrameTiming.h"
+#include "ofServiceNotify.h"
 
 class ofAppGlutWindow : public ofAppBaseWindow {
 public:
@@ -35,6 +37,7 @@ public:
     void setFrameRate(float targetRate) override;
     float getFrameRate() const override { return timing.rate(); }
     int getFrameNum() const override { return frameCount; }
+    void exiting() override { serviceNotifier.stopping(); }
 
     // Takes `app` and registers the event handlers without entering the loop, so a caller
     // can drive the loop itself with stepFrame().
@@ -57,6 +60,7 @@ private:
 
     ofBaseApp* app = nullptr;
     ofFrameTiming timing;
+    ofServiceNotifier serviceNotifier;
     int frameCount = 0;
     int windowMode = OF_WINDOW;
     bool modeChangePending = true;

@@ -11,6 +11,7 @@ ofBaseApp* currentApp = nullptr;
 // Runs from the process's exit handlers whatever ends the process (Escape, a window close,
 // an exit from inside setup), always on the main thread.
 void exitPath() {
+    if (ofAppBaseWindow* window = ofGetCurrentWindow()) window->exiting();
     ofSoundShutdown();
     ofBaseApp* app = currentApp;
     currentApp = nullptr;

@@ -1,6 +1,7 @@
 // A small application on the real frame loop that reports what it sees, one line per event,
 // so tests can check the order of callbacks, the sizes and the exit path from outside.
 //   PROBE_EXIT_IN_SETUP=1  ends the process from inside setup.
+//   PROBE_HOLD=N:MS        the Nth update holds the loop for MS milliseconds (a hung frame).
 
 #include "ofAppGlutWindow.h"
 #include "ofMain.h"
@@ -10,8 +11,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 void report(const char* format, ...) {
@@ -41,6 +44,12 @@ public:
     void update() override {
         ++updates;
         if (updates <= 2) report("update %d %dx%d", updates, ofGetWidth(), ofGetHeight());
+        int holdAt = 0, holdMs = 0;
+        const char* hold = std::getenv("PROBE_HOLD");
+        if (hold && std::sscanf(hold, "%d:%d", &holdAt, &holdMs) == 2 && updates == holdAt) {
+            report("hold %d ms", holdMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        }
     }
 
     void draw() override {

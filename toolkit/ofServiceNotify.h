@@ -1,0 +1,24 @@
+#pragma once
+// What the frame loop tells systemd when systemd runs the program as a notify service: ready
+// after the first drawn frame, a watchdog ping from the frame loop itself (so a loop or driver
+// that hangs stops the pings and systemd restarts the program), and stopping on the exit path.
+// Without NOTIFY_SOCKET in the environment every call does nothing.
+
+#include <cstdint>
+
+class ofServiceNotifier {
+public:
+    // Reads the socket and the watchdog interval (WATCHDOG_USEC) from the environment.
+    ofServiceNotifier();
+
+    // After each frame has been drawn and shown; nowMillis from the toolkit's clock. Pings at
+    // half the watchdog interval, as systemd advises, so one late frame does not trip it.
+    void frameDrawn(std::int64_t nowMillis);
+    void stopping();
+
+private:
+    bool enabled = false;
+    bool ready = false;
+    std::int64_t pingEveryMillis = 0;   // 0: no watchdog
+    std::int64_t lastPingMillis = 0;
+};
