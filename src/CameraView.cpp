@@ -27,8 +27,7 @@ void drawWarmUpNotice(const ofxDepthCamera& camera) {
 }
 
 void drawCameraDebugView(ofxDepthCamera& camera) {
-    // The colour picture becomes a texture only here, where it is shown.
-    camera.refreshColorImage();
+    // The colour picture becomes a texture only here, where it is shown (ofImage::updatePixels).
     ofSetColor(255, 255, 255);
     camera.grayImage.draw(0, 0, 320, 240);
     camera.colorImage.draw(320, 0, 320, 240);

@@ -310,6 +310,13 @@ void ofImage::setFromPixels(const unsigned char* source, int w, int h, int image
     uploadTexture();
 }
 
+void ofImage::updatePixels(const unsigned char* source) {
+    if (!isAllocated() || source == nullptr) return;
+    std::copy(source, source + pixels.size(), pixels.begin());
+    noteOpacity();
+    textureStale = true;
+}
+
 // Drawing leaves out blending, the clear and the picture underneath for an opaque picture.
 void ofImage::noteOpacity() {
     opaque = true;
@@ -332,7 +339,7 @@ const unsigned char* ofImage::getPixels() const { return pixels.data(); }
 
 void ofImage::draw(float x, float y, float w, float h) {
     if (!isAllocated()) return;
-    if (textureId == 0) uploadTexture();  // loaded before a context existed
+    if (textureId == 0 || textureStale) uploadTexture();  // loaded before a context existed, or changed
     if (textureId == 0) return;
     // Blending an opaque fragment at full alpha gives the fragment itself: skipping it saves
     // reading the frame back under the picture, most of a whole-window picture's cost.
@@ -393,6 +400,7 @@ void ofImage::draw(float x, float y) {
 
 void ofImage::uploadTexture() {
     releaseTexture();
+    textureStale = false;
     if (!isAllocated() || !ofGLContextIsCurrent()) return;
     ofTexelLayout layout = type == OF_IMAGE_GRAYSCALE ? ofTexelLayout::Grey
                            : type == OF_IMAGE_COLOR   ? ofTexelLayout::Rgb

@@ -43,6 +43,10 @@ public:
     void resize(int newWidth, int newHeight);
     void allocate(int w, int h, int imageType);
     void setFromPixels(const unsigned char* pixels, int w, int h, int imageType, bool orderIsRGB = true);
+    // New pixels of the same size and type (R G B [A] order) into the image's own memory; the
+    // texture follows at the next draw, so a picture that changes every frame but is seldom
+    // drawn costs no upload.
+    void updatePixels(const unsigned char* pixels);
     void clear();
 
     unsigned char* getPixels();
@@ -76,6 +80,7 @@ private:
     std::vector<unsigned char> pixels;
     bool opaque = false;
     unsigned int textureId = 0;
+    bool textureStale = false;   // the pixels changed after the upload
 };
 
 struct ofImageSize {

@@ -140,7 +140,6 @@ ofxDepthCamera::~ofxDepthCamera() {
     delete[] labelPixels;
     working.release();
     published.release();
-    releaseResults(shownResults);
     if (fps) xnFPSFree(&fps);
     xnEnumerationErrorsFree(errors);
 }
@@ -332,8 +331,9 @@ ofxDepthCamera::Opened ofxDepthCamera::openConnection(bool announce) {
     if (fps) xnFPSFree(&fps);
     status = xnFPSInit(&fps, 180);
     if (status != XN_STATUS_OK) {
+        // Nothing reads the counter: its line, and capturing goes on without it.
         if (announce) printFailure("FPS Init", status);
-        return Opened::Failed;
+        fps = nullptr;
     }
     depthGenerator.GetMetaData(depthMetaData);
     if (imageGenerator.IsValid()) imageGenerator.GetMetaData(imageMetaData);
@@ -672,23 +672,16 @@ void ofxDepthCamera::update() {
         std::memset(colorPixels, 0, kPixels * 3);
         std::memset(labelPixels, 0, kPixels * sizeof(unsigned short));
         frameUsers.clear();
-        releaseResults(shownResults);
         grayImage.setFromPixels(grayPixels, kWidth, kHeight);
+        colorImage.updatePixels(colorPixels);
         shownGrayIsHistogram = false;
-        colorImageStale = true;
     }
     if (!frameReady) return;
     bool took = false;
     if (freshHint.load()) {
         lock();
         if (publishedFresh) {
-            std::swap(depthPixels, published.depth);
-            std::swap(colorPixels, published.color);
-            std::swap(grayPixels, published.gray);
-            std::swap(userPixels, published.users);
-            std::swap(labelPixels, published.labels);
-            frameUsers.swap(published.userIds);
-            shownResults.swap(published.results);
+            takePublishedFrame();
             for (const UserEvent& event : published.events) {
                 if (event.isNew) {
                     newUser(event.id);
@@ -707,7 +700,7 @@ void ofxDepthCamera::update() {
     bool grayChanged = took;
     if (took) {
         shownGrayIsHistogram = false;  // the worker's grey is the linear one
-        colorImageStale = true;
+        colorImage.updatePixels(colorPixels);
     }
     if (useHistogram != shownGrayIsHistogram) {
         convertDepthToGray();
@@ -717,27 +710,33 @@ void ofxDepthCamera::update() {
     if (grayChanged) grayImage.setFromPixels(grayPixels, kWidth, kHeight);
 }
 
+// Under the lock: the published frame is copied into the wrapper's own buffers, which keep
+// their addresses for the wrapper's life, so a caller may hold on to them; the worker keeps
+// its buffers to itself.
+void ofxDepthCamera::takePublishedFrame() {
+    std::memcpy(depthPixels, published.depth, kPixels * sizeof(unsigned short));
+    std::memcpy(colorPixels, published.color, kPixels * 3);
+    std::memcpy(grayPixels, published.gray, kPixels);
+    std::memcpy(userPixels, published.users, kPixels);
+    std::memcpy(labelPixels, published.labels, kPixels * sizeof(unsigned short));
+    frameUsers = published.userIds;
+}
+
 // Under the lock, right after a frame was taken: each player gets its user's results of that
-// frame (a player whose user the tracker no longer has gets an empty outline).
+// frame (a player whose user the tracker no longer has gets an empty outline), copied into the
+// player's own mask.
 void ofxDepthCamera::applyUserResults() {
-    std::vector<bool> maskGiven(shownResults.size(), false);
     for (ofxDepthCamera_Player* player : players) {
-        player->userPixels = userPixels;
         size_t k = 0;
-        while (k < shownResults.size() && shownResults[k].id != player->id) ++k;
-        if (k == shownResults.size()) {
+        while (k < published.results.size() && published.results[k].id != player->id) ++k;
+        if (k == published.results.size()) {
             std::memset(player->mask, 0, kPixels);
             player->blob = ofxCvBlob();
             player->found = false;
             player->centerOfMass.set(0, 0, 0);
         } else {
-            UserResult& result = shownResults[k];
-            if (maskGiven[k]) {
-                std::memcpy(player->mask, result.mask, kPixels);  // the same id twice
-            } else {
-                std::swap(player->mask, result.mask);  // the player's old mask goes back to the worker
-                maskGiven[k] = true;
-            }
+            const UserResult& result = published.results[k];
+            std::memcpy(player->mask, result.mask, kPixels);
             player->blob = result.blob;
             player->found = result.found;
             player->centerOfMass = result.centerOfMass;
@@ -748,12 +747,6 @@ void ofxDepthCamera::applyUserResults() {
         }
         player->grayImage->setFromPixels(player->mask, kWidth, kHeight);
     }
-}
-
-void ofxDepthCamera::refreshColorImage() {
-    if (!colorImageStale) return;
-    colorImage.setFromPixels(colorPixels, kWidth, kHeight, OF_IMAGE_COLOR, true);
-    colorImageStale = false;
 }
 
 void ofxDepthCamera::convertDepthToGray() {

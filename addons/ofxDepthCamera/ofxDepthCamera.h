@@ -34,11 +34,12 @@
 // tracker runs and fires its user events there), copies the maps out of OpenNI's buffers and
 // builds the grey picture, the user map, every user's mask (one pass for all) and outline into
 // buffers of its own; then, under the lock, it only swaps them with the published set. update()
-// takes the lock only when a new set is published, swaps it with the shown one and hands each
-// player its results, so the main thread's wait is a few microseconds. User events of the
-// worker's own camera wait with the frame they belong to and change the players in the same
-// hand-over; events from elsewhere (another wrapper's camera) change them at once, under the
-// lock. The colour picture becomes a texture only when the debug view draws it.
+// takes the lock only when a new set is published and copies it into the wrapper's own buffers
+// and each player's mask (a few megabytes, a fraction of a millisecond), so those buffers keep
+// their addresses and change only inside update(). User events of the worker's own camera wait
+// with the frame they belong to and change the players in the same hand-over; events from
+// elsewhere (another wrapper's camera) change them at once, under the lock. colorImage takes the
+// new colour in update(); it becomes a texture only when the debug view draws it.
 
 #include <atomic>
 #include <chrono>
@@ -78,9 +79,7 @@ public:
     bool setup();
     // Main thread, once per frame: takes over the newest frame the worker has published, if any.
     void update();
-    // Main thread, for drawing: brings colorImage up to the shown frame (a texture upload).
-    void refreshColorImage();
-
+    // The wrapper's own buffers: the same addresses for its whole life, written only by update().
     unsigned char* getColorPixels() { return colorPixels; }
     unsigned char* getGrayPixels() { return grayPixels; }
     unsigned short* getDepthPixels() { return depthPixels; }
@@ -105,12 +104,13 @@ public:
     xn::ImageMetaData imageMetaData;         // these three point into OpenNI's buffers and
     xn::DepthMetaData depthMetaData;         // belong to the worker: OpenNI rewrites those
     xn::SceneMetaData sceneMetaData;         // buffers whenever the worker updates the nodes
-    // The shown frame: swapped in by update(), unchanged until the next update() that takes one.
+    // The shown frame: copied in by update(), unchanged until the next update() that takes one.
+    // Allocated once: the addresses hold for the wrapper's life.
     unsigned short* depthPixels = nullptr;   // millimetres, 0 = no reading
     unsigned char* colorPixels = nullptr;    // R G B; black without a colour stream
     unsigned char* grayPixels = nullptr;
     ofxCvGrayscaleImage grayImage;
-    ofImage colorImage;                      // see refreshColorImage()
+    ofImage colorImage;                      // colorPixels; its texture is made when it is drawn
     unsigned char* userPixels = nullptr;     // 0 = nobody (or no reading), else the user's id
     unsigned short* labelPixels = nullptr;   // the tracker's labels of the frame, 0 = nobody
     std::vector<uint32_t> frameUsers;        // the users the tracker had in the frame
@@ -164,8 +164,8 @@ private:
         uint32_t id;
         bool isNew;
     };
-    // Everything one frame hands over. Three of them circulate: the shown one (the public
-    // buffers), the published one (swapped under the lock) and the worker's.
+    // Everything one frame hands over. Two of them circulate: the worker's and the published
+    // one, swapped under the lock; update() copies the published one into the public buffers.
     struct FrameSet {
         unsigned short* depth = nullptr;
         unsigned char* color = nullptr;
@@ -183,9 +183,7 @@ private:
     FrameSet published;                  // under the lock
     bool publishedFresh = false;         // under the lock: published holds a frame not yet shown
     std::atomic<bool> freshHint{false};  // the same, read without the lock to skip it
-    std::vector<UserResult> shownResults;  // handed to players; recycled with the next frame
     bool shownGrayIsHistogram = false;
-    bool colorImageStale = false;
     std::atomic<std::thread::id> workerThread{};
     ofxCvGrayscaleImage contourImage;    // the worker's, never drawn (no texture)
     ofxCvContourFinder contourFinder;
@@ -195,6 +193,7 @@ private:
     void receiveUserEvent(uint32_t id, bool isNew);
     void captureFrame();
     void publishFrame();
+    void takePublishedFrame();
     void applyUserResults();
 
     bool ensureContext(bool announce);
