@@ -1,3 +1,4 @@
+#include "DataLocation.h"
 #include "Settings.h"
 #include "ofAppGlutWindow.h"
 #include "ofMain.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     // Everything is checked before a window opens: bad input ends here, with status 2.
     Settings settings;
     if (std::optional<int> status = parseSettings(argc, argv, settings, std::cout, std::cerr)) return *status;
+    settings.dataFolder = resolveDataFolder(settings.dataFolder);
     ofSetDataPathRoot(settings.dataFolder);
 
     ofAppGlutWindow window;

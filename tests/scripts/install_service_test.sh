@@ -37,6 +37,7 @@ unit)
   for line in "User=$user" "WorkingDirectory=$root" \
               "Environment=\"DISPLAY=:0\" \"XAUTHORITY=$home/.Xauthority\"" \
               "ExecStart=\"$binary\" \"--settings\" \"/srv/snow show/a.toml\" \"--mute\"" \
+              "Type=notify" "WatchdogSec=20" \
               "Restart=on-failure" "RestartPreventExitStatus=2" \
               "StandardOutput=journal" "StandardError=journal" "WantedBy=graphical.target"; do
     check "unit has: $line" has_line "$unit" "$line"
