@@ -22,6 +22,9 @@ struct TrackerSettings {
 
     // Blobs smaller than this real area (front view) are dropped: noise, a hand or a ball.
     float minUserAreaSquareMetres = 0.06f;
+    // The most a body covers, arms spread (front view): someone there from the start takes
+    // back no more of the background than this.
+    float maxBodyAreaSquareMetres = 1.2f;
 
     int cellSize = 4;              // pixels per side of the grid the segmentation runs on
     int warmUpFrames = 10;         // frames that only teach the background, no users yet
