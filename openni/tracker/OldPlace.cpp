@@ -1,9 +1,9 @@
 // Someone in the picture from the first frame is part of the first background. When they start
 // to move, the first piece that moves becomes a user and takes back the rest of its old place:
 // the background cells around it at its depth. What it takes must have a body's shape: no more
-// than a body's area, and standing out from the room around it (a step to farther room on most
-// of its outline). A stretch of wall or floor at the piece's depth is continuous with the room
-// around it, so it is never taken, however the piece came about (a hand, a flicker of noise).
+// than a body's area, and ending within a person's reach of the piece. A stretch of wall, floor
+// or table at the piece's depth goes on past that, so it is never taken, however the piece came
+// about (a hand held low, a flicker of noise).
 
 #include "UserTracker.h"
 
@@ -67,45 +67,21 @@ float UserTracker::oldPlaceDepth(int cell, const uint16_t* depth) const {
     return mean;
 }
 
-// Mean background depth of a cell, 0 when less than a quarter of it is known.
-float UserTracker::backgroundCellDepth(int cell) const {
-    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
-    int count = 0;
-    float sum = 0.0f;
-    for (int y = cy; y < std::min(height_, cy + cellSize); ++y)
-        for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
-            const float bg = background_.background(y * width_ + x);
-            if (bg > 0.0f) sum += bg, ++count;
-        }
-    return count * 4 >= cellSize * cellSize ? sum / count : 0.0f;
-}
-
-// Whether the marked cells (the user, its merged pieces and the old place found) have a body's
-// shape: no larger than a body, and most of their outline a step down to farther room. Where
-// the outline meets another user, the picture's edge or unknown background, it says nothing.
-bool UserTracker::hasBodyShape(const std::vector<float>& cellDepth) const {
-    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+// Whether what growIntoOldPlace found (the user, its merged pieces and the old place, marked in
+// trialCells_) has a body's shape: no larger than a body, and ending within a person's reach of
+// the piece that moved. A stretch of wall, floor or table at the piece's depth goes on past
+// that reach (`cut` cells at the edge of the reach would have been taken too).
+bool UserTracker::hasBodyShape(const std::vector<float>& cellDepth, int cut) const {
+    const int cellSize = segmenter_.cellSize();
     float area = 0.0f;
-    int steps = 0, continuous = 0;
+    int count = 0;
     for (int i = 0; i < static_cast<int>(trialCells_.size()); ++i) {
         if (!trialCells_[i]) continue;
-        const float here = cellDepth[i];
-        const float side = pixelSizeMm(here, width_, settings_.horizontalFov) * cellSize * 0.001f;
+        const float side = pixelSizeMm(cellDepth[i], width_, settings_.horizontalFov) * cellSize * 0.001f;
         area += side * side;
-        const int x = i % columns, y = i / columns;
-        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
-                                   y + 1 < rows ? i + columns : -1};
-        for (int n : neighbours) {
-            if (n < 0 || trialCells_[n] || cellLabel_[n]) continue;
-            const float room = backgroundCellDepth(n);
-            if (room <= 0.0f) continue;
-            const float step = segmenter_.continuity(here, room);
-            if (room > here + step) ++steps;
-            else if (room >= here - step) ++continuous;
-        }
+        ++count;
     }
-    return area <= settings_.maxBodyAreaSquareMetres && steps >= continuous;
+    return area <= settings_.maxBodyAreaSquareMetres && cut * 20 <= count;
 }
 
 // A new user beside room that was just uncovered (readings behind the background) is something
@@ -144,16 +120,19 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
     for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
         if (cellLabel_[i] == id) queue_.push_back(i), trialCells_[i] = 1, oldPlaceDepth_[i] = surfaceDepth(cells[i]);
     bool grew = false;
+    int cut = 0;
     for (size_t head = 0; head < queue_.size(); ++head) {
         const int i = queue_[head];
         const int x = i % columns, y = i / columns;
         const float here = oldPlaceDepth_[i];
-        const int neighbours[4] = {x > rx0 ? i - 1 : -1, x < rx1 ? i + 1 : -1, y > ry0 ? i - columns : -1,
-                                   y < ry1 ? i + columns : -1};
+        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
+                                   y + 1 < rows ? i + columns : -1};
         for (int n : neighbours) {
             if (n < 0 || trialCells_[n]) continue;
+            const int nx = n % columns, ny = n / columns;
+            const bool inReach = nx >= rx0 && nx <= rx1 && ny >= ry0 && ny <= ry1;
             const uint16_t other = cellLabel_[n];
-            if (other && other != id && users_[other].fresh && cells[n].count &&
+            if (inReach && other && other != id && users_[other].fresh && cells[n].count &&
                 std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
                 for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c)
                     if (cellLabel_[c] == other) trialCells_[c] = 1, oldPlaceDepth_[c] = surfaceDepth(cells[c]), queue_.push_back(c);
@@ -168,13 +147,17 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
             if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here) ||
                 std::fabs(there - meanDepth) > 2.0f * segmenter_.continuity(meanDepth, meanDepth))
                 continue;
+            if (!inReach) {
+                ++cut;
+                continue;
+            }
             trialCells_[n] = 2;
             oldPlaceDepth_[n] = there;
             queue_.push_back(n);
             grew = true;
         }
     }
-    if (!grew || !hasBodyShape(oldPlaceDepth_)) return false;
+    if (!grew || !hasBodyShape(oldPlaceDepth_, cut)) return false;
     takeOldPlace(id, depth);
     return true;
 }

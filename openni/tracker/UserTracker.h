@@ -108,8 +108,7 @@ private:
     bool uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const;
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
     float oldPlaceDepth(int cell, const uint16_t* depth) const;
-    float backgroundCellDepth(int cell) const;
-    bool hasBodyShape(const std::vector<float>& cellDepth) const;
+    bool hasBodyShape(const std::vector<float>& cellDepth, int cut) const;
     void takeOldPlace(uint16_t id, const uint16_t* depth);
     void release(uint16_t id, const uint16_t* depth);
     void updateProtection();
