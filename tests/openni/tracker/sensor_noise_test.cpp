@@ -33,33 +33,41 @@ int newUsers(const UserTracker& tracker) {
 }  // namespace
 
 TEST(TrackerOnSensorNoise, FlickeringFarRoomNeverBecomesAUser) {
-    // A minute of an empty room whose readings hop between disparity levels in patches, more
-    // or less often: a far wall, and a floor seen at a grazing angle in front of it.
+    // Half a minute of an empty room as a real structured-light camera sees it: readings hop
+    // between disparity levels in patches, more or less often, on a far wall and on a floor
+    // seen at a grazing angle, which also loses a fifth of its readings and spreads them by
+    // about 10 cm. Nothing there is ever anybody. (A 320x240 picture keeps this quick; the
+    // tracker's sizes are real sizes.)
     struct Case {
         const char* name;
         uint16_t wall;
         float cameraHeight;
         float hopChance;
+        float floorNoise;
     };
     const Case cases[] = {
-        {"wall at 4.7 m, calm", 4700, 0.0f, 0.015f},
-        {"wall at 4.7 m, restless", 4700, 0.0f, 0.06f},
-        {"wall at 3.8 m, restless", 3800, 0.0f, 0.06f},
-        {"grazing floor before a wall at 5 m", 5000, 800.0f, 0.06f},
+        {"wall at 4.7 m, calm", 4700, 0.0f, 0.015f, 0.0f},
+        {"wall at 4.7 m, restless", 4700, 0.0f, 0.08f, 0.0f},
+        {"wall at 3.8 m, restless", 3800, 0.0f, 0.08f, 0.0f},
+        {"grazing floor before a wall at 5 m", 5000, 800.0f, 0.03f, 100.0f},
     };
+    const int width = 320, height = 240;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserTracker tracker;
-        BoxRoom room(kWidth, kHeight, c.wall);
+        BoxRoom room(width, height, c.wall);
         room.cameraHeightMm = c.cameraHeight;
-        DisparityLevels levels(kWidth, kHeight, c.hopChance);
+        room.floorNoiseMm = c.floorNoise;
+        room.floorLossPerMille = c.floorNoise > 0.0f ? 210 : 0;
+        DisparityLevels levels(width, height, c.hopChance, 0.25f, 4);
         int users = 0, labelledFrames = 0;
-        for (int frame = 0; frame < 1800; ++frame) {
+        for (int frame = 0; frame < 900; ++frame) {
             uint16_t* depth = const_cast<uint16_t*>(room.render({}));
-            levels.apply(depth, kWidth * kHeight);
-            tracker.process(depth, kWidth, kHeight);
+            levels.apply(depth, width * height);
+            tracker.process(depth, width, height);
             users += newUsers(tracker);
-            labelledFrames += countLabelled(tracker, {}, false) > 0;
+            const uint16_t* labels = tracker.labels();
+            labelledFrames += std::any_of(labels, labels + width * height, [](uint16_t l) { return l != 0; });
         }
         EXPECT_EQ(users, 0);
         EXPECT_EQ(labelledFrames, 0);
