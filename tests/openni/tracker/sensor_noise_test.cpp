@@ -34,22 +34,25 @@ int newUsers(const UserTracker& tracker) {
 
 TEST(TrackerOnSensorNoise, FlickeringFarRoomNeverBecomesAUser) {
     // Half a minute of an empty room as a real structured-light camera sees it: readings hop
-    // between disparity levels in patches, more or less often, on a far wall and on a floor
-    // seen at a grazing angle, which also loses a fifth of its readings and spreads them by
-    // about 10 cm. Nothing there is ever anybody. (A 320x240 picture keeps this quick; the
+    // between disparity levels in patches, more or less often, on a far wall (by a level, as
+    // far walls do) and on a floor seen at a grazing angle (by up to two, and it also loses a
+    // fifth of its readings and spreads them by about 10 cm). Nothing there is ever anybody: the
+    // tracker that took the farthest warm-up reading as the background and knew no pixel's own
+    // spread made dozens of users of the floor. (A 320x240 picture keeps this quick; the
     // tracker's sizes are real sizes.)
     struct Case {
         const char* name;
         uint16_t wall;
         float cameraHeight;
         float hopChance;
+        int maxHop;
         float floorNoise;
     };
     const Case cases[] = {
-        {"wall at 4.7 m, calm", 4700, 0.0f, 0.015f, 0.0f},
-        {"wall at 4.7 m, restless", 4700, 0.0f, 0.08f, 0.0f},
-        {"wall at 3.8 m, restless", 3800, 0.0f, 0.08f, 0.0f},
-        {"grazing floor before a wall at 5 m", 5000, 800.0f, 0.03f, 100.0f},
+        {"wall at 4.7 m, calm", 4700, 0.0f, 0.015f, 1, 0.0f},
+        {"wall at 4.7 m, restless", 4700, 0.0f, 0.08f, 1, 0.0f},
+        {"wall at 3.8 m, restless", 3800, 0.0f, 0.08f, 1, 0.0f},
+        {"grazing floor before a wall at 5 m", 5000, 800.0f, 0.06f, 2, 100.0f},
     };
     const int width = 320, height = 240;
     for (const Case& c : cases) {
@@ -59,7 +62,7 @@ TEST(TrackerOnSensorNoise, FlickeringFarRoomNeverBecomesAUser) {
         room.cameraHeightMm = c.cameraHeight;
         room.floorNoiseMm = c.floorNoise;
         room.floorLossPerMille = c.floorNoise > 0.0f ? 210 : 0;
-        DisparityLevels levels(width, height, c.hopChance, 0.25f, 4);
+        DisparityLevels levels(width, height, c.hopChance, 0.25f, 4, c.maxHop);
         int users = 0, labelledFrames = 0;
         for (int frame = 0; frame < 900; ++frame) {
             uint16_t* depth = const_cast<uint16_t*>(room.render({}));
