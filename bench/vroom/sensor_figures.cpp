@@ -1,8 +1,9 @@
 // How the virtual room's sensor model behaves on still surfaces, in the columns used to describe
-// the real structured-light camera: share of readings lost per frame, temporal spread per pixel
-// (standard deviation of its non-zero readings over the frames, mm; median and 90th percentile
-// over the surface's pixels), and the 99th percentile of the frame-to-frame jump |r(t) - r(t-1)|
-// over pixels read in both frames, mm. Also the share of zero pixels per frame.
+// the real structured-light camera (vroom::measureSurface): share of readings lost per frame,
+// temporal spread per pixel (standard deviation of its non-zero readings over the frames, mm;
+// median and 90th percentile over the surface's pixels), and the 99th percentile of the
+// frame-to-frame jump |r(t) - r(t-1)| over pixels read in both frames, mm. Also the share of zero
+// pixels per frame.
 //   vroom_sensor_figures [FRAMES]   (default 100)
 // Surfaces of the empty room are picked by their colour in the room's colour picture and by the
 // depth their plane gives their row; flat walls at 3.8 and 4.7 m, which the room does not have,
@@ -16,6 +17,7 @@
 
 #include "Figure.h"
 #include "Sensor.h"
+#include "SensorFigures.h"
 #include "VirtualRoom.h"
 
 namespace {
@@ -27,35 +29,10 @@ constexpr int kPixels = kWidth * kHeight;
 // frames[t][i]: reading of pixel i at frame t, mm.
 using Frames = std::vector<std::vector<uint16_t>>;
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return NAN;
-    const size_t k = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-    return v[k];
-}
-
 void printRow(const std::string& name, const Frames& frames, const std::vector<int>& pixels) {
-    double lost = 0;
-    std::vector<double> spread, jumps;
-    for (int i : pixels) {
-        double sum = 0, sumSq = 0;
-        int n = 0;
-        for (size_t t = 0; t < frames.size(); ++t) {
-            const double r = frames[t][i];
-            if (r == 0) {
-                lost += 1;
-                continue;
-            }
-            sum += r;
-            sumSq += r * r;
-            ++n;
-            if (t > 0 && frames[t - 1][i] != 0) jumps.push_back(std::fabs(r - frames[t - 1][i]));
-        }
-        if (n >= 10) spread.push_back(std::sqrt(std::max(0.0, sumSq / n - (sum / n) * (sum / n))));
-    }
-    const double share = pixels.empty() ? NAN : 100 * lost / (static_cast<double>(pixels.size()) * frames.size());
-    std::printf("| %-34s | %7zu | %6.1f %% | %5.0f / %5.0f mm | %5.0f mm |\n", name.c_str(), pixels.size(), share,
-                percentile(spread, 0.5), percentile(spread, 0.9), percentile(jumps, 0.99));
+    const vroom::SurfaceFigures f = vroom::measureSurface(frames, pixels);
+    std::printf("| %-34s | %7zu | %6.1f %% | %5.0f / %5.0f mm | %5.0f mm |\n", name.c_str(), pixels.size(),
+                100 * f.lostShare, f.spreadMedian, f.spreadP90, f.jumpP99);
 }
 
 float luma(const uint8_t* rgb) { return 0.3f * rgb[0] + 0.59f * rgb[1] + 0.11f * rgb[2]; }
@@ -88,7 +65,7 @@ std::vector<int> pixelsWhere(const std::vector<uint8_t>& rgb, bool (*keep)(const
 // of the picture (no dead columns) is measured.
 void flatWall(float mm, int frameCount) {
     const std::vector<float> z(kPixels, mm);
-    const std::vector<uint16_t> surface(kPixels, vroom::readingLoss({0xd8, 0xcd, 0xb8}, false, 1));
+    const std::vector<uint16_t> surface(kPixels, vroom::surfaceReading({0xd8, 0xcd, 0xb8}, vroom::Material::Plain, 1));
     Frames frames(frameCount, std::vector<uint16_t>(kPixels));
     for (int t = 0; t < frameCount; ++t) vroom::senseDepth(z.data(), surface.data(), frames[t].data(), t, 1);
     std::vector<int> middle;
@@ -116,13 +93,28 @@ int main(int argc, char** argv) {
     flatWall(4700, frameCount);
     printRow("back wall 5.0 m", frames,
              pixelsWhere(rgb, [](const uint8_t* c, const uint8_t* wall) { return std::equal(c, c + 3, wall); }));
-    printRow("floor, grazing 3.45-3.75 m", frames, floorPixels(rgb, 3450, 3750));
-    printRow("floor, near 2.40-2.55 m", frames, floorPixels(rgb, 2400, 2550));
+    printRow("floor, grazing 3.5-3.7 m", frames, floorPixels(rgb, 3500, 3700));
+    printRow("floor, near 2.4-2.5 m", frames, floorPixels(rgb, 2400, 2500));
     printRow("dark furniture (lit luma < 36)", frames,
              pixelsWhere(rgb, [](const uint8_t* c, const uint8_t*) { return luma(c) < 36; }));
 
     std::vector<double> zeros;
     for (const auto& f : frames) zeros.push_back(100.0 * std::count(f.begin(), f.end(), 0) / kPixels);
+    int never = 0;
+    for (int i = 0; i < kPixels; ++i)
+        never += std::all_of(frames.begin(), frames.end(), [i](const std::vector<uint16_t>& f) { return f[i] == 0; });
+    std::printf("pixels that read in no frame (doorway beyond the range, shadows, dark furniture, dead columns): %.1f %%\n",
+                100.0 * never / kPixels);
+    // The doorway opens on a corridor beyond the working range, which the real office had not.
+    const uint8_t* corridor = &rgb[3 * (250 * kWidth + 511)];
+    double outsideDoor = 0;
+    int outsideCount = 0;
+    for (int i = 0; i < kPixels; ++i) {
+        if (std::equal(corridor, corridor + 3, &rgb[3 * i])) continue;
+        ++outsideCount;
+        for (const auto& f : frames) outsideDoor += f[i] == 0;
+    }
+    std::printf("zero pixels per frame outside the doorway: %.1f %%\n", 100 * outsideDoor / outsideCount / frameCount);
     double sum = 0;
     for (double z : zeros) sum += z;
     std::printf("zero pixels per frame: mean %.1f %%, min %.1f %%, max %.1f %%\n", sum / frameCount,
