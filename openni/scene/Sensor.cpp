@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "VirtualRoom.h"
 
@@ -197,10 +200,8 @@ int prepareRow(const float* z, int a, int b, const StaticRow* base, float fb, fl
 // The measurement of one row. Two hashes per pixel: the frame's (bits 0-11 surface losses, 12-15
 // edges, 20-31 the own noise) and the pixel's fixed one (bits 0-15 where in its level the pixel
 // sits, 20-31 its noise factor). Levels are positive, so truncating after adding 0.5 rounds.
-// Plain arithmetic in a fixed order, so the vectorised copy gives the same values.
-__attribute__((target_clones("avx2", "default"))) void senseRow(int y, const float* disparity,
-                                                                const uint16_t* surface, const uint8_t* flags,
-                                                                const FrameNoise& noise, uint16_t* depth) {
+void senseRow(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags, const FrameNoise& noise,
+              uint16_t* depth) {
     const float* gauss = gaussianTable().data();
     const float* factor = pixelNoiseFactor().data();
     const int32_t* mm = levelToMm().data();
@@ -232,6 +233,107 @@ __attribute__((target_clones("avx2", "default"))) void senseRow(int y, const flo
         const bool lost = (flags[x] & kNoReadingHere) | ((h & 0xfff) < lossChance) | (lossChance == kNeverReads) |
                           (((flags[x] & kRaggedEdge) != 0) & (((h >> 12) & 0xf) < kEdgeDropPer16));
         depth[x] = lost ? 0 : static_cast<uint16_t>(mm[std::max(k, 0)]);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i h) {
+    h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
+    h = _mm256_mullo_epi32(h, _mm256_set1_epi32(0x7feb352d));
+    h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 15));
+    h = _mm256_mullo_epi32(h, _mm256_set1_epi32(static_cast<int>(0x846ca68bU)));
+    return _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
+}
+
+// senseRow eight pixels at a time: the same operations in the same order, so the same values.
+__attribute__((target("avx2"))) void senseRowAvx2(int y, const float* disparity, const uint16_t* surface,
+                                                  const uint8_t* flags, const FrameNoise& noise, uint16_t* depth) {
+    const float* gauss = gaussianTable().data();
+    const float* factor = pixelNoiseFactor().data();
+    const int* mm = levelToMm().data();
+    const FieldWeights& w = fieldWeights();
+    const int oy = y % kNoiseGrid;
+    const float* g = &noise.field[(y / kNoiseGrid) * kGridColumns];
+    static_assert(kNoiseGrid == 8, "one grid cell per vector");
+    const __m256 wa = _mm256_loadu_ps(&w.a[oy * kNoiseGrid]), wb = _mm256_loadu_ps(&w.b[oy * kNoiseGrid]),
+                 wc = _mm256_loadu_ps(&w.c[oy * kNoiseGrid]), wd = _mm256_loadu_ps(&w.d[oy * kNoiseGrid]),
+                 scale = _mm256_loadu_ps(&w.scale[oy * kNoiseGrid]);
+    const __m256i key = _mm256_set1_epi32(static_cast<int>(noise.key));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i golden = _mm256_set1_epi32(static_cast<int>(0x9e3779b1U));
+    const __m256i pixelMul = _mm256_set1_epi32(0x2c1b3c6d), pixelXor = _mm256_set1_epi32(0x297a2d39);
+    const __m256i low12 = _mm256_set1_epi32(0xfff), low16 = _mm256_set1_epi32(0xffff);
+    const __m256i nibble = _mm256_set1_epi32(0xf), never = _mm256_set1_epi32(kNeverReads);
+    const __m256i edgeDrop = _mm256_set1_epi32(kEdgeDropPer16), zero = _mm256_setzero_si256();
+    const __m256i noReading = _mm256_set1_epi32(kNoReadingHere), raggedEdge = _mm256_set1_epi32(kRaggedEdge);
+    const __m256 one = _mm256_set1_ps(1), two = _mm256_set1_ps(2);
+    const __m256 driftSigma = _mm256_set1_ps(kDriftNoisePx), ownSigma = _mm256_set1_ps(kOwnNoisePx);
+    const __m256 perLevel = _mm256_set1_ps(1 / kLevelPx), perOffset = _mm256_set1_ps(1.0f / 65536);
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(static_cast<float>(kMaxLevels));
+    const __m256 bottom = _mm256_set1_ps(-1.0f);
+    const int rowStart = y * kWidth;
+    for (int x = 0; x < kWidth; x += kNoiseGrid) {
+        const __m256i i = _mm256_add_epi32(_mm256_set1_epi32(rowStart + x), lanes);
+        const __m256i h = mix8(_mm256_xor_si256(key, _mm256_mullo_epi32(i, golden)));
+        const __m256i p = mix8(_mm256_xor_si256(_mm256_mullo_epi32(i, pixelMul), pixelXor));
+
+        const int gx = x / kNoiseGrid;
+        __m256 shared = _mm256_mul_ps(wa, _mm256_set1_ps(g[gx]));
+        shared = _mm256_add_ps(shared, _mm256_mul_ps(wb, _mm256_set1_ps(g[gx + 1])));
+        shared = _mm256_add_ps(shared, _mm256_mul_ps(wc, _mm256_set1_ps(g[gx + kGridColumns])));
+        shared = _mm256_add_ps(shared, _mm256_mul_ps(wd, _mm256_set1_ps(g[gx + kGridColumns + 1])));
+        shared = _mm256_mul_ps(shared, scale);
+
+        const __m256i s = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(surface + x)));
+        const __m256i lossChance = _mm256_and_si256(s, low12);
+        const __m256 gain = _mm256_cvtepi32_ps(_mm256_srli_epi32(s, kNoiseGainShift));
+        const __m256 drift = _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(one, _mm256_mul_ps(two, gain)), driftSigma), shared);
+        const __m256 own = _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(one, gain), ownSigma),
+                                         _mm256_i32gather_ps(gauss, _mm256_srli_epi32(h, 20), 4));
+        const __m256 n = _mm256_mul_ps(_mm256_i32gather_ps(factor, _mm256_srli_epi32(p, 20), 4), _mm256_add_ps(drift, own));
+        const __m256 offset =
+            _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(p, low16)), perOffset), half);
+        __m256 level = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(disparity + x), n), perLevel);
+        level = _mm256_add_ps(_mm256_add_ps(level, offset), half);
+        // min returns its second operand for NaN, as the scalar std::min(top, level) does.
+        level = _mm256_max_ps(_mm256_min_ps(level, top), bottom);
+        const __m256i k = _mm256_max_epi32(_mm256_cvttps_epi32(level), zero);
+        const __m256i value = _mm256_i32gather_epi32(mm, k, 4);
+
+        const __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(flags + x)));
+        const __m256i unlit = _mm256_cmpeq_epi32(_mm256_and_si256(f, noReading), noReading);
+        const __m256i surfaceLoss = _mm256_or_si256(_mm256_cmpgt_epi32(lossChance, _mm256_and_si256(h, low12)),
+                                                    _mm256_cmpeq_epi32(lossChance, never));
+        const __m256i edge = _mm256_and_si256(
+            _mm256_cmpeq_epi32(_mm256_and_si256(f, raggedEdge), raggedEdge),
+            _mm256_cmpgt_epi32(edgeDrop, _mm256_and_si256(_mm256_srli_epi32(h, 12), nibble)));
+        const __m256i lost = _mm256_or_si256(unlit, _mm256_or_si256(surfaceLoss, edge));
+        const __m256i out = _mm256_andnot_si256(lost, value);
+        // Values up to kMaxDepthMm: pack to 16 bits and put the two lanes' halves in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(out, out), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + x), _mm256_castsi256_si128(packed));
+    }
+}
+
+bool hasAvx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#else
+void senseRowAvx2(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags,
+                  const FrameNoise& noise, uint16_t* depth) {
+    senseRow(y, disparity, surface, flags, noise, depth);
+}
+bool hasAvx2() { return false; }
+#endif
+
+// The fastest measurement this processor runs.
+void senseRowFast(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags,
+                  const FrameNoise& noise, uint16_t* depth) {
+    if (hasAvx2()) {
+        senseRowAvx2(y, disparity, surface, flags, noise, depth);
+    } else {
+        senseRow(y, disparity, surface, flags, noise, depth);
     }
 }
 
@@ -289,14 +391,14 @@ void StaticSensor::sense(const float* trueZ, const uint16_t* surface, const Span
         const int row = y * kWidth;
         const int a = std::max(changed[y].x0, 0), b = std::min(changed[y].x1, kWidth);
         if (a >= b) {
-            senseRow(y, &disparity_[row], surface + row, &flags_[row], noise, depth + row);
+            senseRowFast(y, &disparity_[row], surface + row, &flags_[row], noise, depth + row);
             continue;
         }
         const StaticRow base{&disparity_[row], &flags_[row], &leftmostAfter_[y * (kWidth + 1)]};
         std::memcpy(disparity, base.disparity, sizeof disparity);
         std::memcpy(flags, base.flags, sizeof flags);
         prepareRow(trueZ + row, a, b, &base, fb, disparity, flags);
-        senseRow(y, disparity, surface + row, flags, noise, depth + row);
+        senseRowFast(y, disparity, surface + row, flags, noise, depth + row);
     }
 }
 

@@ -53,7 +53,7 @@ public:
     explicit StaticSensor(const float* trueZ);
 
     // As senseDepth(), with trueZ equal to the static picture's outside `changed` (kHeight
-    // spans, one per row).
+    // spans, one per row). Measures eight pixels at a time where the processor has AVX2.
     void sense(const float* trueZ, const uint16_t* surface, const Span* changed, uint16_t* depth, int frame,
                unsigned seed) const;
 
