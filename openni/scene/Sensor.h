@@ -31,7 +31,8 @@ constexpr int kNoiseGainShift = 12;
 // normal: ordinary surfaces lose 0.2 % of their readings a frame, dark clothes, hair and shoes
 // 4 %, the glass over the picture a third, dark furniture (black plastic, dark upholstery) all.
 // At grazing angles the pattern smears: at a cosine of 0.27 (a floor 3.6 m away seen from 1 m
-// up) a fifth of the readings are lost and the drifting noise is 21 times larger; below 0.17 nothing reads.
+// up) a sixth of the readings are lost and the drifting noise is 21 times larger; below 0.17
+// nothing reads.
 uint16_t surfaceReading(Rgb colour, Material material, float cosIncidence);
 
 // trueZ: kWidth*kHeight distances along the optical axis in mm (a huge value where nothing
