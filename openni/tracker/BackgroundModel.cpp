@@ -127,6 +127,8 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
     const bool learning = warmingUp();
     const float rate = settings_.backgroundRate;
     const float weakShare = settings_.weakForegroundShare;
+    const float spreadWeight = settings_.spreadWeight;
+    float* deviation = deviation_.data();
     for (int i = 0; i < pixels_; ++i) {
         const uint16_t d = depth[i];
         foreground[i] = 0;
@@ -185,9 +187,10 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             continue;
         }
         const float difference = reading - bg;
-        float& spread = deviation_[i];
-        if (!onUser) spread += kSpreadRate * (std::min(std::fabs(difference), 2.0f * threshold(bg)) - spread);
-        const float tolerance = threshold(bg) + settings_.spreadWeight * spread;
+        const float base = threshold(bg);
+        float& spread = deviation[i];
+        if (!onUser) spread += kSpreadRate * (std::min(std::fabs(difference), 2.0f * base) - spread);
+        const float tolerance = base + spreadWeight * spread;
         if (difference < -tolerance) {
             if (adoptUntil_[i] > framesSeen_ && std::fabs(reading - adoptDepth_[i]) <= tolerance) {
                 bg = reading;  // part of something rigid that was released
