@@ -94,13 +94,47 @@ bool wellInView(const unsigned char* users) {
     return true;
 }
 
+// Per axis, the median of the labelled pixels: a depth camera's labels fray at the edges (a
+// few pixels at the feet come and go with the sensor's noise), which moves a mean by pixels
+// while the people stand.
 ofPoint centreOfPeople(const unsigned char* users) {
-    ofPoint sum;
-    int n = 0;
+    std::vector<float> xs, ys;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
-            if (users[y * kW + x]) sum += ofPoint(static_cast<float>(x), static_cast<float>(y)), ++n;
-    return n > 0 ? sum / static_cast<float>(n) : sum;
+            if (users[y * kW + x]) xs.push_back(static_cast<float>(x)), ys.push_back(static_cast<float>(y));
+    if (xs.empty()) return ofPoint();
+    std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+    std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+    return ofPoint(xs[xs.size() / 2], ys[ys.size() / 2]);
+}
+
+// The people's extent, leaving out columns and rows with only a few frayed pixels.
+struct Extent {
+    int left = kW, right = -1, top = kH, bottom = -1;
+};
+Extent extentOfPeople(const unsigned char* users) {
+    std::vector<int> perColumn(kW, 0), perRow(kH, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (users[y * kW + x]) ++perColumn[x], ++perRow[y];
+    constexpr int kFray = 4;
+    Extent e;
+    for (int x = 0; x < kW; ++x)
+        if (perColumn[x] > kFray) e.left = std::min(e.left, x), e.right = std::max(e.right, x);
+    for (int y = 0; y < kH; ++y)
+        if (perRow[y] > kFray) e.top = std::min(e.top, y), e.bottom = std::max(e.bottom, y);
+    return e;
+}
+
+// Spots high up beside everybody: 60 pixels clear of the people's sides, 40 of anyone.
+std::vector<ofPoint> clearSpotsHighUp(const unsigned char* users, const Extent& extent) {
+    std::vector<ofPoint> spots;
+    for (int x = 25; x < kW - 25; x += 45) {
+        if (x > extent.left - 60 && x < extent.right + 60) continue;
+        const ofPoint spot(static_cast<float>(x), 60, 0);
+        if (clearOfPeople(users, spot, 20, 40)) spots.push_back(spot);
+    }
+    return spots;
 }
 
 constexpr size_t kStillFrames = 12;
@@ -142,13 +176,16 @@ struct SceneRun {
 
 // Step 1. Someone stands still wholly in the picture: a fair size (8000 pixels), nobody in the
 // three columns at either side, and the centre of everyone moved at most 1.5 pixels over the
-// last 12 frames (standing, well under a walking pace).
-// People walk in a couple of seconds into the camera's script; the 90 s only guards a hang.
+// last 12 frames (standing, well under a walking pace); and the people leave room high up beside
+// them for four flakes or more, so that at least three of them meet no other flake either.
+// People walk in a couple of seconds into the camera's script; the 150 s only guards a hang.
 void waitForSomeoneStandingStill(SceneRun& run) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     std::vector<ofPoint> centres;   // of everyone labelled, one per frame
     auto standingStill = [&] {
-        if (!wellInView(run.app->camera.userPixels) || centres.size() < kStillFrames) return false;
+        const unsigned char* users = run.app->camera.userPixels;
+        if (!wellInView(users) || centres.size() < kStillFrames) return false;
+        if (clearSpotsHighUp(users, extentOfPeople(users)).size() < 4) return false;
         for (size_t i = centres.size() - kStillFrames; i < centres.size(); ++i) {
             const ofPoint moved = centres[i] - centres.back();
             if (dot(moved, moved) > 1.5f * 1.5f) return false;
@@ -173,11 +210,8 @@ void waitForSomeoneStandingStill(SceneRun& run) {
 void putDownFlakes(SceneRun& run) {
     const unsigned char* users = run.users;
     std::vector<std::pair<ofPoint, bool>> spots;   // where, and whether on top of someone
-    int left = kW, right = -1, top = kH, bottom = -1;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            if (users[y * kW + x]) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
-                                   bottom = std::max(bottom, y);
+    const Extent extent = extentOfPeople(users);
+    const int left = extent.left, right = extent.right, top = extent.top, bottom = extent.bottom;
     auto topOf = [&](int x) {
         int y = 0;
         while (y < kH && !users[y * kW + x]) ++y;
@@ -201,12 +235,7 @@ void putDownFlakes(SceneRun& run) {
         while (x >= 0 && !users[y * kW + x]) --x;
         if (x >= 0 && x < kW - 25) spots.push_back({ofPoint(static_cast<float>(x), static_cast<float>(y), 0), false});
     }
-    for (int x = 25; x < kW - 25; x += 45) {
-        if (x > left - 60 && x < right + 60) continue;
-        if (clearOfPeople(users, ofPoint(static_cast<float>(x), 60, 0), 20, 40)) {
-            spots.push_back({ofPoint(static_cast<float>(x), 60, 0), false});
-        }
-    }
+    for (const ofPoint& spot : clearSpotsHighUp(users, extent)) spots.push_back({spot, false});
 
     testApp& app = *run.app;
     const int before = app.flakeSystem.getParticleCount();
@@ -352,6 +381,13 @@ TEST(FlakeBounce, FlakesTouchingPeopleArePushedAwayLoseEnergyAndRise) {
     ASSERT_NO_FATAL_FAILURE(enterWorkingFolder(folder));
     ofSeedRandom(2024);
     app->setup();
+    // The app outlives the test, but its camera thread must not, however the test ends: left
+    // running, it went on finding contours with OpenCV while the process exited and tore
+    // OpenCV's threads down (a crash after the last step).
+    struct StopCamera {
+        testApp* app;
+        ~StopCamera() { app->camera.waitForThread(true); }
+    } stopCamera{app};
 
     {
         SCOPED_TRACE("step 1: someone standing still in view");
