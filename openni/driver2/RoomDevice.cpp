@@ -196,7 +196,7 @@ OniStatus RoomStream::setProperty(int propertyId, const void* data, int dataSize
 
 RoomDevice::RoomDevice(const RoomSettings& settings)
     : settings_(settings),
-      clock_(std::make_shared<vcam::FrameClock>(vcam::FrameClock::scriptNamed(std::getenv(vcam::FrameClock::kScriptVariable)))) {
+      clock_(vcam::FrameClock::acquire()) {
     depthModes_.push_back(depthModeOf(settings));
     colorModes_.push_back({ONI_PIXEL_FORMAT_RGB888, kRoomWidth, kRoomHeight, vroom::kFps});
     sensors_.push_back({ONI_SENSOR_DEPTH, 1, depthModes_.data()});

@@ -1,5 +1,6 @@
 // The virtual room as an OpenNI 2 device: a depth stream (size and units as RoomSettings say)
-// and, unless switched off, a 640x480 RGB888 colour stream, both 30 fps from one FrameClock.
+// and, unless switched off, a 640x480 RGB888 colour stream, both 30 fps from the process's one
+// FrameClock (every device and stream opened in one process shows the same frames).
 // A depth size other than the room's 640x480 shows the room at the scale that fills the width,
 // centred (rows beyond the room read 0), as a sensor with another lens would.
 #pragma once
@@ -69,8 +70,7 @@ private:
     std::vector<OniSensorInfo> sensors_;
 };
 
-// The depth mode and field of view a setting gives (shared with tests through the driver's
-// behaviour only; declared here for the stream).
+// The depth stream's mode under `settings`.
 OniVideoMode depthModeOf(const RoomSettings& settings);
 
 }  // namespace room2

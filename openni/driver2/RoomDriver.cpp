@@ -34,7 +34,8 @@ public:
 
     oni::driver::DeviceBase* deviceOpen(const char* uri, const char*) override {
         if (!uri || std::strcmp(uri, RoomDevice::kUri) != 0 || settings_.controlSays("absent")) return nullptr;
-        return new RoomDevice(settings_);
+        // Read again: a process may open the device as one kind of camera, then as another.
+        return new RoomDevice(RoomSettings::fromEnvironment());
     }
     void deviceClose(oni::driver::DeviceBase* device) override { delete device; }
     OniStatus tryDevice(const char* uri) override {

@@ -1,5 +1,6 @@
-// How the room's OpenNI 2 device presents itself, from environment variables read when the
-// driver starts, so that one driver stands in for several kinds of camera:
+// How the room's OpenNI 2 device presents itself, from environment variables (the control file's
+// name when the driver starts, the rest whenever the device is opened), so that one driver
+// stands in for several kinds of camera:
 //   SNOWSCENE_ONI2_DEPTH    WxH of the depth stream, optionally "/100um" for 100-micrometre
 //                           units (default "640x480", millimetres), e.g. "512x424/100um"
 //   SNOWSCENE_ONI2_COLOR    "off": no colour stream (default: 640x480 RGB888)
