@@ -11,7 +11,7 @@
 #       A ctest fixture <name> that makes build/openni2-layout/<name>, a private copy of
 #       libOpenNI2's folder layout whose drivers are OpenNI 2's file driver and the given ones
 #       (make-test-openni2). The default layout `openni2_plain` (no driver that lists a device) is
-#       made on first use.
+#       made on first use. Made once: a second call with the same name does nothing.
 #   snowscene_add_openni_tests(<gtest target> PREFIX <prefix> LABELS <label>...
 #                              [REGISTRY <name>] [OPENNI2 <layout>] [TIMEOUT <seconds>]
 #                              [RESOURCE_LOCK <lock>] [ENVIRONMENT <NAME=value>...])
@@ -57,6 +57,10 @@ endfunction()
 
 function(snowscene_openni2_layout name)
   cmake_parse_arguments(ARG "" "" "DRIVERS" ${ARGN})
+  get_property(made GLOBAL PROPERTY SNOWSCENE_OPENNI2_LAYOUTS)
+  if(name IN_LIST made)
+    return()  # another folder made it (each folder that uses it says how it is made)
+  endif()
   set(drivers "")
   foreach(driver IN LISTS ARG_DRIVERS)
     if(TARGET ${driver})

@@ -137,7 +137,8 @@ TEST(CameraOpenFailure, DepthWithoutColourRunsOnDepthAlone) {
     camera.update();
     const std::string out = capture.stop();
     EXPECT_EQ(out.rfind("Find image generator failed: ", 0), 0u) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("\nCamera opened: OpenNI/Mock\n"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
     EXPECT_FALSE(camera.imageGenerator.IsValid());
     EXPECT_TRUE(camera.isThreadRunning());
     EXPECT_EQ(camera.depthPixels[W * H / 2], 1000);
@@ -207,7 +208,7 @@ TEST(CameraRecordingChosen, PlaysTheNamedRecording) {
     camera.setup();
     waitUntil([&] { return camera.frameReady.load(); });
     camera.update();
-    EXPECT_EQ(capture.stop(), "");
+    EXPECT_EQ(capture.stop(), "Camera opened: OpenNI/Mock\n");
     EXPECT_TRUE(camera.userGenerator.IsValid());
     EXPECT_EQ(camera.depthPixels[0], 1500);
 
