@@ -156,69 +156,59 @@ TEST_F(Bridged, DeviceNodeCarriesTheDevicesIdentification) {
 
 // Depth as the device gives it in several sizes and units: the bridged map is always 640x480 mm,
 // the device's picture in it undistorted, and the field of view follows the padding.
-struct DepthCase {
-    const char* setting;
-    int width, height;
-};
+TEST_F(Bridged, DepthMapIsTheDevicesFrameResampledAtEverySize) {
+    struct Case {
+        const char* setting;
+        int width, height;
+    };
+    for (const Case c : {Case{"640x480", 640, 480}, Case{"512x424/100um", 512, 424}, Case{"640x400", 640, 400},
+                         Case{"1280x800/100um", 1280, 800}, Case{"320x240", 320, 240}}) {
+        SCOPED_TRACE(c.setting);
+        setenv("SNOWSCENE_ONI2_DEPTH", c.setting, 1);  // read when the device opens
+        DirectStream direct(openni::SENSOR_DEPTH);
+        openDepth();
+        XnMapOutputMode mode{};
+        ASSERT_EQ(depth.GetMapOutputMode(mode), XN_STATUS_OK);
+        EXPECT_EQ(mode.nXRes, 640u);
+        EXPECT_EQ(mode.nYRes, 480u);
+        EXPECT_EQ(mode.nFPS, 30u);
+        const bool tenths = std::string(c.setting).find("100um") != std::string::npos;
 
-class BridgedDepthSizes : public Bridged, public ::testing::WithParamInterface<DepthCase> {};
-
-TEST_P(BridgedDepthSizes, MapEqualsTheDevicesFrameResampled) {
-    const DepthCase c = GetParam();
-    setenv("SNOWSCENE_ONI2_DEPTH", c.setting, 1);
-    DirectStream direct(openni::SENSOR_DEPTH);
-    openDepth();
-    XnMapOutputMode mode{};
-    ASSERT_EQ(depth.GetMapOutputMode(mode), XN_STATUS_OK);
-    EXPECT_EQ(mode.nXRes, 640u);
-    EXPECT_EQ(mode.nYRes, 480u);
-    EXPECT_EQ(mode.nFPS, 30u);
-    const bool tenths = std::string(c.setting).find("100um") != std::string::npos;
-
-    for (int n = 0; n < 3; ++n) {
-        ASSERT_EQ(context.WaitOneUpdateAll(depth), XN_STATUS_OK);
-        xn::DepthMetaData md;
-        depth.GetMetaData(md);
-        ASSERT_EQ(md.XRes(), 640u);
-        const std::vector<uint8_t> raw = direct.frameAt(md.Timestamp());
-        ASSERT_FALSE(raw.empty()) << "no device frame with timestamp " << md.Timestamp();
-        ASSERT_EQ(direct.mode.getResolutionX(), c.width);
-        ASSERT_EQ(direct.mode.getResolutionY(), c.height);
-        const auto* source = reinterpret_cast<const uint16_t*>(raw.data());
-        int wrong = 0, readings = 0;
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                const long s = sourceOf(x, y, c.width, c.height, false);
-                const int expected = s < 0 ? 0 : tenths ? (source[s] + 5) / 10 : source[s];
-                wrong += md(x, y) != expected;
-                readings += md(x, y) != 0;
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(context.WaitOneUpdateAll(depth), XN_STATUS_OK);
+            xn::DepthMetaData md;
+            depth.GetMetaData(md);
+            ASSERT_EQ(md.XRes(), 640u);
+            const std::vector<uint8_t> raw = direct.frameAt(md.Timestamp());
+            ASSERT_FALSE(raw.empty()) << "no device frame with timestamp " << md.Timestamp();
+            ASSERT_EQ(direct.mode.getResolutionX(), c.width);
+            ASSERT_EQ(direct.mode.getResolutionY(), c.height);
+            const auto* source = reinterpret_cast<const uint16_t*>(raw.data());
+            int wrong = 0, readings = 0;
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    const long i = sourceOf(x, y, c.width, c.height, false);
+                    const int expected = i < 0 ? 0 : tenths ? (source[i] + 5) / 10 : source[i];
+                    wrong += md(x, y) != expected;
+                    readings += md(x, y) != 0;
+                }
             }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(readings, W * H / 3);
         }
-        EXPECT_EQ(wrong, 0) << c.setting;
-        EXPECT_GT(readings, W * H / 3) << c.setting;
+
+        // The picture keeps its shape: the same focal length across and down, the device's scaled.
+        XnFieldOfView fov{};
+        depth.GetFieldOfView(fov);
+        const double focalX = W / (2 * std::tan(fov.fHFOV / 2)), focalY = H / (2 * std::tan(fov.fVFOV / 2));
+        EXPECT_NEAR(focalX / focalY, 1.0, 0.01);
+        const Placement p = place(c.width, c.height);
+        const double deviceFocal = c.width / (2 * std::tan(direct.stream.getHorizontalFieldOfView() / 2));
+        EXPECT_NEAR(focalX, deviceFocal * p.width / c.width, 1.0);
+        depth.Release();
+        context.Release();
     }
-
-    // The picture keeps its shape: the same focal length across and down.
-    XnFieldOfView fov{};
-    depth.GetFieldOfView(fov);
-    const double focalX = W / (2 * std::tan(fov.fHFOV / 2)), focalY = H / (2 * std::tan(fov.fVFOV / 2));
-    EXPECT_NEAR(focalX / focalY, 1.0, 0.01) << c.setting;
-    const Placement p = place(c.width, c.height);
-    const double deviceFocal = c.width / (2 * std::tan(direct.stream.getHorizontalFieldOfView() / 2));
-    EXPECT_NEAR(focalX, deviceFocal * p.width / c.width, 1.0) << c.setting;
 }
-
-INSTANTIATE_TEST_SUITE_P(Sizes, BridgedDepthSizes,
-                         ::testing::Values(DepthCase{"640x480", 640, 480}, DepthCase{"512x424/100um", 512, 424},
-                                           DepthCase{"640x400", 640, 400}, DepthCase{"1280x800/100um", 1280, 800},
-                                           DepthCase{"320x240", 320, 240}),
-                         [](const ::testing::TestParamInfo<DepthCase>& info) {
-                             std::string name = info.param.setting;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
 
 TEST_F(Bridged, ImageEqualsTheDevicesColour) {
     DirectStream direct(openni::SENSOR_COLOR);

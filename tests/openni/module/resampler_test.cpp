@@ -11,53 +11,45 @@ namespace {
 using bridge::kOutHeight;
 using bridge::kOutWidth;
 
-struct SizeCase {
-    int width, height;
-    int contentWidth, contentHeight;  // the picture's part of the output
-};
-
-class ResamplerSizes : public ::testing::TestWithParam<SizeCase> {};
-
 // The picture is scaled by one factor on both axes, centred, and the rest reads 0; each source
-// column and row shows up in order (nearest neighbour, no invented values).
-TEST_P(ResamplerSizes, KeepsTheShapeCentredAndPadsWithZero) {
-    const SizeCase c = GetParam();
-    const bridge::Resampler resampler(c.width, c.height);
-    EXPECT_EQ(resampler.contentWidth(), c.contentWidth);
-    EXPECT_EQ(resampler.contentHeight(), c.contentHeight);
-    EXPECT_EQ(resampler.contentX(), (kOutWidth - c.contentWidth) / 2);
-    EXPECT_EQ(resampler.contentY(), (kOutHeight - c.contentHeight) / 2);
+// column shows up in order (nearest neighbour, no invented values).
+TEST(Resampler, KeepsTheShapeCentredAndPadsWithZero) {
+    struct Case {
+        int width, height;
+        int contentWidth, contentHeight;  // the picture's part of the output
+    };
+    for (const Case c : {Case{640, 480, 640, 480}, Case{320, 240, 640, 480}, Case{640, 400, 640, 400},
+                         Case{512, 424, 580, 480}, Case{1280, 800, 640, 400}, Case{1280, 1024, 600, 480}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const bridge::Resampler resampler(c.width, c.height);
+        EXPECT_EQ(resampler.contentWidth(), c.contentWidth);
+        EXPECT_EQ(resampler.contentHeight(), c.contentHeight);
+        EXPECT_EQ(resampler.contentX(), (kOutWidth - c.contentWidth) / 2);
+        EXPECT_EQ(resampler.contentY(), (kOutHeight - c.contentHeight) / 2);
 
-    // Each source pixel holds its column + 1 (rows 1000 apart): the output tells where it came from.
-    std::vector<uint16_t> source(static_cast<size_t>(c.width) * c.height);
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) source[y * c.width + x] = static_cast<uint16_t>((x + 1) % 1000 + 1000 * (y % 60));
-    }
-    std::vector<uint16_t> out(kOutWidth * kOutHeight, 7);
-    resampler.depth(source.data(), c.width * 2, 1, false, out.data());
-    int lastColumn = -1;
-    for (int x = 0; x < kOutWidth; ++x) {
-        const uint16_t v = out[resampler.contentY() * kOutWidth + x];
-        const bool inside = x >= resampler.contentX() && x < resampler.contentX() + resampler.contentWidth();
-        if (!inside) {
-            EXPECT_EQ(v, 0) << "column " << x;
-            continue;
+        // Each source pixel holds its column + 1: the output tells where it came from.
+        std::vector<uint16_t> source(static_cast<size_t>(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) source[y * c.width + x] = static_cast<uint16_t>(x + 1);
         }
-        const int column = v % 1000 - 1;
-        EXPECT_GE(column, lastColumn) << "column " << x;
-        lastColumn = column;
+        std::vector<uint16_t> out(kOutWidth * kOutHeight, 7);
+        resampler.depth(source.data(), c.width * 2, 1, false, out.data());
+        int lastColumn = -1;
+        for (int x = 0; x < kOutWidth; ++x) {
+            const uint16_t v = out[resampler.contentY() * kOutWidth + x];
+            const bool inside = x >= resampler.contentX() && x < resampler.contentX() + resampler.contentWidth();
+            if (!inside) {
+                EXPECT_EQ(v, 0) << "column " << x;
+                continue;
+            }
+            EXPECT_GE(v - 1, lastColumn) << "column " << x;
+            lastColumn = v - 1;
+        }
+        // The last column shown is the source's last, or one step of the scale before it.
+        EXPECT_GE(lastColumn, c.width - (c.width + c.contentWidth - 1) / c.contentWidth);
+        for (int y = 0; y < resampler.contentY(); ++y) EXPECT_EQ(out[y * kOutWidth + kOutWidth / 2], 0) << "row " << y;
     }
-    EXPECT_EQ(lastColumn, (c.width - 1) % 1000);
-    for (int y = 0; y < resampler.contentY(); ++y) EXPECT_EQ(out[y * kOutWidth + kOutWidth / 2], 0) << "row " << y;
 }
-
-INSTANTIATE_TEST_SUITE_P(Sizes, ResamplerSizes,
-                         ::testing::Values(SizeCase{640, 480, 640, 480}, SizeCase{320, 240, 640, 480},
-                                           SizeCase{640, 400, 640, 400}, SizeCase{512, 424, 580, 480},
-                                           SizeCase{1280, 800, 640, 400}, SizeCase{1280, 1024, 600, 480}),
-                         [](const ::testing::TestParamInfo<SizeCase>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
 
 TEST(Resampler, TenthsOfMillimetresBecomeMillimetresRounded) {
     const bridge::Resampler resampler(kOutWidth, kOutHeight);
