@@ -341,6 +341,8 @@ TEST(OpenNI2Recording, PlaysInOpenNI1AsRecordedAndLoops) {
         }
         recorder.stop();
         recorder.destroy();
+        // The recorder may have taken a frame whose callback to us is still on its way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::lock_guard<std::mutex> guard(direct.lock);
         for (const auto& frame : direct.frames) recorded.push_back(frame.second);
         unsetenv("SNOWSCENE_ONI2_COLOR");
