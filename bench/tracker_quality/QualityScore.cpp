@@ -31,8 +31,7 @@ void QualityScore::addFrame(int frame, const uint8_t* truth,
     std::array<int, maxPerson> truthArea{};
     for (auto& row : overlap) row.fill(0);
     labelArea.fill(0);
-    const int pixels = vroom::kWidth * vroom::kHeight;
-    for (int i = 0; i < pixels; ++i) {
+    for (int i = 0; i < pixels_; ++i) {
         const int l = std::min<int>(labels[i], 255);
         ++labelArea[l];
         const int t = truth[i];

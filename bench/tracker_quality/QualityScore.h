@@ -21,7 +21,9 @@
 class QualityScore {
 public:
     // Frames before `scoringFrom` only set up the stays; they add nothing to the figures.
-    explicit QualityScore(int scoringFrom) : scoringFrom_(scoringFrom) {}
+    // `pixels`: the size of the label and truth maps (the virtual room's unless given).
+    explicit QualityScore(int scoringFrom, int pixels = vroom::kWidth * vroom::kHeight)
+        : scoringFrom_(scoringFrom), pixels_(pixels) {}
 
     void addFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
                   const uint16_t* labels, const std::vector<UserEvent>& events);
@@ -55,6 +57,7 @@ private:
 
     static constexpr int maxPerson = 16;
     int scoringFrom_;
+    int pixels_;
     std::array<std::array<int, 256>, maxPerson> overlap_{};  // true pixels per person and label
     std::array<int, 256> labelArea_{};
     std::map<int, Stay> stays_;

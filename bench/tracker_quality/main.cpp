@@ -1,21 +1,28 @@
-// bench_tracker_quality [--cost FRAMES [--cost-runs N]] [--trace] [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...] [--no-loop]
-// Runs our user tracker and the MOG2 baseline over the virtual room's scripted loop (the first
-// loop teaches, the last is scored) and over an empty room, then our tracker alone over each
-// scene (standing still, sitting, ...), and prints the quality figures.
+// bench_tracker_quality [--cost FRAMES [--cost-runs N]] [--trace] [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...]
+//                       [--recordings all|none|FOLDER,FOLDER...] [--direct] [--no-loop]
+// Plays real depth recordings through OpenNI and our user node, runs our user tracker alone
+// over each of the virtual room's scenes (standing still, sitting, ...), then runs it and the
+// MOG2 baseline over the scripted loop (the first loop teaches, the last is scored) and over an
+// empty room, and prints the quality figures.
 
 #include "Figures.h"
 #include "FramePipe.h"
 #include "Mog2Baseline.h"
 #include "QualityScore.h"
+#include "RecordingRun.h"
+#include "UserNodeSource.h"
 #include "VirtualRoom.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -159,6 +166,67 @@ void measureCost(int frames, int runs) {
     }
 }
 
+// The recordings to play: every folder under the shared real-data folder for "all" (found at
+// run time: SNOWSCENE_REALDATA, else the folder beside the checkout), none, or the listed ones.
+std::vector<std::string> recordingFolders(const std::string& list) {
+    std::vector<std::string> folders;
+    if (list == "none") return folders;
+    if (list != "all") {
+        std::istringstream items(list);
+        for (std::string item; std::getline(items, item, ',');)
+            if (!item.empty()) folders.push_back(item);
+        return folders;
+    }
+    const char* env = std::getenv("SNOWSCENE_REALDATA");
+    const std::filesystem::path root = env && *env ? env : REALDATA_DIR;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
+        if (entry.is_directory()) folders.push_back(entry.path().string());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+// A recording from a camera on the ceiling, played through OpenNI and our user node (or our
+// tracker alone with `direct`), scored against the person standing above the floor.
+bool runRecording(const std::string& folder, bool direct) {
+    RawRecording recording;
+    std::string error;
+    if (!loadRawRecording(folder, 0, 0, recording, error)) {
+        std::fprintf(stderr, "recording: %s\n", error.c_str());
+        return false;
+    }
+    const OverheadTruthSettings truthSettings;
+    const OverheadTruth truth(recording, loadHeadPositions(folder, static_cast<int>(recording.frames.size())), truthSettings);
+    const double f = truthSettings.focalLengthPixels;
+    const double hfov = 2 * std::atan(recording.width / (2 * f)), vfov = 2 * std::atan(recording.height / (2 * f));
+    std::unique_ptr<LabelSource> tracker;
+    if (direct) {
+        tracker = std::make_unique<OurTracker>(hfov, vfov);
+    } else {
+        tracker = UserNodeSource::open(recording.width, recording.height, hfov, vfov, error);
+        if (!tracker) {
+            std::fprintf(stderr, "recording %s: %s\n", folder.c_str(), error.c_str());
+            return false;
+        }
+    }
+    const RecordingResult r = playRecording(recording, truth, *tracker, gTrace);
+    const QualityScore& s = r.score;
+    const std::vector<int> runs = s.phantomRuns();
+    const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    std::printf("%s: %zu frames %dx%d, %s; floor %.0f mm below the camera (fit residual %.1f mm)\n",
+                std::filesystem::path(folder).filename().c_str(), recording.frames.size(), recording.width,
+                recording.height, direct ? "our tracker alone" : "through OpenNI and our user node", truth.cameraHeightMm(),
+                truth.floorResidualMm());
+    std::printf("  IoU from the first whole frame %.3f, id switches %d, entry %d frames, missed %d\n", s.meanIoU(),
+                s.idSwitches(), s.worstNewUserFrames(), s.missedNewUsers());
+    std::printf("  phantoms: %d user-frames, %zu runs, longest %d frames; largest user %.2f x the person (frame %d)\n",
+                s.phantomUserFrames(), runs.size(), longest, r.largestUserShare, r.largestUserFrame);
+    std::printf("  cost per frame, thread CPU: median %.3f ms, 90th percentile %.3f ms, load %s\n", median(r.costMs),
+                bench::percentile(r.costMs, 0.9), bench::loadAverage().c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +234,8 @@ int main(int argc, char** argv) {
     int emptyFrames = 18000;
     bool runLoop = true;
     std::string sceneList = "all";
+    std::string recordingList = "all";
+    bool direct = false;
     int costFrames = 0, costRuns = 4;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -176,6 +246,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--loops") && hasValue) loops = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--empty-frames") && hasValue) emptyFrames = std::max(0, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--scenes") && hasValue) sceneList = argv[++i];
+        else if (!std::strcmp(argv[i], "--recordings") && hasValue) recordingList = argv[++i];
+        else if (!std::strcmp(argv[i], "--direct")) direct = true;
         else {
             std::fprintf(stderr, "unknown or incomplete option: %s\n", argv[i]);
             return 2;
@@ -185,6 +257,9 @@ int main(int argc, char** argv) {
         measureCost(costFrames, costRuns);
         return 0;
     }
+    bool recordingsPlayed = true;
+    for (const std::string& folder : recordingFolders(recordingList)) recordingsPlayed &= runRecording(folder, direct);
+
     std::vector<vroom::Script> scenes;
     const vroom::Script all[] = {vroom::Script::EmptyRoom,     vroom::Script::StandingStill, vroom::Script::SittingDown,
                                  vroom::Script::SideBySide,    vroom::Script::ObjectAppears, vroom::Script::DoorOpens,
@@ -202,7 +277,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    if (!runLoop) return 0;
+    if (!runLoop) return recordingsPlayed ? 0 : 1;
 
     std::vector<Contender> contenders;
     contenders.resize(2);
@@ -243,5 +318,5 @@ int main(int argc, char** argv) {
     }
 
     for (size_t c = 0; c < contenders.size(); ++c) printFigures(contenders[c], scores[c], emptyFrames);
-    return 0;
+    return recordingsPlayed ? 0 : 1;
 }

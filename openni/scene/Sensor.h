@@ -1,12 +1,13 @@
-// What a structured-light depth sensor makes of the true scene depth: shadow holes where the
-// projector's light cannot reach, disparity quantisation (steps growing with the square of the
-// distance), noise partly shared by neighbouring pixels, ragged edges, readings lost by surface
-// (dark fabric, glass, grazing angles), dead columns at the right edge, and no reading outside
-// the working range.
+// What a structured-light depth sensor makes of the true scene depth, calibrated against a real
+// camera of that kind (figures in openni/README.md): shadow holes where the projector's light
+// cannot reach; disparity read in coarse levels whose spacing grows with the square of the
+// distance (about 15-25 cm at 4-5 m); a fixed error per pixel that sets where in its level each
+// pixel sits; noise that drifts slowly and is shared by neighbours, so a pixel sits on a level
+// for many frames and then hops; more noise and lost readings where a surface is seen at a
+// grazing angle; ragged edges; readings lost by surface (dark furniture never reads); dead
+// columns at the right edge; no reading outside the working range.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -17,26 +18,27 @@ namespace vroom {
 constexpr float kBaselineMm = 75;  // projector to the right of the camera
 constexpr int kDeadColumns = 3;    // rightmost columns of the unmirrored picture never read
 
-// Chance out of 65536 that a surface of this colour, seen at this cosine between the ray and
-// the surface normal, gives no reading in a frame: about 0.2 % for ordinary surfaces, 4 % for
-// dark fabric, a third for glass, up to a quarter more at grazing angles.
-inline uint16_t readingLoss(Rgb colour, bool glass, float cosIncidence) {
-    float loss = 0.002f;
-    if (glass) {
-        loss = 0.33f;
-    } else if (0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b < 64) {
-        loss = 0.04f;  // dark fabric, hair, shoes: little of the pattern comes back
-    }
-    constexpr float kGrazing = 0.2f;  // below this cosine the pattern smears
-    const float c = std::fabs(cosIncidence);
-    if (c < kGrazing) loss += 0.25f * (1 - c / kGrazing) * (1 - c / kGrazing);
-    return static_cast<uint16_t>(std::min(65535.0f, loss * 65536));
-}
+// What a surface is made of, for how well it reads.
+enum class Material : uint8_t { Plain, Glass, Furniture };
+
+// How well a surface reads, packed in 16 bits per pixel. Bits 0-11: chance out of 4096 that the
+// pixel gives no reading in a frame, kNeverReads for none ever. Bits 12-15: g, the drifting
+// part of the disparity noise is (1 + 2 g) times that of a surface seen square on.
+constexpr uint16_t kNeverReads = 0xfff;
+constexpr int kNoiseGainShift = 12;
+
+// A surface of this colour and material seen at this cosine between the ray and the surface
+// normal: ordinary surfaces lose 0.2 % of their readings a frame, dark clothes, hair and shoes
+// 4 %, the glass over the picture a third, dark furniture (black plastic, dark upholstery) all.
+// At grazing angles the pattern smears: at a cosine of 0.27 (a floor 3.6 m away seen from 1 m
+// up) a sixth of the readings are lost and the drifting noise is 21 times larger; below 0.17
+// nothing reads.
+uint16_t surfaceReading(Rgb colour, Material material, float cosIncidence);
 
 // trueZ: kWidth*kHeight distances along the optical axis in mm (a huge value where nothing
-// is hit); loss: readingLoss() per pixel. depth: the sensor's reading in mm, 0 = none.
-// `frame` and `seed` pick the noise.
-void senseDepth(const float* trueZ, const uint16_t* loss, uint16_t* depth, int frame, unsigned seed);
+// is hit); surface: surfaceReading() per pixel. depth: the sensor's reading in mm, 0 = none.
+// `frame` and `seed` pick the noise; the same frame and seed give the same depth everywhere.
+void senseDepth(const float* trueZ, const uint16_t* surface, uint16_t* depth, int frame, unsigned seed);
 
 // Columns [x0, x1) of one row; empty when x0 >= x1.
 struct Span {
@@ -53,7 +55,7 @@ public:
 
     // As senseDepth(), with trueZ equal to the static picture's outside `changed` (kHeight
     // spans, one per row). Measures eight pixels at a time where the processor has AVX2.
-    void sense(const float* trueZ, const uint16_t* loss, const Span* changed, uint16_t* depth, int frame,
+    void sense(const float* trueZ, const uint16_t* surface, const Span* changed, uint16_t* depth, int frame,
                unsigned seed) const;
 
 private:

@@ -33,23 +33,33 @@ Rgb hex(unsigned rgb) {
     return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
 }
 
-// The unlit room without people: true distance, colour and chance of a lost reading per
-// pixel, computed once.
+const Rgb kOfficeChair{0x1c, 0x1c, 0x20};
+
+// Boxes are furniture; the glass over the picture reads as glass.
+Material furniture(const Box& box) { return box.glass ? Material::Glass : Material::Furniture; }
+
+// The unlit room without people: true distance, colour and how well the surface reads
+// (surfaceReading()) per pixel, computed once.
 struct Room {
     std::vector<Vec3> dir;  // unit ray per pixel
     std::vector<float> dirX, dirY, dirZ;  // the same, one array per axis for rows of rays at once
     std::vector<float> z;
     std::vector<uint8_t> rgb;
-    std::vector<uint16_t> loss;
+    std::vector<uint16_t> surface;
     std::unique_ptr<const StaticSensor> sensor;  // the sensor's view of the room alone
 
-    Room() : dir(kPixels), dirX(kPixels), dirY(kPixels), dirZ(kPixels), z(kPixels), rgb(kPixels * 3), loss(kPixels) {
+    Room() : dir(kPixels), dirX(kPixels), dirY(kPixels), dirZ(kPixels), z(kPixels), rgb(kPixels * 3), surface(kPixels) {
         const std::vector<Box> boxes = {
             makeBox({-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)),   // cabinet
             makeBox({-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)),      // sofa seat
             makeBox({-600, -600, 4800}, {900, -250, 5000}, hex(0x42607e)),       // sofa back
             makeBox({-1500, 100, 4960}, {-300, 800, 5000}, hex(0xc0c8d8), true), // picture behind glass
             makeBox({2350, -1000, 4500}, {2750, -550, 4900}, hex(0x6a6a5a)),     // side table
+            // A dark office chair in front of the picture: it never reads, as real ones do not.
+            makeBox({-1480, -560, 4480}, {-1020, -490, 4900}, kOfficeChair),     // seat
+            makeBox({-1470, -490, 4840}, {-1030, 0, 4900}, kOfficeChair),        // back
+            makeBox({-1280, -940, 4660}, {-1220, -560, 4720}, kOfficeChair),     // column
+            makeBox({-1500, -1000, 4460}, {-1000, -940, 4920}, kOfficeChair),    // feet
         };
         Solid pole;
         pole.a = {2550, -550, 4700};
@@ -74,10 +84,10 @@ struct Room {
                 dirZ[i] = d.z;
                 Vec3 normal;
                 Rgb colour;
-                bool glass = false;
-                const float t = traceRoom(d, boxes, lamp, normal, colour, glass);
+                Material material = Material::Plain;
+                const float t = traceRoom(d, boxes, lamp, normal, colour, material);
                 z[i] = t * d.z;
-                loss[i] = readingLoss(colour, glass, dot(normal, d));
+                surface[i] = surfaceReading(colour, material, dot(normal, d));
                 const Rgb lit = shade(colour, normal);
                 rgb[3 * i] = lit.r;
                 rgb[3 * i + 1] = lit.g;
@@ -88,14 +98,14 @@ struct Room {
     }
 
     static float traceRoom(Vec3 d, const std::vector<Box>& boxes, const Solid* lamp, Vec3& normal, Rgb& colour,
-                           bool& glass) {
+                           Material& material) {
         float best = kNothing;
-        auto consider = [&](float t, Vec3 n, Rgb c, bool g = false) {
+        auto consider = [&](float t, Vec3 n, Rgb c, Material m = Material::Plain) {
             if (t > 0 && t < best) {
                 best = t;
                 normal = n;
                 colour = c;
-                glass = g;
+                material = m;
             }
         };
         if (d.y < 0) {
@@ -116,11 +126,11 @@ struct Room {
         }
         for (const Box& box : boxes) {
             Vec3 n;
-            consider(intersect(box, d, n), n, box.colour, box.glass);
+            consider(intersect(box, d, n), n, box.colour, furniture(box));
         }
         for (int k = 0; k < 2; ++k) {
             Vec3 n;
-            consider(intersect(lamp[k], d, n), n, lamp[k].colour);
+            consider(intersect(lamp[k], d, n), n, lamp[k].colour, Material::Furniture);
         }
         return best;
     }
@@ -163,11 +173,11 @@ PixelRect project(const Solid& s) {
 }
 
 // Ray-casts one solid over the pixels it may cover, keeping the nearest surface per pixel.
-// `loss` and `rgb` may be null where only the true scene matters.
+// `surface` and `rgb` may be null where only the true scene matters.
 // The distances come a row at a time; the normal only where the solid is the nearest so far.
 template <class Prepared>
-void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass, uint8_t person, float* z,
-               uint8_t* id, uint16_t* loss, uint8_t* rgb) {
+void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, Material material, uint8_t person, float* z,
+               uint8_t* id, uint16_t* surface, uint8_t* rgb) {
     const Room& all = room();
     const Vec3* dirs = all.dir.data();
     float distance[kWidth];
@@ -182,10 +192,10 @@ void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, bool glass
             if (depth >= z[i]) continue;
             z[i] = depth;
             id[i] = person;
-            if (!loss && !rgb) continue;
+            if (!surface && !rgb) continue;
             Vec3 normal;
             solid.hit(dirs[i], normal);
-            if (loss) loss[i] = readingLoss(colour, glass, dot(normal, dirs[i]));
+            if (surface) surface[i] = surfaceReading(colour, material, dot(normal, dirs[i]));
             if (rgb) {
                 const Rgb lit = shade(colour, normal);
                 rgb[3 * i] = lit.r;
@@ -203,9 +213,9 @@ void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_
         const PixelRect r = project(s);
         if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
         if (s.kind == Solid::Capsule) {
-            drawSolid(PreparedCapsule(s), r, s.colour, false, person, z, id, nullptr, nullptr);
+            drawSolid(PreparedCapsule(s), r, s.colour, Material::Plain, person, z, id, nullptr, nullptr);
         } else {
-            drawSolid(PreparedEllipsoid(s), r, s.colour, false, person, z, id, nullptr, nullptr);
+            drawSolid(PreparedEllipsoid(s), r, s.colour, Material::Plain, person, z, id, nullptr, nullptr);
         }
     }
 }
@@ -251,11 +261,11 @@ struct Surface {
 template <class F>
 void withPrepared(const Surface& s, F&& f) {
     if (s.box) {
-        f(PreparedBox{*s.box}, s.box->colour, s.box->glass);
+        f(PreparedBox{*s.box}, s.box->colour, furniture(*s.box));
     } else if (s.solid.kind == Solid::Capsule) {
-        f(PreparedCapsule(s.solid), s.solid.colour, false);
+        f(PreparedCapsule(s.solid), s.solid.colour, Material::Plain);
     } else {
-        f(PreparedEllipsoid(s.solid), s.solid.colour, false);
+        f(PreparedEllipsoid(s.solid), s.solid.colour, Material::Plain);
     }
 }
 
@@ -269,7 +279,7 @@ int wrap(int frameIndex, int loop) {
 struct Scratch {
     std::vector<float> z = room().z;
     std::vector<uint8_t> id = std::vector<uint8_t>(kPixels);
-    std::vector<uint16_t> loss = room().loss;
+    std::vector<uint16_t> surface = room().surface;
     std::array<Span, kHeight> changed{};
     std::vector<uint16_t> depth = std::vector<uint16_t>(kPixels);
     std::vector<Box> props;
@@ -319,15 +329,15 @@ static void clearChanges(Scratch& s) {
         if (span.x0 >= span.x1) continue;
         const int from = y * kWidth + span.x0, n = span.x1 - span.x0;
         std::memcpy(&s.z[from], &r.z[from], n * sizeof(float));
-        std::memcpy(&s.loss[from], &r.loss[from], n * sizeof(uint16_t));
+        std::memcpy(&s.surface[from], &r.surface[from], n * sizeof(uint16_t));
         std::memset(&s.id[from], 0, n);
         span = {};
     }
 }
 
 // The true scene at a frame in the scratch: distance, the person seen per pixel, with
-// `withLoss` the chance of a lost reading, and the colour when rgb is not null.
-static void rasterise(Script script, int frame, Scratch& s, bool withLoss, uint8_t* rgb) {
+// `withSurface` how well the surface reads, and the colour when rgb is not null.
+static void rasterise(Script script, int frame, Scratch& s, bool withSurface, uint8_t* rgb) {
     clearChanges(s);
     if (rgb) std::memcpy(rgb, room().rgb.data(), room().rgb.size());
     const choreography::Scene& scene = choreography::scene(script);
@@ -363,9 +373,9 @@ static void rasterise(Script script, int frame, Scratch& s, bool withLoss, uint8
             Span& span = s.changed[y];
             span = span.x0 < span.x1 ? Span{std::min(span.x0, r.x0), std::max(span.x1, r.x1)} : Span{r.x0, r.x1};
         }
-        withPrepared(surface, [&](const auto& prepared, Rgb colour, bool glass) {
-            drawSolid(prepared, r, colour, glass, surface.person, s.z.data(), s.id.data(),
-                      withLoss ? s.loss.data() : nullptr, rgb);
+        withPrepared(surface, [&](const auto& prepared, Rgb colour, Material material) {
+            drawSolid(prepared, r, colour, material, surface.person, s.z.data(), s.id.data(),
+                      withSurface ? s.surface.data() : nullptr, rgb);
         });
     }
 }
@@ -377,7 +387,7 @@ void VirtualRoom::render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t*
     if (!sensed) return;
     uint16_t* d = depth ? depth : s.depth.data();
     // Noise follows the unwrapped index, so long runs over the loop never repeat exactly.
-    room().sensor->sense(s.z.data(), s.loss.data(), s.changed.data(), d, frameIndex, seed_);
+    room().sensor->sense(s.z.data(), s.surface.data(), s.changed.data(), d, frameIndex, seed_);
     if (truth) {
         for (int i = 0; i < kPixels; ++i) truth[i] = d[i] ? s.id[i] : 0;
     }

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// How fast a pixel's spread follows its readings, per frame (about two seconds).
+constexpr float kSpreadRate = 1.0f / 64.0f;
+}  // namespace
+
 BackgroundModel::BackgroundModel(const TrackerSettings& settings) : settings_(settings) {}
 
 void BackgroundModel::reset(int width, int height) {
@@ -15,6 +20,8 @@ void BackgroundModel::reset(int width, int height) {
     forgotten_.assign(pixels_, 0);
     adoptDepth_.assign(pixels_, 0);
     adoptUntil_.assign(pixels_, 0);
+    deviation_.assign(pixels_, 0.0f);
+    warmUpReadings_.assign(static_cast<size_t>(pixels_) * std::max(1, settings_.warmUpFrames), 0);
 }
 
 void BackgroundModel::absorb(int index, uint16_t reading) {
@@ -51,6 +58,9 @@ void BackgroundModel::mirror(int width, int height) {
         std::reverse(forgotten_.begin() + a, forgotten_.begin() + b);
         std::reverse(adoptDepth_.begin() + a, adoptDepth_.begin() + b);
         std::reverse(adoptUntil_.begin() + a, adoptUntil_.begin() + b);
+        std::reverse(deviation_.begin() + a, deviation_.begin() + b);
+        for (size_t frame = 0; frame < warmUpReadings_.size() / pixels_; ++frame)
+            std::reverse(warmUpReadings_.begin() + frame * pixels_ + a, warmUpReadings_.begin() + frame * pixels_ + b);
     }
 }
 
@@ -58,7 +68,7 @@ void BackgroundModel::mirror(int width, int height) {
 size_t BackgroundModel::memoryBytes() const {
     return background_.capacity() * sizeof(float) + candidate_.capacity() * sizeof(uint16_t) +
            steady_.capacity() * sizeof(uint16_t) + forgotten_.capacity() + adoptDepth_.capacity() * sizeof(uint16_t) +
-           adoptUntil_.capacity() * sizeof(int);
+           adoptUntil_.capacity() * sizeof(int) + deviation_.capacity() * sizeof(float) + warmUpReadings_.capacity() * sizeof(uint16_t);
 }
 
 // Counts how long the reading at `index` has stayed within `tolerance` of the candidate.
@@ -88,11 +98,37 @@ bool BackgroundModel::continuesKnownBackground(int index, float reading) const {
     return found;
 }
 
+// The first background: per pixel the median of its warm-up readings (the farther one of the
+// middle two). A real camera's readings hop between disparity levels now and then; the
+// farthest reading would put the background a level or two behind the wall, and the wall in
+// front of it. People standing there stay in it and show up once they move away.
+void BackgroundModel::learnFromWarmUp() {
+    const int frames = std::max(1, settings_.warmUpFrames);
+    uint16_t values[256];
+    for (int i = 0; i < pixels_; ++i) {
+        int n = 0;
+        for (int f = 0; f < frames && n < 256; ++f) {
+            const uint16_t d = warmUpReadings_[static_cast<size_t>(f) * pixels_ + i];
+            if (d) values[n++] = d;
+        }
+        if (!n) continue;
+        std::nth_element(values, values + n / 2, values + n);
+        const float median = values[n / 2];
+        background_[i] = median;
+        float deviation = 0.0f;
+        for (int k = 0; k < n; ++k) deviation += std::fabs(values[k] - median);
+        deviation_[i] = deviation / n;
+    }
+    std::vector<uint16_t>().swap(warmUpReadings_);
+}
+
 void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground) {
     ++framesSeen_;
     const bool learning = warmingUp();
     const float rate = settings_.backgroundRate;
     const float weakShare = settings_.weakForegroundShare;
+    const float spreadWeight = settings_.spreadWeight;
+    float* deviation = deviation_.data();
     for (int i = 0; i < pixels_; ++i) {
         const uint16_t d = depth[i];
         foreground[i] = 0;
@@ -100,8 +136,7 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
         float& bg = background_[i];
         const float reading = d;
         if (learning) {
-            // Farthest reading so far; people present now show up once they move away.
-            if (reading > bg) bg = reading;
+            warmUpReadings_[static_cast<size_t>(framesSeen_ - 1) * pixels_ + i] = d;
             continue;
         }
         // On a user at about the user's depth: never joins the background on its own.
@@ -151,8 +186,11 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             }
             continue;
         }
-        const float tolerance = threshold(bg);
         const float difference = reading - bg;
+        const float base = threshold(bg);
+        float& spread = deviation[i];
+        if (!onUser) spread += kSpreadRate * (std::min(std::fabs(difference), 2.0f * base) - spread);
+        const float tolerance = base + spreadWeight * spread;
         if (difference < -tolerance) {
             if (adoptUntil_[i] > framesSeen_ && std::fabs(reading - adoptDepth_[i]) <= tolerance) {
                 bg = reading;  // part of something rigid that was released
@@ -185,4 +223,5 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             if (steady_[i]) steady_[i] = 0;  // a read is cheaper than a write to every pixel
         }
     }
+    if (learning && framesSeen_ == settings_.warmUpFrames) learnFromWarmUp();
 }

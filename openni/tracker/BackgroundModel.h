@@ -52,6 +52,7 @@ public:
     size_t memoryBytes() const;
 
 private:
+    void learnFromWarmUp();
     bool holdsSteady(int index, uint16_t reading, float tolerance);
     // True when the nearest known background on each side in the row (at least one) lies at `reading`.
     bool continuesKnownBackground(int index, float reading) const;
@@ -66,4 +67,6 @@ private:
     std::vector<uint8_t> forgotten_;  // 1 where the background was forgotten
     std::vector<uint16_t> adoptDepth_;  // mm
     std::vector<int> adoptUntil_;       // frame count
+    std::vector<float> deviation_;    // mm, mean distance of the pixel's readings from its background
+    std::vector<uint16_t> warmUpReadings_;  // mm, every warm-up frame; freed once learnt
 };

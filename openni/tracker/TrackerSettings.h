@@ -10,6 +10,10 @@ struct TrackerSettings {
     // grow with the square of the distance).
     float foregroundBaseMm = 30.0f;
     float foregroundPerSquareMetre = 9.0f;  // mm per m^2: 9 mm more at 1 m, 81 mm at 3 m (about six noise deviations)
+    // Each pixel's own spread (mean distance of its readings from the background, learnt over a
+    // few seconds) widens its threshold by this many times: a floor at a grazing angle or a far
+    // wall whose readings hop between disparity levels needs more than a calm surface.
+    float spreadWeight = 3.0f;
     // Pixels nearer than the background by this share of the threshold, but not by all of it,
     // are weak foreground: taken only where they continue a user's surface.
     float weakForegroundShare = 0.4f;
@@ -22,6 +26,9 @@ struct TrackerSettings {
 
     // Blobs smaller than this real area (front view) are dropped: noise, a hand or a ball.
     float minUserAreaSquareMetres = 0.06f;
+    // The most a body covers, arms spread (front view): someone there from the start takes
+    // back no more of the background than this.
+    float maxBodyAreaSquareMetres = 1.2f;
 
     int cellSize = 4;              // pixels per side of the grid the segmentation runs on
     int warmUpFrames = 10;         // frames that only teach the background, no users yet

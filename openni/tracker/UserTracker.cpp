@@ -24,7 +24,7 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
-           oldPlaceDepth_.capacity() * sizeof(float) + cellLabel_.capacity() * sizeof(uint16_t) +
+           oldPlaceDepth_.capacity() * sizeof(float) + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
            previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
            queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
            events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
@@ -52,6 +52,8 @@ void UserTracker::resize(int width, int height) {
     protect_.assign(pixels, 0);
     const size_t cells = segmenter_.cells().size();
     oldPlaceDepth_.assign(cells, 0.0f);
+    trialCells_.assign(cells, 0);
+    trialPieces_.reserve(maxUsers);
     cellLabel_.assign(cells, 0);
     previousCellLabel_.assign(cells, 0);
     previousCellDepth_.assign(cells, 0.0f);
@@ -129,133 +131,6 @@ void UserTracker::mirror() {
             u.minX = minX;
         }
     }
-}
-
-// Uncovered room well behind a thing of `pixels` pixels at `meanDepth` covering cells x0..x1,
-// y0..y1, within a person's reach of it: the thing stood in front of that room until now.
-bool UserTracker::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const {
-    const std::vector<Cell>& cells = segmenter_.cells();
-    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
-    // As far as a person reaches: the room they uncover lies on the far side of their old place.
-    const int margin = static_cast<int>(800.0f / (pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize)) + 1;
-    int behind = 0;
-    const float farEnough = meanDepth + segmenter_.continuity(meanDepth, meanDepth);
-    for (int y = std::max(0, y0 - margin); y <= std::min(rows - 1, y1 + margin); ++y) {
-        for (int x = std::max(0, x0 - margin); x <= std::min(columns - 1, x1 + margin); ++x) {
-            const Cell& c = cells[y * columns + x];
-            if (c.behindCount < 2 || c.behindDepthSum < farEnough * c.behindCount) continue;
-            behind += c.behindCount;
-        }
-    }
-    return behind * 4 >= pixels;
-}
-
-// A new user beside room that was just uncovered (readings behind the background) is something
-// that was part of the background and has begun to move: the cells around it that still match
-// the background at its depth are the rest of it. They join the user, and the background there
-// is forgotten; the room behind is learnt when it shows.
-bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
-    const std::vector<Cell>& cells = segmenter_.cells();
-    const std::vector<uint8_t>& mixed = segmenter_.mixed();
-    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
-    int x0 = columns, y0 = rows, x1 = -1, y1 = -1, pixels = 0;
-    double depthSum = 0.0;
-    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
-        if (cellLabel_[i] != id) continue;
-        const int x = i % columns, y = i / columns;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        pixels += cells[i].count;
-        depthSum += cells[i].depthSum;
-    }
-    if (x1 < 0 || pixels == 0) return false;
-    const float meanDepth = static_cast<float>(depthSum / pixels);
-    if (!uncoversRoom(x0, y0, x1, y1, meanDepth, pixels)) return false;
-    // Whatever it grows into lies within a person's reach of the part that moved (which may be
-    // a leg or a shoulder): sideways 0.7 m, up and down 1.9 m.
-    const float cellMm = pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize;
-    const int reachX = static_cast<int>(700.0f / cellMm) + 1, reachY = static_cast<int>(1900.0f / cellMm) + 1;
-    const int rx0 = std::max(0, x0 - reachX), rx1 = std::min(columns - 1, x1 + reachX);
-    const int ry0 = std::max(0, y0 - reachY), ry1 = std::min(rows - 1, y1 + reachY);
-
-    // Mean reading of a cell's pixels that match the background, 0 when too few do.
-    // Floor is left out: it recedes row by row upwards, a body stands upright. Over a cell's
-    // height the floor seen from a camera 2 m up recedes by about 3 * depth^2 / (2 m * focal
-    // length); half of that is the limit. Judged on the background, which is smoother than
-    // one frame's readings.
-    const float focal = static_cast<float>(width_ / (2.0 * std::tan(settings_.horizontalFov / 2.0)));
-    auto matchingDepth = [&](int cell) {
-        const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
-        const int yEnd = std::min(height_, cy + cellSize);
-        int count = 0, topCount = 0, bottomCount = 0;
-        float sum = 0.0f, top = 0.0f, bottom = 0.0f;
-        for (int y = cy; y < yEnd; ++y) {
-            for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
-                const int i = y * width_ + x;
-                const float bg = background_.background(i);
-                if (!depth[i] || bg <= 0.0f || std::fabs(depth[i] - bg) > background_.threshold(bg)) continue;
-                ++count;
-                sum += depth[i];
-                if (y == cy) top += bg, ++topCount;
-                if (y == yEnd - 1) bottom += bg, ++bottomCount;
-            }
-        }
-        if (count * 4 < cellSize * cellSize) return 0.0f;
-        const float mean = sum / count;
-        if (topCount && bottomCount && yEnd - cy > 1) {
-            const float recedes = top / topCount - bottom / bottomCount;
-            const float floorStep = (yEnd - cy - 1) * mean * mean / (2000.0f * focal);
-            if (recedes > 0.5f * floorStep) return 0.0f;
-        }
-        return mean;
-    };
-    queue_.clear();
-    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
-        if (cellLabel_[i] == id) queue_.push_back(i);
-    bool grew = false;
-    for (size_t head = 0; head < queue_.size(); ++head) {
-        const int i = queue_[head];
-        const int x = i % columns, y = i / columns;
-        const float here = cells[i].count ? cells[i].mean() : oldPlaceDepth_[i];
-        const int neighbours[4] = {x > rx0 ? i - 1 : -1, x < rx1 ? i + 1 : -1, y > ry0 ? i - columns : -1,
-                                   y < ry1 ? i + columns : -1};
-        for (int n : neighbours) {
-            if (n < 0) continue;
-            const uint16_t other = cellLabel_[n];
-            if (other && other != id && users_[other].fresh && cells[n].count &&
-                std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
-                // Another piece of the same thing, new this frame (a leg apart from the body).
-                for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c) {
-                    if (cellLabel_[c] != other) continue;
-                    cellLabel_[c] = id;
-                    queue_.push_back(c);
-                }
-                users_[other] = User();
-                newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), other), newIds_.end());
-                grew = true;
-                continue;
-            }
-            if (other || cells[n].count || mixed[n]) continue;
-            // Continuous with the cell it grows from, and within a body's depth of the user:
-            // not along the floor into the room.
-            const float there = matchingDepth(n);
-            if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here) ||
-                std::fabs(there - meanDepth) > 2.0f * segmenter_.continuity(meanDepth, meanDepth))
-                continue;
-            cellLabel_[n] = id;
-            oldPlaceDepth_[n] = there;
-            previousCellDepth_[n] = there;
-            queue_.push_back(n);
-            grew = true;
-            const int cx = (n % columns) * cellSize, cy = (n / columns) * cellSize;
-            for (int py = cy; py < std::min(height_, cy + cellSize); ++py) {
-                for (int px = cx; px < std::min(width_, cx + cellSize); ++px) {
-                    const int p = py * width_ + px;
-                    if (depth[p] && std::fabs(depth[p] - there) <= segmenter_.continuity(there, there)) background_.forget(p);
-                }
-            }
-        }
-    }
-    return grew;
 }
 
 // Something rigid joins the background whole: its pixels now, and for a while the readings at

@@ -107,6 +107,9 @@ private:
     void updateUsers(const uint16_t* depth);
     bool uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const;
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
+    float oldPlaceDepth(int cell, const uint16_t* depth) const;
+    bool hasBodyShape(const std::vector<float>& cellDepth, int cut) const;
+    void takeOldPlace(uint16_t id, const uint16_t* depth);
     void release(uint16_t id, const uint16_t* depth);
     void updateProtection();
 
@@ -118,6 +121,8 @@ private:
     std::vector<uint16_t> labels_;
     std::vector<uint16_t> protect_;    // per pixel: depth of the user covering it last frame, 0 = none
     std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace
+    std::vector<uint8_t> trialCells_;  // per cell, scratch: what growIntoOldPlace would take
+    std::vector<uint16_t> trialPieces_;
     std::vector<uint16_t> cellLabel_;
     std::vector<uint16_t> previousCellLabel_;
     std::vector<float> previousCellDepth_;  // mm, mean foreground depth per cell last frame

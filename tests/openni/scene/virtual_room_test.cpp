@@ -139,7 +139,7 @@ TEST(VirtualRoom, DepthStaysInTheSensorsRange) {
     }
 }
 
-// Disparity steps: a few millimetres apart near the camera, a hundred and more far away.
+// Disparity levels: about 6 cm apart at 2.5 m, 15 cm and more at 4-5 m, 40 cm and more at 7-8 m.
 TEST(VirtualRoom, DepthStepsGrowWithDistance) {
     const vroom::VirtualRoom room;
     std::set<int> values;
@@ -156,9 +156,9 @@ TEST(VirtualRoom, DepthStepsGrowWithDistance) {
         }
         return smallest;
     };
-    EXPECT_LE(smallestStepBetween(2400, 2600), 25);
-    EXPECT_GE(smallestStepBetween(6500, 8000), 100);
-    EXPECT_GE(smallestStepBetween(4000, 5000), 40);
+    EXPECT_LE(smallestStepBetween(2400, 2600), 70);
+    EXPECT_GE(smallestStepBetween(6500, 8000), 380);
+    EXPECT_GE(smallestStepBetween(4000, 5000), 140);
 }
 
 // The projector sits to the right of the camera: the wall just left of a person is in the

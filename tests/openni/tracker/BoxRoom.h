@@ -30,6 +30,7 @@ public:
         if (lostPerMille > 0)
             for (uint16_t& d : depth_)
                 if (perMille(random_) < lostPerMille) d = 0;
+        if (floorNoiseMm > 0.0f) addFloorNoise(boxes);
         if (mirrored)
             for (int y = 0; y < height_; ++y) std::reverse(depth_.begin() + y * width_, depth_.begin() + (y + 1) * width_);
         return depth_.data();
@@ -45,6 +46,10 @@ public:
     float focalLength() const { return width_ / (2.0f * std::tan(0.5062f)); }
 
     float cameraHeightMm = 0.0f;  // 0: no floor, the wall fills the picture
+    // A floor seen at a grazing angle reads badly: normal noise of this deviation (mm) and this
+    // many readings lost out of a thousand, where no box stands on it.
+    float floorNoiseMm = 0.0f;
+    int floorLossPerMille = 0;
     int lostPerMille = 0;   // readings lost at random each frame (dark clothes lose about 40)
     bool mirrored = false;  // left and right swapped
 
@@ -53,6 +58,22 @@ public:
     int height() const { return height_; }
 
 private:
+    void addFloorNoise(const std::vector<Box>& boxes) {
+        std::normal_distribution<float> noise(0.0f, floorNoiseMm);
+        std::uniform_int_distribution<int> perMille(0, 999);
+        for (int y = 0; y < height_; ++y) {
+            if (roomDepth(y) >= wall_) continue;
+            for (int x = 0; x < width_; ++x) {
+                const bool covered = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                    return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+                });
+                uint16_t& d = depth_[y * width_ + x];
+                if (covered || !d) continue;
+                d = perMille(random_) < floorLossPerMille ? 0 : static_cast<uint16_t>(std::max(1.0f, d + noise(random_)));
+            }
+        }
+    }
+
     int width_, height_;
     uint16_t wall_;
     std::vector<uint16_t> depth_;

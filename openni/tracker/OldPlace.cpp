@@ -1,0 +1,187 @@
+// Someone in the picture from the first frame is part of the first background. When they start
+// to move, the first piece that moves becomes a user and takes back the rest of its old place:
+// the background cells around it at its depth. What it takes must have a body's shape: no more
+// than a body's area, and ending within a person's reach of the piece. A stretch of wall, floor
+// or table at the piece's depth goes on past that, so it is never taken, however the piece came
+// about (a hand held low, a flicker of noise).
+
+#include "UserTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// A user's cell may hold only weak foreground (where it continues the user's surface).
+float surfaceDepth(const Cell& cell) { return cell.count ? cell.mean() : cell.weakMean(); }
+}  // namespace
+
+// Uncovered room well behind a thing of `pixels` pixels at `meanDepth` covering cells x0..x1,
+// y0..y1, within a person's reach of it: the thing stood in front of that room until now.
+bool UserTracker::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const {
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    // As far as a person reaches: the room they uncover lies on the far side of their old place.
+    const int margin = static_cast<int>(800.0f / (pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize)) + 1;
+    int behind = 0;
+    const float farEnough = meanDepth + segmenter_.continuity(meanDepth, meanDepth);
+    for (int y = std::max(0, y0 - margin); y <= std::min(rows - 1, y1 + margin); ++y) {
+        for (int x = std::max(0, x0 - margin); x <= std::min(columns - 1, x1 + margin); ++x) {
+            const Cell& c = cells[y * columns + x];
+            if (c.behindCount < 2 || c.behindDepthSum < farEnough * c.behindCount) continue;
+            behind += c.behindCount;
+        }
+    }
+    return behind * 4 >= pixels;
+}
+
+// Mean reading of a cell's pixels that match the background, 0 when too few do.
+// Floor is left out: it recedes row by row upwards, a body stands upright. Over a cell's
+// height the floor seen from a camera 2 m up recedes by about 3 * depth^2 / (2 m * focal
+// length); half of that is the limit. Judged on the background, which is smoother than
+// one frame's readings.
+float UserTracker::oldPlaceDepth(int cell, const uint16_t* depth) const {
+    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
+    const float focal = static_cast<float>(width_ / (2.0 * std::tan(settings_.horizontalFov / 2.0)));
+    const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
+    const int yEnd = std::min(height_, cy + cellSize);
+    int count = 0, topCount = 0, bottomCount = 0;
+    float sum = 0.0f, top = 0.0f, bottom = 0.0f;
+    for (int y = cy; y < yEnd; ++y) {
+        for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
+            const int i = y * width_ + x;
+            const float bg = background_.background(i);
+            if (!depth[i] || bg <= 0.0f || std::fabs(depth[i] - bg) > background_.threshold(bg)) continue;
+            ++count;
+            sum += depth[i];
+            if (y == cy) top += bg, ++topCount;
+            if (y == yEnd - 1) bottom += bg, ++bottomCount;
+        }
+    }
+    if (count * 4 < cellSize * cellSize) return 0.0f;
+    const float mean = sum / count;
+    if (topCount && bottomCount && yEnd - cy > 1) {
+        const float recedes = top / topCount - bottom / bottomCount;
+        const float floorStep = (yEnd - cy - 1) * mean * mean / (2000.0f * focal);
+        if (recedes > 0.5f * floorStep) return 0.0f;
+    }
+    return mean;
+}
+
+// Whether what growIntoOldPlace found (the user, its merged pieces and the old place, marked in
+// trialCells_) has a body's shape: no larger than a body, and ending within a person's reach of
+// the piece that moved. A stretch of wall, floor or table at the piece's depth goes on past
+// that reach (`cut` cells at the edge of the reach would have been taken too).
+bool UserTracker::hasBodyShape(const std::vector<float>& cellDepth, int cut) const {
+    const int cellSize = segmenter_.cellSize();
+    float area = 0.0f;
+    int count = 0;
+    for (int i = 0; i < static_cast<int>(trialCells_.size()); ++i) {
+        if (!trialCells_[i]) continue;
+        const float side = pixelSizeMm(cellDepth[i], width_, settings_.horizontalFov) * cellSize * 0.001f;
+        area += side * side;
+        ++count;
+    }
+    return area <= settings_.maxBodyAreaSquareMetres && cut * 20 <= count;
+}
+
+// A new user beside room that was just uncovered (readings behind the background) is something
+// that was part of the background and has begun to move: the cells around it that still match
+// the background at its depth are the rest of it. When what is found has a body's shape, those
+// cells join the user and their background is forgotten (the room behind is learnt when it
+// shows); otherwise nothing changes.
+bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
+    const std::vector<Cell>& cells = segmenter_.cells();
+    const std::vector<uint8_t>& mixed = segmenter_.mixed();
+    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    int x0 = columns, y0 = rows, x1 = -1, y1 = -1, pixels = 0;
+    double depthSum = 0.0;
+    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
+        if (cellLabel_[i] != id) continue;
+        const int x = i % columns, y = i / columns;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        pixels += cells[i].count;
+        depthSum += cells[i].depthSum;
+    }
+    if (x1 < 0 || pixels == 0) return false;
+    const float meanDepth = static_cast<float>(depthSum / pixels);
+    if (!uncoversRoom(x0, y0, x1, y1, meanDepth, pixels)) return false;
+    // Whatever it grows into lies within a person's reach of the part that moved (which may be
+    // a leg or a shoulder): sideways 0.7 m, up and down 1.9 m.
+    const float cellMm = pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize;
+    const int reachX = static_cast<int>(700.0f / cellMm) + 1, reachY = static_cast<int>(1900.0f / cellMm) + 1;
+    const int rx0 = std::max(0, x0 - reachX), rx1 = std::min(columns - 1, x1 + reachX);
+    const int ry0 = std::max(0, y0 - reachY), ry1 = std::min(rows - 1, y1 + reachY);
+
+    // Grown first on trial: 1 marks the user's cells and other new pieces of the same thing
+    // (a leg apart from the body), 2 the old place found.
+    trialCells_.assign(cells.size(), 0);
+    trialPieces_.clear();
+    queue_.clear();
+    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
+        if (cellLabel_[i] == id) queue_.push_back(i), trialCells_[i] = 1, oldPlaceDepth_[i] = surfaceDepth(cells[i]);
+    bool grew = false;
+    int cut = 0;
+    for (size_t head = 0; head < queue_.size(); ++head) {
+        const int i = queue_[head];
+        const int x = i % columns, y = i / columns;
+        const float here = oldPlaceDepth_[i];
+        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
+                                   y + 1 < rows ? i + columns : -1};
+        for (int n : neighbours) {
+            if (n < 0 || trialCells_[n]) continue;
+            const int nx = n % columns, ny = n / columns;
+            const bool inReach = nx >= rx0 && nx <= rx1 && ny >= ry0 && ny <= ry1;
+            const uint16_t other = cellLabel_[n];
+            if (inReach && other && other != id && users_[other].fresh && cells[n].count &&
+                std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
+                for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c)
+                    if (cellLabel_[c] == other) trialCells_[c] = 1, oldPlaceDepth_[c] = surfaceDepth(cells[c]), queue_.push_back(c);
+                trialPieces_.push_back(other);
+                grew = true;
+                continue;
+            }
+            if (other || cells[n].count || mixed[n]) continue;
+            // Continuous with the cell it grows from, and within a body's depth of the user:
+            // not along the floor into the room.
+            const float there = oldPlaceDepth(n, depth);
+            if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here) ||
+                std::fabs(there - meanDepth) > 2.0f * segmenter_.continuity(meanDepth, meanDepth))
+                continue;
+            if (!inReach) {
+                ++cut;
+                continue;
+            }
+            trialCells_[n] = 2;
+            oldPlaceDepth_[n] = there;
+            queue_.push_back(n);
+            grew = true;
+        }
+    }
+    if (!grew || !hasBodyShape(oldPlaceDepth_, cut)) return false;
+    takeOldPlace(id, depth);
+    return true;
+}
+
+// Makes the trial growth real: the pieces and the old place become the user's, and the
+// background of the old place is forgotten.
+void UserTracker::takeOldPlace(uint16_t id, const uint16_t* depth) {
+    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
+    for (uint16_t piece : trialPieces_) {
+        users_[piece] = User();
+        newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), piece), newIds_.end());
+    }
+    for (int n = 0; n < static_cast<int>(trialCells_.size()); ++n) {
+        if (!trialCells_[n]) continue;
+        cellLabel_[n] = id;
+        if (trialCells_[n] != 2) continue;
+        const float there = oldPlaceDepth_[n];
+        previousCellDepth_[n] = there;
+        const int cx = (n % columns) * cellSize, cy = (n / columns) * cellSize;
+        for (int py = cy; py < std::min(height_, cy + cellSize); ++py) {
+            for (int px = cx; px < std::min(width_, cx + cellSize); ++px) {
+                const int p = py * width_ + px;
+                if (depth[p] && std::fabs(depth[p] - there) <= segmenter_.continuity(there, there)) background_.forget(p);
+            }
+        }
+    }
+}

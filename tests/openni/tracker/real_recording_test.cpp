@@ -1,0 +1,95 @@
+// The tracker on real depth recordings, scored against the truth derived from each recording
+// (see bench/tracker_quality/recordings). The recordings are read in place; without them the
+// tests are skipped.
+
+#include "OverheadTruth.h"
+#include "RawRecording.h"
+#include "UserTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+std::string recordingFolder(const char* name) {
+    const char* env = std::getenv("SNOWSCENE_REALDATA");
+    const std::filesystem::path root = env && *env ? env : REALDATA_DIR;
+    return (root / name).string();
+}
+
+struct Figures {
+    double meanIoU = 0;       // over the frames where the whole person is in view
+    int longestPhantom = 0;   // frames in a row some user lay mostly off the person
+    double largestUser = 0;   // largest user of any frame over the person's usual area
+};
+
+Figures track(const RawRecording& recording, const OverheadTruth& truth, double focalLength) {
+    UserTracker tracker;
+    tracker.setFieldOfView(2 * std::atan(recording.width / (2 * focalLength)),
+                           2 * std::atan(recording.height / (2 * focalLength)));
+    std::vector<int> personAreas;
+    for (size_t f = 0; f < recording.frames.size(); ++f)
+        if (truth.wholeInView(static_cast<int>(f)))
+            personAreas.push_back(static_cast<int>(std::count(truth.mask(f).begin(), truth.mask(f).end(), 1)));
+    std::nth_element(personAreas.begin(), personAreas.begin() + personAreas.size() / 2, personAreas.end());
+    const int usualArea = personAreas[personAreas.size() / 2];
+
+    Figures figures;
+    double iouSum = 0;
+    int scored = 0;
+    std::map<int, int> phantomRun;  // user: frames in a row mostly off the person
+    for (size_t f = 0; f < recording.frames.size(); ++f) {
+        tracker.process(recording.frames[f].data(), recording.width, recording.height);
+        const std::vector<uint8_t>& person = truth.mask(f);
+        std::map<int, int> area, onPerson;
+        int personArea = 0;
+        for (int i = 0; i < recording.pixels(); ++i) {
+            personArea += person[i];
+            const int id = tracker.labels()[i];
+            if (id) ++area[id], onPerson[id] += person[i];
+        }
+        int best = 0;
+        for (const auto& [id, on] : onPerson)
+            if (!best || on > onPerson[best]) best = id;
+        if (truth.wholeInView(static_cast<int>(f))) {
+            const int inter = best ? onPerson[best] : 0;
+            iouSum += static_cast<double>(inter) / (personArea + (best ? area[best] : 0) - inter);
+            ++scored;
+        }
+        for (auto& [id, run] : phantomRun)
+            if (!area.count(id)) run = 0;
+        for (const auto& [id, a] : area) {
+            int& run = phantomRun[id];
+            run = onPerson[id] * 2 < a ? run + 1 : 0;
+            figures.longestPhantom = std::max(figures.longestPhantom, run);
+            figures.largestUser = std::max(figures.largestUser, static_cast<double>(a) / usualArea);
+        }
+    }
+    figures.meanIoU = scored ? iouSum / scored : 0;
+    return figures;
+}
+
+}  // namespace
+
+TEST(TrackerOnRealRecordings, OverheadTimeOfFlightWalk) {
+    // A real time-of-flight camera on the ceiling; someone walks in from the left edge, there
+    // from the first frame. Found well from the first frame they are wholly in view, no user
+    // lying off them for more than a third of a second, none much larger than a person.
+    const std::string folder = recordingFolder("overhead_tof_walk");
+    RawRecording recording;
+    std::string error;
+    if (!loadRawRecording(folder, 0, 0, recording, error)) GTEST_SKIP() << "no recording: " << error;
+    const OverheadTruthSettings settings;
+    const OverheadTruth truth(recording, loadHeadPositions(folder, static_cast<int>(recording.frames.size())), settings);
+    ASSERT_NEAR(truth.cameraHeightMm(), 3370, 100);  // the floor as the recording's notes give it
+
+    const Figures figures = track(recording, truth, settings.focalLengthPixels);
+    EXPECT_GE(figures.meanIoU, 0.85);
+    EXPECT_LE(figures.longestPhantom, 10);
+    EXPECT_LE(figures.largestUser, 2.0);
+}
