@@ -1,8 +1,8 @@
 #pragma once
 // The kinds of depth source the wrapper tells apart, by the vendor their OpenNI nodes report:
-// a real camera's own OpenNI 1 sensor module (any other vendor), an OpenNI 2 camera or recording
-// through our module's bridge ("OpenNI2"), and our virtual camera ("Snowscene"). `auto` and
-// `real` try them in that order; everything else about them is the same code.
+// a real camera's own OpenNI 1 sensor module (any other vendor), an OpenNI 2 camera through our
+// module's bridge ("OpenNI2"), and our virtual camera ("Snowscene"). `auto` and `real` try them
+// in that order; everything else about them is the same code.
 
 #include <string>
 

@@ -24,7 +24,7 @@ public:
     std::vector<openni::DeviceInfo> devices();
 
     // The open device for `uri`, shared while anyone holds it; null when it cannot be opened, with
-    // libOpenNI2's reason in `why`. URIs of recording files open through OpenNI 2's file driver.
+    // libOpenNI2's reason in `why`.
     std::shared_ptr<openni::Device> open(const std::string& uri, std::string& why);
     // The device for `uri` if some node holds it open now.
     std::shared_ptr<openni::Device> openedAlready(const std::string& uri);
