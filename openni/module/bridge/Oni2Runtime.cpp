@@ -5,19 +5,20 @@
 namespace bridge {
 
 Oni2Runtime* Oni2Runtime::instance() {
-    // One per module: OpenNI 2 itself is one per process. Shut down when the module unloads.
-    static std::unique_ptr<Oni2Runtime> runtime = []() -> std::unique_ptr<Oni2Runtime> {
+    // One per process, as OpenNI 2 itself is, and never shut down: at exit the libraries' own
+    // static objects go in an order nobody controls, and shutting libOpenNI2 down from ours then
+    // crashed the program (status 139 after a normal exit). Started again after a full shutdown,
+    // libOpenNI2 crashed too, so it is not shut down between uses either.
+    static Oni2Runtime* const runtime = []() -> Oni2Runtime* {
         if (openni::OpenNI::initialize() != openni::STATUS_OK) {
             std::fprintf(stderr, "OpenNI 2 bridge: libOpenNI2 did not start (%s); OpenNI 2 cameras are not offered\n",
                          openni::OpenNI::getExtendedError());
             return nullptr;
         }
-        return std::unique_ptr<Oni2Runtime>(new Oni2Runtime());
+        return new Oni2Runtime();
     }();
-    return runtime.get();
+    return runtime;
 }
-
-Oni2Runtime::~Oni2Runtime() { openni::OpenNI::shutdown(); }
 
 std::vector<openni::DeviceInfo> Oni2Runtime::devices() {
     openni::Array<openni::DeviceInfo> list;

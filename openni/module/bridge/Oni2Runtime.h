@@ -1,7 +1,8 @@
-// libOpenNI2 for the bridge: initialised on first use and kept for the life of the module, since
+// libOpenNI2 for the bridge: started on first use and kept for the life of the process, since
 // starting it (loading its drivers, a USB scan) costs a quarter of a second and OpenNI 1 lists
-// nodes many times per open; its drivers keep the device list current (hot-plug). Devices are
-// opened once per URI and shared by the nodes that hang on them.
+// nodes many times per open, and since it cannot be shut down safely (see the .cpp); its drivers
+// keep the device list current (hot-plug). Devices are opened once per URI and shared by the
+// nodes that hang on them.
 #pragma once
 
 #include <OpenNI.h>
@@ -18,7 +19,6 @@ class Oni2Runtime {
 public:
     // The module's runtime; null (with one line on stderr, once) when libOpenNI2 cannot start.
     static Oni2Runtime* instance();
-    ~Oni2Runtime();
 
     // Devices libOpenNI2 lists now.
     std::vector<openni::DeviceInfo> devices();
