@@ -63,11 +63,16 @@ RoomStream::RoomStream(std::shared_ptr<vcam::FrameClock> clock, const RoomSettin
 RoomStream::~RoomStream() { stop(); }
 
 OniStatus RoomStream::start() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (running_) return ONI_STATUS_OK;
+        running_ = true;
+    }
+    // Not under lock_: the clock runs produce(), which takes lock_, holding its own lock.
+    const vcam::FrameClock::Token token = clock_->subscribe(
+        type_ == ONI_SENSOR_DEPTH ? vcam::Stream::Depth : vcam::Stream::Image, [this] { produce(); });
     std::lock_guard<std::mutex> guard(lock_);
-    if (running_) return ONI_STATUS_OK;
-    running_ = true;
-    token_ = clock_->subscribe(type_ == ONI_SENSOR_DEPTH ? vcam::Stream::Depth : vcam::Stream::Image,
-                               [this] { produce(); });
+    token_ = token;
     return ONI_STATUS_OK;
 }
 
