@@ -1,5 +1,8 @@
 #include "CameraSources.h"
 
+#include <OpenNI.h>
+
+#include <cstdio>
 #include <cstring>
 
 namespace camsrc {
@@ -66,6 +69,12 @@ std::string recordingProblem(const std::string& path) {
     constexpr XnUInt64 kDepth100um = 101;
     if (format == kDepth100um) return path + " holds depth in 100 um units (an OpenNI 2 recording); only millimetres play";
     return "";
+}
+
+void startOpenNI2() {
+    // Never shut down, as the bridge never does (see openni/module/bridge/Oni2Runtime.cpp).
+    static const bool started = openni::OpenNI::initialize() == openni::STATUS_OK;
+    (void)started;  // without it the bridge says so itself
 }
 
 }  // namespace camsrc

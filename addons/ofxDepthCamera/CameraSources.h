@@ -23,4 +23,9 @@ std::string cameraName(XnNodeHandle depth);
 // in 100 um units would show every distance ten times too far, so it is refused.
 std::string recordingProblem(const std::string& path);
 
+// Starts libOpenNI2 on the calling thread, once per process (our module's bridge keeps it
+// started). Starting it loads its drivers with the working folder changed to theirs for a moment:
+// done on the camera worker, the main thread's relative paths (data/...) failed meanwhile.
+void startOpenNI2();
+
 }  // namespace camsrc

@@ -144,6 +144,7 @@ ofxDepthCamera::~ofxDepthCamera() {
 
 bool ofxDepthCamera::setup() {
     trackUsers = true;
+    camsrc::startOpenNI2();  // here, before the program reads its data folder (see CameraSources.h)
     startThread(true, false);
     return true;
 }
