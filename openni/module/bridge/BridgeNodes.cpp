@@ -53,12 +53,17 @@ XnStatus BridgedDevice::GetSerialNumber(XnChar* buffer, XnUInt32& size) {
 
 template <class G, typename P, int C>
 BridgedMapNode<G, P, C>::~BridgedMapNode() {
-    // libOpenNI2 waits for a frame callback in progress when the listener goes.
-    if (stream_.isValid()) {
-        stream_.removeNewFrameListener(this);
-        stream_.stop();
-        stream_.destroy();
-    }
+    close();
+}
+
+// libOpenNI2 waits for a frame callback in progress when the listener goes. The kinds of node
+// call this first in their own destructors: a callback must never reach a half-destroyed node.
+template <class G, typename P, int C>
+void BridgedMapNode<G, P, C>::close() {
+    if (!stream_.isValid()) return;
+    stream_.removeNewFrameListener(this);
+    stream_.stop();
+    stream_.destroy();
 }
 
 template <class G, typename P, int C>

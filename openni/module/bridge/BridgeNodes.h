@@ -84,6 +84,8 @@ public:
     void onNewFrame(openni::VideoStream& stream) override;
 
 protected:
+    // Stops the stream and its frame callbacks; the derived nodes' destructors call it first.
+    void close();
     Pixel* map() { return map_.data(); }
     // The device modes this node can convert; the kind of node decides.
     virtual bool convertible(const openni::VideoMode& mode) const = 0;
@@ -114,6 +116,7 @@ private:
 
 class BridgedDepth : public BridgedMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1> {
 public:
+    ~BridgedDepth() override { close(); }
     XnDepthPixel* GetDepthMap() override { return map(); }
     XnDepthPixel GetDeviceMaxDepth() override;
     void GetFieldOfView(XnFieldOfView& fov) override;
@@ -129,6 +132,7 @@ protected:
 
 class BridgedImage : public BridgedMapNode<xn::ModuleImageGenerator, XnUInt8, 3> {
 public:
+    ~BridgedImage() override { close(); }
     XnUInt8* GetImageMap() override { return map(); }
     XnBool IsPixelFormatSupported(XnPixelFormat format) override { return format == XN_PIXEL_FORMAT_RGB24; }
     XnStatus SetPixelFormat(XnPixelFormat format) override;

@@ -51,6 +51,10 @@ public:
         stride = frame.getStrideInBytes();
         if (frames.size() > 90) frames.erase(frames.begin());
     }
+    openni::VideoMode lastMode() {
+        std::lock_guard<std::mutex> guard(lock);
+        return mode;
+    }
     // The frame of that timestamp, waiting for it a little; empty if it never came.
     std::vector<uint8_t> frameAt(uint64_t timestamp) {
         for (int tries = 0; tries < 100; ++tries) {
@@ -181,8 +185,8 @@ TEST_F(Bridged, DepthMapIsTheDevicesFrameResampledAtEverySize) {
             ASSERT_EQ(md.XRes(), 640u);
             const std::vector<uint8_t> raw = direct.frameAt(md.Timestamp());
             ASSERT_FALSE(raw.empty()) << "no device frame with timestamp " << md.Timestamp();
-            ASSERT_EQ(direct.mode.getResolutionX(), c.width);
-            ASSERT_EQ(direct.mode.getResolutionY(), c.height);
+            ASSERT_EQ(direct.lastMode().getResolutionX(), c.width);
+            ASSERT_EQ(direct.lastMode().getResolutionY(), c.height);
             const auto* source = reinterpret_cast<const uint16_t*>(raw.data());
             int wrong = 0, readings = 0;
             for (int y = 0; y < H; ++y) {
