@@ -34,37 +34,56 @@ bool UserTracker::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, 
     return behind * 4 >= pixels;
 }
 
-// Mean reading of a cell's pixels that match the background, 0 when too few do.
-// Floor is left out: it recedes row by row upwards, a body stands upright. Over a cell's
-// height the floor seen from a camera 2 m up recedes by about 3 * depth^2 / (2 m * focal
-// length); half of that is the limit. Judged on the background, which is smoother than
-// one frame's readings.
+// Mean reading of a cell's pixels that match the background, 0 when too few do or when the
+// cell is floor.
 float UserTracker::oldPlaceDepth(int cell, const uint16_t* depth) const {
     const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    const float focal = static_cast<float>(width_ / (2.0 * std::tan(settings_.horizontalFov / 2.0)));
     const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
-    const int yEnd = std::min(height_, cy + cellSize);
-    int count = 0, topCount = 0, bottomCount = 0;
-    float sum = 0.0f, top = 0.0f, bottom = 0.0f;
-    for (int y = cy; y < yEnd; ++y) {
+    int count = 0;
+    float sum = 0.0f;
+    for (int y = cy; y < std::min(height_, cy + cellSize); ++y) {
         for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
             const int i = y * width_ + x;
             const float bg = background_.background(i);
             if (!depth[i] || bg <= 0.0f || std::fabs(depth[i] - bg) > background_.threshold(bg)) continue;
             ++count;
             sum += depth[i];
-            if (y == cy) top += bg, ++topCount;
-            if (y == yEnd - 1) bottom += bg, ++bottomCount;
         }
     }
     if (count * 4 < cellSize * cellSize) return 0.0f;
     const float mean = sum / count;
-    if (topCount && bottomCount && yEnd - cy > 1) {
-        const float recedes = top / topCount - bottom / bottomCount;
-        const float floorStep = (yEnd - cy - 1) * mean * mean / (2000.0f * focal);
-        if (recedes > 0.5f * floorStep) return 0.0f;
-    }
-    return mean;
+    return recedesLikeAFloor(cell, mean) ? 0.0f : mean;
+}
+
+// Floor recedes row by row upwards, a body stands upright. Over n rows the floor seen from a
+// camera 2 m up recedes by about n * depth^2 / (2 m * focal length); half of that is the
+// limit. Judged on the background two cells above and below (16 rows apart): a real camera's
+// readings sit on disparity levels (6 cm apart at 2.5 m), so one cell's own rows cannot tell
+// a floor's few centimetres from a step between levels.
+bool UserTracker::recedesLikeAFloor(int cell, float depthMm) const {
+    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    const int x = cell % columns, y = cell / columns;
+    const int above = std::max(0, y - 2), below = std::min(rows - 1, y + 2);
+    if (below <= above) return false;
+    const float top = backgroundCellDepth(above * columns + x), bottom = backgroundCellDepth(below * columns + x);
+    if (top <= 0.0f || bottom <= 0.0f) return false;
+    const float focal = static_cast<float>(width_ / (2.0 * std::tan(settings_.horizontalFov / 2.0)));
+    const float floorStep = (below - above) * cellSize * depthMm * depthMm / (2000.0f * focal);
+    return top - bottom > 0.5f * floorStep;
+}
+
+// Mean background depth of a cell, 0 when less than a quarter of it is known.
+float UserTracker::backgroundCellDepth(int cell) const {
+    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
+    const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
+    int count = 0;
+    float sum = 0.0f;
+    for (int y = cy; y < std::min(height_, cy + cellSize); ++y)
+        for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
+            const float bg = background_.background(y * width_ + x);
+            if (bg > 0.0f) sum += bg, ++count;
+        }
+    return count * 4 >= cellSize * cellSize ? sum / count : 0.0f;
 }
 
 // Whether what growIntoOldPlace found (the user, its merged pieces and the old place, marked in

@@ -529,12 +529,13 @@ void UserTracker::updateUsers(const uint16_t* depth) {
                 u.smooth = u.anchor = u.com;
                 continue;
             }
-            // Smoothed against the flicker of single pixels (a fifth of the way a frame, about
-            // 0.15 s to settle); a person's sway is slower, and the centre of something that has
-            // just stopped settles before its stillness is counted.
-            u.smooth.x += 0.2f * (u.com.x - u.smooth.x);
-            u.smooth.y += 0.2f * (u.com.y - u.smooth.y);
-            u.smooth.z += 0.2f * (u.com.z - u.smooth.z);
+            // Smoothed against the flicker of single pixels and of patches hopping between
+            // disparity levels (an eighth of the way a frame, about a quarter of a second to
+            // settle); a person's sway is slower, and the centre of something that has just
+            // stopped settles before its stillness is counted.
+            u.smooth.x += 0.12f * (u.com.x - u.smooth.x);
+            u.smooth.y += 0.12f * (u.com.y - u.smooth.y);
+            u.smooth.z += 0.12f * (u.com.z - u.smooth.z);
             const float size = pixelSizeMm(u.smooth.z, width_, settings_.horizontalFov);
             // Height and depth count less: people sway sideways and back and forth, while the
             // mean height of a thing standing on the floor and the mean depth of a small or far

@@ -108,6 +108,8 @@ private:
     bool uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const;
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
     float oldPlaceDepth(int cell, const uint16_t* depth) const;
+    bool recedesLikeAFloor(int cell, float depthMm) const;
+    float backgroundCellDepth(int cell) const;
     bool hasBodyShape(const std::vector<float>& cellDepth, int cut) const;
     void takeOldPlace(uint16_t id, const uint16_t* depth);
     void release(uint16_t id, const uint16_t* depth);

@@ -173,8 +173,25 @@ bool insideOutline(const ofxCvBlob& blob, float x, float y) {
     return inside;
 }
 
+// Whether (x, y) lies within `margin` of an edge of the outline, where its stroke is drawn
+// (a ragged outline has spurs a pixel wide that no sample beside them falls inside).
+bool nearOutline(const ofxCvBlob& blob, float x, float y, float margin) {
+    for (int i = 0, j = blob.nPts - 1; i < blob.nPts; j = i++) {
+        const ofPoint& a = blob.pts[j];
+        const ofPoint& b = blob.pts[i];
+        const float ex = b.x - a.x, ey = b.y - a.y, length2 = ex * ex + ey * ey;
+        float t = length2 > 0 ? ((x - a.x) * ex + (y - a.y) * ey) / length2 : 0;
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        const float dx = a.x + t * ex - x, dy = a.y + t * ey - y;
+        if (dx * dx + dy * dy <= margin * margin) return true;
+    }
+    return false;
+}
+
 // 0: away from every outline, 1: well inside one, -1: near a border.
 int whereInOutlines(const ofxDepthCamera& camera, float x, float y, float margin) {
+    for (const ofxDepthCamera_Player* p : camera.players)
+        if (p->found && nearOutline(p->blob, x, y, margin)) return -1;
     int insideCount = 0, samples = 0;
     for (float dy : {-margin, 0.f, margin})
         for (float dx : {-margin, 0.f, margin}) {

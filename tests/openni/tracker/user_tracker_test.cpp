@@ -424,7 +424,8 @@ TEST(UserTracker, PersonThereFromTheStartIsFoundWholeByTheirFirstStep) {
 
 TEST(UserTracker, SomethingThatStopsIsLetGoSoonAfterItStops) {
     // A cabinet is pushed in from the side, slowing down until it stops (a door swinging open
-    // ends the same way). It is let go within a little over three seconds of stopping, while
+    // ends the same way). It is let go within about three and a half seconds of stopping (2.5 s
+    // of stillness once its smoothed centre has settled), while
     // a person who stands and sways beside it stays.
     TrackerRun run(160, 120);
     const int slide = 45;
@@ -439,7 +440,7 @@ TEST(UserTracker, SomethingThatStopsIsLetGoSoonAfterItStops) {
     EXPECT_EQ(run.count(UserEvent::NewUser), 2);
     EXPECT_EQ(run.count(UserEvent::LostUser), 1);
     EXPECT_GE(lostAfterStop, 75);   // still for 2.5 s first
-    EXPECT_LE(lostAfterStop, 100);
+    EXPECT_LE(lostAfterStop, 110);
     EXPECT_EQ(run.labelAt(120, 80), 0);
     EXPECT_NE(run.labelAt(35, 60), 0);
 }
