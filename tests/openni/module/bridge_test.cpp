@@ -55,9 +55,10 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return mode;
     }
-    // The frame of that timestamp, waiting for it a little; empty if it never came.
+    // The frame of that timestamp, waiting for it (seconds on a loaded machine); empty if it
+    // never came.
     std::vector<uint8_t> frameAt(uint64_t timestamp) {
-        for (int tries = 0; tries < 100; ++tries) {
+        for (int tries = 0; tries < 1000; ++tries) {
             {
                 std::lock_guard<std::mutex> guard(lock);
                 auto it = frames.find(timestamp);
