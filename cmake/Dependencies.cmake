@@ -48,3 +48,14 @@ set_property(TARGET OpenCV::video PROPERTY INTERFACE_LINK_LIBRARIES OpenCV::imgp
 if(SNOWSCENE_SANITIZE MATCHES "undefined")
   set_property(TARGET OpenNI::OpenNI APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -fno-sanitize=alignment)
 endif()
+
+# OpenNI 2: the library the module's bridge calls, and the driver interface of our room's driver.
+find_library(OPENNI2_LIBRARY OpenNI2 REQUIRED)
+find_path(OPENNI2_INCLUDE_DIR OpenNI.h PATH_SUFFIXES openni2 REQUIRED)
+add_library(OpenNI2::OpenNI2 UNKNOWN IMPORTED)
+set_target_properties(OpenNI2::OpenNI2 PROPERTIES
+  IMPORTED_LOCATION ${OPENNI2_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${OPENNI2_INCLUDE_DIR})
+# Only the headers, for a driver: libOpenNI2 loads drivers and calls them.
+add_library(OpenNI2::Headers INTERFACE IMPORTED)
+set_target_properties(OpenNI2::Headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${OPENNI2_INCLUDE_DIR})

@@ -7,12 +7,18 @@
 #       A ctest fixture <name> that makes build/openni-registry/<name> holding our module,
 #       OpenNI's mock, codec and recorder modules (needed for recordings), and the extra modules.
 #       The default registry `openni_registry` is made on first use.
+#   snowscene_openni2_layout(<name> [DRIVERS <file or target>...])
+#       A ctest fixture <name> that makes build/openni2-layout/<name>, a private copy of
+#       libOpenNI2's folder layout whose drivers are OpenNI 2's file driver and the given ones
+#       (make-test-openni2). The default layout `openni2_plain` (no driver that lists a device) is
+#       made on first use. Made once: a second call with the same name does nothing.
 #   snowscene_add_openni_tests(<gtest target> PREFIX <prefix> LABELS <label>...
-#                              [REGISTRY <name>] [TIMEOUT <seconds>] [RESOURCE_LOCK <lock>]
-#                              [ENVIRONMENT <NAME=value>...])
+#                              [REGISTRY <name>] [OPENNI2 <layout>] [TIMEOUT <seconds>]
+#                              [RESOURCE_LOCK <lock>] [ENVIRONMENT <NAME=value>...])
 #       Registers the target's GoogleTest cases under the folder's prefix and labels (through
 #       snowscene_discover_tests of tests/CMakeLists.txt); each runs with OPEN_NI_INSTALL_PATH
-#       set to the registry, requires its fixture and fails after TIMEOUT seconds (300 unless
+#       set to the registry and LD_LIBRARY_PATH to the OpenNI 2 layout (openni2_plain unless
+#       given: the system's OpenNI 2 drivers never take part), requires both fixtures and fails after TIMEOUT seconds (300 unless
 #       given; five times that and at least 900 in a sanitizer build, where the virtual room
 #       renders many times slower): a hung wait must fail the run, not stall it. The target depends on our module.
 #
@@ -49,10 +55,40 @@ function(snowscene_use_openni_registry name)
   endif()
 endfunction()
 
+function(snowscene_openni2_layout name)
+  cmake_parse_arguments(ARG "" "" "DRIVERS" ${ARGN})
+  get_property(made GLOBAL PROPERTY SNOWSCENE_OPENNI2_LAYOUTS)
+  if(name IN_LIST made)
+    return()  # another folder made it (each folder that uses it says how it is made)
+  endif()
+  set(drivers "")
+  foreach(driver IN LISTS ARG_DRIVERS)
+    if(TARGET ${driver})
+      list(APPEND drivers $<TARGET_FILE:${driver}>)
+    else()
+      list(APPEND drivers ${driver})
+    endif()
+  endforeach()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make-test-openni2 ${CMAKE_BINARY_DIR}/openni2-layout/${name} ${drivers})
+  set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name})
+  set_property(GLOBAL APPEND PROPERTY SNOWSCENE_OPENNI2_LAYOUTS ${name})
+endfunction()
+
+function(snowscene_use_openni2_layout name)
+  get_property(made GLOBAL PROPERTY SNOWSCENE_OPENNI2_LAYOUTS)
+  if(NOT name IN_LIST made)
+    snowscene_openni2_layout(${name})
+  endif()
+endfunction()
+
 function(snowscene_add_openni_tests target)
-  cmake_parse_arguments(ARG "" "REGISTRY;PREFIX;TIMEOUT;RESOURCE_LOCK" "LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "REGISTRY;OPENNI2;PREFIX;TIMEOUT;RESOURCE_LOCK" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_REGISTRY)
     set(ARG_REGISTRY openni_registry)
+  endif()
+  if(NOT ARG_OPENNI2)
+    set(ARG_OPENNI2 openni2_plain)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -64,12 +100,15 @@ function(snowscene_add_openni_tests target)
     endif()
   endif()
   snowscene_use_openni_registry(${ARG_REGISTRY})
+  snowscene_use_openni2_layout(${ARG_OPENNI2})
   add_dependencies(${target} SnowsceneOpenNI)
-  set(properties FIXTURES_REQUIRED ${ARG_REGISTRY} TIMEOUT ${ARG_TIMEOUT})
+  set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   snowscene_discover_tests(${target} PREFIX "${ARG_PREFIX}" LABELS ${ARG_LABELS}
-    ENVIRONMENT "OPEN_NI_INSTALL_PATH=${CMAKE_BINARY_DIR}/openni-registry/${ARG_REGISTRY}" ${ARG_ENVIRONMENT}
+    ENVIRONMENT "OPEN_NI_INSTALL_PATH=${CMAKE_BINARY_DIR}/openni-registry/${ARG_REGISTRY}"
+                "LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/openni2-layout/${ARG_OPENNI2}" ${ARG_ENVIRONMENT}
+    FIXTURES ${ARG_REGISTRY} ${ARG_OPENNI2}
     PROPERTIES ${properties})
 endfunction()

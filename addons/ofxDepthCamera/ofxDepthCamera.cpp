@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "CameraSources.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
@@ -146,14 +147,13 @@ ofxDepthCamera::~ofxDepthCamera() {
 
 bool ofxDepthCamera::setup() {
     trackUsers = true;
+    camsrc::startOpenNI2();  // here, before the program reads its data folder (see CameraSources.h)
     startThread(true, false);
     return true;
 }
 
 namespace {
 
-// The virtual camera's vendor; every other vendor's Depth node is a real camera.
-constexpr const char* kVirtualVendor = "Snowscene";
 constexpr auto kFrameGap = std::chrono::seconds(2);      // no frame for this long: the camera is lost
 constexpr auto kReopenEvery = std::chrono::seconds(3);
 constexpr int kReopenSeconds = 3;
@@ -161,9 +161,7 @@ constexpr auto kPollSlice = std::chrono::milliseconds(50);  // longest a stop go
 
 const XnProductionNodeDescription& describe(XnNodeInfo* info) { return *xnNodeInfoGetDescription(info); }
 
-bool isVirtual(const XnProductionNodeDescription& description) {
-    return std::strcmp(description.strVendor, kVirtualVendor) == 0;
-}
+bool isVirtual(const XnProductionNodeDescription& description) { return camsrc::isVirtual(description); }
 
 std::string nameOf(const XnProductionNodeDescription& description) {
     return std::string(description.strVendor) + "/" + description.strName;
@@ -188,17 +186,24 @@ bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image) {
 }
 
 // Creates the Depth node of the first listed candidate that `wanted` accepts and that opens,
-// and an Image node of the same device when one is offered. Handles created go to `held`;
-// candidates that failed are described in `failures`.
+// (kinds of camera in the order camsrc::preference gives, OpenNI's order within a kind), and an
+// Image node of the same device when one is offered. Handles created go to `held`; candidates
+// that failed are described in `failures`.
 bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescription&),
                   std::vector<XnNodeHandle>& held, std::string& failures, bool& listed) {
     XnNodeInfoList* depths = nullptr;
     if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_DEPTH, nullptr, &depths, nullptr) != XN_STATUS_OK) return false;
-    bool created = false;
-    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(depths); !created && xnNodeInfoListIteratorIsValid(it);
+    std::vector<XnNodeInfo*> candidates;
+    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(depths); xnNodeInfoListIteratorIsValid(it);
          it = xnNodeInfoListGetNext(it)) {
-        XnNodeInfo* candidate = xnNodeInfoListGetCurrent(it);
-        if (!wanted(describe(candidate))) continue;
+        if (wanted(describe(xnNodeInfoListGetCurrent(it)))) candidates.push_back(xnNodeInfoListGetCurrent(it));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](XnNodeInfo* a, XnNodeInfo* b) {
+        return camsrc::preference(describe(a)) < camsrc::preference(describe(b));
+    });
+    bool created = false;
+    for (XnNodeInfo* candidate : candidates) {
+        if (created) break;
         listed = true;
         XnNodeHandle depth = nullptr;
         const XnStatus status = xnCreateProductionTree(context, candidate, &depth);
@@ -270,6 +275,15 @@ ofxDepthCamera::Opened ofxDepthCamera::openConnection(bool announce) {
     };
 
     if (cameraChoice.kind == CameraKind::Recording) {
+        // OpenNI 1's player reads OpenNI 2's recordings too, but not their units.
+        const std::string problem = camsrc::recordingProblem(cameraChoice.recordingPath);
+        if (!problem.empty()) {
+            if (announce) {
+                std::printf("Open failed: %s\n", problem.c_str());
+                std::fflush(stdout);
+            }
+            return Opened::Failed;
+        }
         status = xnContextOpenFileRecording(handle, cameraChoice.recordingPath.c_str());
         if (status != XN_STATUS_OK) {
             if (announce) printFailure("Open", status);
@@ -311,7 +325,7 @@ ofxDepthCamera::Opened ofxDepthCamera::openConnection(bool announce) {
     releaseHeld();
     if (!found) return Opened::Failed;
 
-    cameraName = nameOf(*xnNodeInfoGetDescription(xnGetNodeInfo(depthGenerator.GetHandle())));
+    cameraName = camsrc::cameraName(depthGenerator.GetHandle());
     if (cameraChoice.kind == CameraKind::Auto && !playingRecording &&
         !isVirtual(*xnNodeInfoGetDescription(xnGetNodeInfo(depthGenerator.GetHandle())))) {
         realCameraWanted = true;  // once a real camera has been seen, never fall back to the room
@@ -545,6 +559,7 @@ ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
         if (!fetchFrame()) return Capture::Ended;
         captureFrame();
         publishFrame();
+        announceFirstFrame();
         ofSleepMillis(20);
     }
     return Capture::Stopped;
@@ -573,12 +588,8 @@ ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
             if (!fetchFrame()) return Capture::Ended;
             captureFrame();
             publishFrame();
-            if (!announced) {
-                std::printf("%s%s\n", firstFrameNotice.c_str(), cameraName.c_str());
-                std::fflush(stdout);
-                firstFrameNotice.clear();
-                announced = true;
-            }
+            announceFirstFrame();
+            announced = true;
             lastFrame = std::chrono::steady_clock::now();
             ofSleepMillis(20);
             continue;
@@ -592,6 +603,16 @@ ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
         }
     }
     return Capture::Stopped;
+}
+
+// The run's first frame names the camera, and so does a reopened connection's (its notice says
+// which); other frames say nothing.
+void ofxDepthCamera::announceFirstFrame() {
+    if (firstFrameNotice.empty() && cameraNamed) return;
+    std::printf("%s%s\n", firstFrameNotice.empty() ? "Camera opened: " : firstFrameNotice.c_str(), cameraName.c_str());
+    std::fflush(stdout);
+    firstFrameNotice.clear();
+    cameraNamed = true;
 }
 
 // The users of a lost connection are gone with it: their players go as if each had been

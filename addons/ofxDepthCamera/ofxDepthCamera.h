@@ -136,11 +136,12 @@ private:
     bool realCameraWanted = false;   // reopen a real camera only (real, or auto that found one)
     bool playingRecording = false;   // the connection plays a recording: no loss, no reopening
     xn::ProductionNode recordingPlayer;
-    std::string cameraName;          // "vendor/name" of the open depth node
+    std::string cameraName;          // "vendor/name" of the open camera (camsrc::cameraName)
     std::string openProblem;         // why no real camera opened, for the line that says so
     std::string firstFrameNotice;    // said with the camera's name at the next connection's first frame
     XnCallbackHandle userCallbacks = nullptr;    // on userGenerator, while it is open
     XnCallbackHandle newDataCallback = nullptr;  // on depthGenerator, while it is open
+    bool cameraNamed = false;        // the run's camera line has been printed
 
     // Wakes the worker when the depth node has a new frame (or when it is told to stop).
     std::mutex wakeMutex;
@@ -204,6 +205,7 @@ private:
     Capture captureRecording();
     Capture captureLive();
     bool fetchFrame();
+    void announceFirstFrame();
     void loseConnection();
     bool reopenUntilOpened();
     bool sleepWhileRunning(std::chrono::milliseconds duration);

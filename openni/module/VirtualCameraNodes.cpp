@@ -411,7 +411,7 @@ XnBool VirtualDevice::IsCapabilitySupported(const XnChar* capability) {
 XnStatus VirtualDevice::GetDeviceName(XnChar* buffer, XnUInt32& size) { return copyText(kName, buffer, size); }
 
 XnStatus VirtualDevice::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) {
-    return copyText("virtual room, depth and colour rendered in software", buffer, size);
+    return copyText(nimodule::kVendorName, buffer, size);  // the vendor, as a bridged camera gives it
 }
 
 XnStatus VirtualDevice::refuseProperty(const char* name) {

@@ -120,7 +120,8 @@ TEST_F(CameraFaults, AutoUsesTheVirtualCameraWhenTheRealOneFailsToOpen) {
     EXPECT_EQ(vendorOf(camera->imageGenerator), "Snowscene");
     destroy(camera, "running");
     EXPECT_EQ(capture.stop(),
-              "Camera failed to open: PrimeSense/SensorV2 (The device is not connected!); using the virtual camera\n");
+              "Camera failed to open: PrimeSense/SensorV2 (The device is not connected!); using the virtual camera\n"
+              "Camera opened: Snowscene/Snowscene virtual camera (no hardware)\n");
 }
 
 // Asked for the virtual camera, the wrapper takes it even with a working real camera listed.
@@ -133,7 +134,7 @@ TEST_F(CameraFaults, VirtualIsTakenOverAWorkingRealCamera) {
     EXPECT_EQ(vendorOf(camera->imageGenerator), "Snowscene");
     EXPECT_EQ(vendorOf(camera->userGenerator), "Snowscene");
     destroy(camera, "running");
-    EXPECT_EQ(capture.stop(), "");
+    EXPECT_EQ(capture.stop(), "Camera opened: Snowscene/Snowscene virtual camera (no hardware)\n");
 }
 
 // In real, an open that fails is tried again, quietly, until the camera opens; the virtual room
@@ -189,7 +190,8 @@ TEST_F(CameraFaults, LostCameraComesBackWithItsPeople) {
         // Past a quiet try to reopen (three seconds on) that finds the camera still faulty.
         std::this_thread::sleep_for(std::chrono::milliseconds(5500));
         destroy(camera, c.fault == std::string("stopped") ? "lost_stopped" : "lost_error");
-        EXPECT_EQ(capture.stop(), c.line + "\nCamera lost: trying to reopen it every 3 s\n") << c.fault;
+        EXPECT_EQ(capture.stop(), "Camera opened: PrimeSense/SensorV2\n" + c.line + "\nCamera lost: trying to reopen it every 3 s\n")
+            << c.fault;
 
         // The same again, now with the camera coming back.
         tell("");
@@ -203,7 +205,8 @@ TEST_F(CameraFaults, LostCameraComesBackWithItsPeople) {
         EXPECT_EQ(vendorOf(camera->depthGenerator), "PrimeSense") << c.fault;
         destroy(camera, "running");
         EXPECT_EQ(capture.stop(),
-                  c.line + "\nCamera lost: trying to reopen it every 3 s\nCamera reopened: PrimeSense/SensorV2\n")
+                  "Camera opened: PrimeSense/SensorV2\n" + c.line +
+                      "\nCamera lost: trying to reopen it every 3 s\nCamera reopened: PrimeSense/SensorV2\n")
             << c.fault;
     }
 }
@@ -229,7 +232,8 @@ TEST_F(CameraFaults, DepthOnlyCameraGetsNoColourFromTheVirtualCamera) {
     destroy(camera, "running");
     const std::string out = capture.stop();
     EXPECT_EQ(out.rfind("Find image generator failed: ", 0), 0u) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("\nCamera opened: PrimeSense/SensorV2\n"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
 }
 
 }  // namespace

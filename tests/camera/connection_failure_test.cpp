@@ -137,7 +137,8 @@ TEST(CameraOpenFailure, DepthWithoutColourRunsOnDepthAlone) {
     camera.update();
     const std::string out = capture.stop();
     EXPECT_EQ(out.rfind("Find image generator failed: ", 0), 0u) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("\nCamera opened: OpenNI/Mock\n"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
     EXPECT_FALSE(camera.imageGenerator.IsValid());
     EXPECT_TRUE(camera.isThreadRunning());
     EXPECT_EQ(camera.depthPixels[W * H / 2], 1000);
@@ -171,15 +172,17 @@ Frame frameWithDepths(uint16_t base) {
     return frame;
 }
 
-// The end of a non-repeating recording is a failed wait: one line, the worker ends with the
-// lock free and the connection open, and update() goes on with the last frame.
+// The end of a non-repeating recording is a failed wait: one line (after the line of its first
+// frame), the worker ends with the lock free and the connection open, and update() goes on with
+// the last frame.
 TEST(CameraRecordingEnds, LastFrameStaysInUse) {
     ScratchDir dir;
     const std::vector<Frame> frames = {frameWithDepths(1000), frameWithDepths(2000), frameWithDepths(3000)};
     ASSERT_TRUE(writeRecording(dir.path() + "/ends.oni", frames, 30, true));
     dir.writeConfig(recordingConfig("ends.oni", false, 0.0, false));
     TestCamera camera;
-    EXPECT_EQ(runUntilWorkerEnds(camera, false), "UpdateData failed: " + statusText(kEndOfFile) + "\n");
+    EXPECT_EQ(runUntilWorkerEnds(camera, false),
+              "Camera opened: OpenNI/Mock\nUpdateData failed: " + statusText(kEndOfFile) + "\n");
     ASSERT_TRUE(camera.frameReady);
     for (int round = 0; round < 2; ++round) {
         camera.update();
@@ -207,7 +210,7 @@ TEST(CameraRecordingChosen, PlaysTheNamedRecording) {
     camera.setup();
     waitUntil([&] { return camera.frameReady.load(); });
     camera.update();
-    EXPECT_EQ(capture.stop(), "");
+    EXPECT_EQ(capture.stop(), "Camera opened: OpenNI/Mock\n");
     EXPECT_TRUE(camera.userGenerator.IsValid());
     EXPECT_EQ(camera.depthPixels[0], 1500);
 
@@ -287,6 +290,7 @@ TEST(CameraShutdown, DestroyWhileWaitingForAFrame) {
     ofSetLogLevel(level);
     EXPECT_EQ(out,
               "OF_VERBOSE: Creating ofxDepthCamera.\n"
+              "Camera opened: OpenNI/Mock\n"
               "OF_VERBOSE: ofxDepthCamera: Connection closed\n");
 }
 

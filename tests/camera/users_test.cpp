@@ -89,8 +89,8 @@ TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
         ++framesChecked;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let the worker take the lock
     }
-    // The recording's end is the one line printed.
-    EXPECT_EQ(capture.stop(), std::string("UpdateData failed: ") + xnGetStatusString(0x10020) + "\n");
+    // The recording's first frame names it; its end is the other line printed.
+    EXPECT_EQ(capture.stop(), std::string("Camera opened: OpenNI/Mock\nUpdateData failed: ") + xnGetStatusString(0x10020) + "\n");
     EXPECT_GT(framesChecked, 20);
     EXPECT_GE(everSeen.size(), 2u) << "someone walked in, then a group";
     EXPECT_GE(mostAtOnce, 3u) << "the group of four";

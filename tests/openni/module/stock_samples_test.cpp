@@ -208,4 +208,85 @@ TEST_F(StockSamples, ViewersShowTheVirtualCameraAndEndOnEscape) {
     }
 }
 
+// A stock viewer started as `command` with the `environment` (assignments) in the working
+// folder, in the background: whether its window showed pictures (a screenshot of the screen, not
+// black), and how it ended on Escape.
+struct ViewerRun {
+    long lit = 0;
+    std::string exitCode, log;
+};
+ViewerRun runViewer(const std::string& dir, const std::string& environment, const std::string& command,
+                    const char* title) {
+    ViewerRun result;
+    const std::string rcFile = dir + "/viewer.rc", logFile = dir + "/viewer.log";
+    std::remove(rcFile.c_str());
+    if (std::system(("cd '" + dir + "' && (" + environment + " timeout -k 2 60 " + command + " > '" + logFile + "' 2>&1; echo $? > '" +
+                     rcFile + "') &")
+                        .c_str()) != 0) {
+        return result;
+    }
+    FILE* search = popen((std::string("timeout 30 xdotool search --sync --name '^") + title + "$'").c_str(), "r");
+    char line[64] = "";
+    if (search) {
+        if (!std::fgets(line, sizeof line, search)) line[0] = '\0';
+        pclose(search);
+    }
+    const std::string id = std::string(line).substr(0, std::string(line).find('\n'));
+    for (int attempt = 0; attempt < 20 && result.lit < 10000; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (std::system(("xwd -root -silent > '" + dir + "/screen.xwd'").c_str()) != 0) break;
+        result.lit = litPixels(dir + "/screen.xwd");
+    }
+    if (!id.empty()) std::system(("xdotool key --window '" + id + "' Escape").c_str());
+    for (int waited = 0; waited < 70 && result.exitCode.empty(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::ifstream(rcFile) >> result.exitCode;
+    }
+    std::ifstream log(logFile);
+    result.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    return result;
+}
+
+// An OpenNI 2 camera through the bridge, to OpenNI 1's stock programs: our room's OpenNI 2
+// driver (a 512x424 camera in 100 um units) in a private copy of libOpenNI2's layout. The stock
+// configuration's first Depth node is the bridge's (its vendor sorts first); NiViewer2, OpenNI
+// 2's own viewer, shows the room's device directly.
+TEST_F(StockSamples, ProgramsSeeABridgedOpenNI2Camera) {
+    const std::string camera = "LD_LIBRARY_PATH='" OPENNI2_ROOM_LAYOUT "' SNOWSCENE_ONI2_DEPTH=512x424/100um ";
+    if (installed("Sample-NiSimpleRead")) {
+        const ProgramRun bridged = shell("cd '" + dir + "' && (sleep 3; echo) | " + camera +
+                                         "timeout -k 2 30 /usr/bin/Sample-NiSimpleRead 2>&1");
+        ASSERT_EQ(bridged.exitCode, 0) << bridged.output;
+        const std::regex line(R"(Frame (\d+) Middle point is: (\d+))");
+        int frames = 0, readings = 0;
+        for (std::sregex_iterator it(bridged.output.begin(), bridged.output.end(), line), end; it != end; ++it) {
+            const int depth = std::stoi((*it)[2]);
+            EXPECT_LE(depth, 8000) << "millimetres, not tenths";
+            readings += depth > 0;
+            ++frames;
+        }
+        EXPECT_GE(frames, 10) << bridged.output;
+        EXPECT_GT(readings, 0) << bridged.output;
+    } else {
+        std::printf("skipped: /usr/bin/Sample-NiSimpleRead is not installed (package openni-utils)\n");
+    }
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "the viewers need an X display: run the tests under xvfb-run";
+    struct Viewer {
+        const char* program;
+        std::string command;
+    };
+    for (const Viewer& v : {Viewer{"NiViewer", "/usr/bin/NiViewer"},
+                            Viewer{"NiViewer2", "/usr/bin/NiViewer2 snowscene://virtual-room"}}) {
+        SCOPED_TRACE(v.program);
+        if (!installed(v.program)) {
+            std::printf("skipped: /usr/bin/%s is not installed (packages openni-utils, openni2-utils)\n", v.program);
+            continue;
+        }
+        const ViewerRun run = runViewer(dir, camera, v.command, "OpenNI Viewer");
+        EXPECT_GE(run.lit, 10000) << "the window stays black\n" << run.log;
+        EXPECT_NE(run.exitCode, "124") << "still running at the limit\n" << run.log;
+        EXPECT_NE(run.exitCode, "139") << "crashed\n" << run.log;
+    }
+}
+
 }  // namespace

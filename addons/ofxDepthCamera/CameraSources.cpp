@@ -1,0 +1,80 @@
+#include "CameraSources.h"
+
+#include <OpenNI.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace camsrc {
+
+namespace {
+
+constexpr const char* kVirtualVendor = "Snowscene";
+constexpr const char* kBridgeVendor = "OpenNI2";
+
+// The needed Device node of a node, if it has one and it exists.
+XnNodeHandle deviceOf(XnNodeHandle node) {
+    XnNodeInfoList* needed = xnNodeInfoGetNeededNodes(xnGetNodeInfo(node));
+    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(needed); xnNodeInfoListIteratorIsValid(it);
+         it = xnNodeInfoListGetNext(it)) {
+        XnNodeInfo* info = xnNodeInfoListGetCurrent(it);
+        if (xnNodeInfoGetDescription(info)->Type == XN_NODE_TYPE_DEVICE) return xnNodeInfoGetRefHandle(info);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int preference(const XnProductionNodeDescription& description) {
+    if (std::strcmp(description.strVendor, kVirtualVendor) == 0) return 2;
+    if (std::strcmp(description.strVendor, kBridgeVendor) == 0) return 1;
+    return 0;
+}
+
+bool isVirtual(const XnProductionNodeDescription& description) { return preference(description) == 2; }
+
+std::string cameraName(XnNodeHandle depth) {
+    const XnProductionNodeDescription& description = *xnNodeInfoGetDescription(xnGetNodeInfo(depth));
+    std::string name = std::string(description.strVendor) + "/" + description.strName;
+    XnNodeHandle device = deviceOf(depth);
+    if (!device) return name;
+    if (xnIsCapabilitySupported(device, XN_CAPABILITY_DEVICE_IDENTIFICATION)) {
+        char vendor[256] = {}, model[256] = {};
+        XnUInt32 vendorSize = sizeof(vendor), modelSize = sizeof(model);
+        if (xnGetVendorSpecificData(device, vendor, &vendorSize) == XN_STATUS_OK &&
+            xnGetDeviceName(device, model, &modelSize) == XN_STATUS_OK && vendor[0] && model[0]) {
+            name = std::string(vendor) + "/" + model;
+        }
+    }
+    xnProductionNodeRelease(device);
+    return name;
+}
+
+// OpenNI 2's recorder adds its pixel format as the property "oniPixelFormat" (100: depth in mm,
+// 101: in 100 um); an OpenNI 1 player shows it on the recording's Depth node.
+std::string recordingProblem(const std::string& path) {
+    XnContext* probe = nullptr;
+    if (xnInit(&probe) != XN_STATUS_OK) return "";
+    XnUInt64 format = 0;
+    XnNodeHandle player = nullptr;
+    if (xnContextOpenFileRecordingEx(probe, path.c_str(), &player) == XN_STATUS_OK) {
+        XnNodeHandle depth = nullptr;
+        if (xnFindExistingRefNodeByType(probe, XN_NODE_TYPE_DEPTH, &depth) == XN_STATUS_OK) {
+            if (xnGetIntProperty(depth, "oniPixelFormat", &format) != XN_STATUS_OK) format = 0;
+            xnProductionNodeRelease(depth);
+        }
+        xnProductionNodeRelease(player);
+    }
+    xnShutdown(probe);
+    constexpr XnUInt64 kDepth100um = 101;
+    if (format == kDepth100um) return path + " holds depth in 100 um units (an OpenNI 2 recording); only millimetres play";
+    return "";
+}
+
+void startOpenNI2() {
+    // Never shut down, as the bridge never does (see openni/module/bridge/Oni2Runtime.cpp).
+    static const bool started = openni::OpenNI::initialize() == openni::STATUS_OK;
+    (void)started;  // without it the bridge says so itself
+}
+
+}  // namespace camsrc
