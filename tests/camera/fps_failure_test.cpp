@@ -63,7 +63,9 @@ TEST(CameraFrameRateCounter, FailedStartIsReportedAndCapturingGoesOn) {
         EXPECT_TRUE(camera.isThreadRunning());
     }
     failFrameRateCounter = false;
-    EXPECT_EQ(capture.stop(), std::string("FPS Init failed: ") + xnGetStatusString(XN_STATUS_ALLOC_FAILED) + "\n");
+    // The failure's one line, then the camera named at its first frame as every run does.
+    EXPECT_EQ(capture.stop(), std::string("FPS Init failed: ") + xnGetStatusString(XN_STATUS_ALLOC_FAILED) +
+                                  "\nCamera opened: Snowscene/Snowscene virtual camera (no hardware)\n");
 }
 
 }  // namespace
