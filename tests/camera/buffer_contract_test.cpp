@@ -19,13 +19,6 @@ namespace {
 
 using namespace camtest;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A copy of every buffer a caller can reach, with its address.
 struct Snapshot {
     std::map<std::string, const void*> addresses;

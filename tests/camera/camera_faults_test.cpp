@@ -26,13 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kHang = std::chrono::seconds(10);  // a destructor still running after this has hung
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string vendorOf(xn::ProductionNode& node) { return node.GetInfo().GetDescription().strVendor; }
 
 // Threads of this process with the given name (the virtual room's clock names its own).

@@ -36,13 +36,6 @@ namespace {
 
 using namespace camtest;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(CameraFrameRateCounter, FailedStartIsReportedAndCapturingGoesOn) {
     ScratchDir dir;
     dir.writeConfig(readFile(PROJECT_DATA_DIR "/SamplesConfig.xml"));

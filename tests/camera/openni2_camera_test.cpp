@@ -38,13 +38,6 @@ void tell(const char* variable, const char* word) { std::ofstream(std::getenv(va
 void standin(const char* word) { tell("SNOWSCENE_STANDIN_CONTROL", word); }
 void openni2(const char* word) { tell("SNOWSCENE_ONI2_CONTROL", word); }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 size_t playerCount(ofxDepthCamera& camera) {
     camera.lock();
     const size_t count = camera.players.size();

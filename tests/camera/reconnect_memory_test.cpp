@@ -34,13 +34,6 @@ long long heapInUse() {
 #endif
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Threads of this process, all of them or those with the given name.
 int threadCount(const std::string& name = "") {
     int count = 0;

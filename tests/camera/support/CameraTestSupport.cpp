@@ -19,6 +19,13 @@ namespace fs = std::filesystem;
 
 namespace camtest {
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 ScratchDir::ScratchDir() {
     dir.makeFolder("data");
     dir.enter();

@@ -30,6 +30,9 @@ private:
     TempFolder dir{"snowscene-camera"};
 };
 
+// The whole text of a file ("" when it cannot be read).
+std::string readFile(const std::string& path);
+
 // A configuration that plays `recording` (relative to the working directory) and, with
 // userNode, asks for a User node on top of it.
 std::string recordingConfig(const std::string& recording, bool repeat, double playbackSpeed, bool userNode);
