@@ -619,6 +619,9 @@ void ofxDepthCamera::announceFirstFrame() {
 // lost, and update() clears the maps, so that nobody stays on screen or in the snow's way.
 void ofxDepthCamera::loseConnection() {
     lock();
+    // Before frameReady drops: the main thread reads both without the lock, and an update()
+    // that sees no frame ready must find the clearing already asked for.
+    clearPending = true;
     for (ofxDepthCamera_Player* player : players) delete player;
     players.clear();
     frameReady = false;
@@ -627,7 +630,6 @@ void ofxDepthCamera::loseConnection() {
     published.events.clear();
     // The masks kept for reuse go too: the next connection may track fewer people.
     releaseResults(published.results);
-    clearPending = true;
     unlock();
     working.events.clear();
     releaseResults(working.results);
