@@ -21,6 +21,7 @@ void BackgroundModel::reset(int width, int height) {
     adoptDepth_.assign(pixels_, 0);
     adoptUntil_.assign(pixels_, 0);
     deviation_.assign(pixels_, 0.0f);
+    unread_.assign(pixels_, 0);
     warmUpReadings_.assign(static_cast<size_t>(pixels_) * std::max(1, settings_.warmUpFrames), 0);
 }
 
@@ -59,6 +60,7 @@ void BackgroundModel::mirror(int width, int height) {
         std::reverse(adoptDepth_.begin() + a, adoptDepth_.begin() + b);
         std::reverse(adoptUntil_.begin() + a, adoptUntil_.begin() + b);
         std::reverse(deviation_.begin() + a, deviation_.begin() + b);
+        std::reverse(unread_.begin() + a, unread_.begin() + b);
         for (size_t frame = 0; frame < warmUpReadings_.size() / pixels_; ++frame)
             std::reverse(warmUpReadings_.begin() + frame * pixels_ + a, warmUpReadings_.begin() + frame * pixels_ + b);
     }
@@ -68,7 +70,7 @@ void BackgroundModel::mirror(int width, int height) {
 size_t BackgroundModel::memoryBytes() const {
     return background_.capacity() * sizeof(float) + candidate_.capacity() * sizeof(uint16_t) +
            steady_.capacity() * sizeof(uint16_t) + forgotten_.capacity() + adoptDepth_.capacity() * sizeof(uint16_t) +
-           adoptUntil_.capacity() * sizeof(int) + deviation_.capacity() * sizeof(float) + warmUpReadings_.capacity() * sizeof(uint16_t);
+           adoptUntil_.capacity() * sizeof(int) + deviation_.capacity() * sizeof(float) + unread_.capacity() + warmUpReadings_.capacity() * sizeof(uint16_t);
 }
 
 // Counts how long the reading at `index` has stayed within `tolerance` of the candidate.
@@ -132,8 +134,18 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
     for (int i = 0; i < pixels_; ++i) {
         const uint16_t d = depth[i];
         foreground[i] = 0;
-        if (d == 0) continue;
         float& bg = background_[i];
+        if (d == 0) {
+            // A background that gives no reading for seconds is gone: whatever stood there
+            // has moved away from a surface that never reads (a dark chair, a doorway into the
+            // dark). Kept, it would hide the next person there as "behind" it.
+            if (bg > 0.0f && !learning && ++unread_[i] >= settings_.unreadForgetFrames) {
+                bg = 0.0f;
+                unread_[i] = 0;
+            }
+            continue;
+        }
+        if (unread_[i]) unread_[i] = 0;
         const float reading = d;
         if (learning) {
             warmUpReadings_[static_cast<size_t>(framesSeen_ - 1) * pixels_ + i] = d;
@@ -143,7 +155,10 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
         const float userDepth = users[i];
         const bool onUser = userDepth > 0.0f && std::fabs(reading - userDepth) <= 100.0f + 0.15f * userDepth;
         if (bg == 0.0f) {
-            if (forgotten_[i] && (!onUser || reading > candidate_[i] + threshold(candidate_[i]))) {
+            // Farther than they were by more than the pixel's own noise: a reading that hops a
+            // disparity level or two back is still them.
+            const float past = candidate_[i] + threshold(candidate_[i]) + spreadWeight * deviation[i];
+            if (forgotten_[i] && (!onUser || reading > past)) {
                 // Where something that stood from the start has moved on: the room behind it
                 // (even beside the user, when it reads farther than the thing did: the floor
                 // where their foot was).
@@ -157,7 +172,9 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             for (int j = i + 1; j < std::min(rowEnd, i + 12); ++j) {
                 const float right = background_[j];
                 if (forgotten_[j]) {
-                    bg = reading;  // the shadow of something that has moved on
+                    // The shadow of something that has moved on reads behind where it stood;
+                    // at its depth it is that thing itself, moving into the shadow.
+                    if (reading > candidate_[j] + threshold(candidate_[j])) bg = reading;
                     break;
                 }
                 if (right <= 0.0f) continue;

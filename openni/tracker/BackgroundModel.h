@@ -67,6 +67,7 @@ private:
     std::vector<uint8_t> forgotten_;  // 1 where the background was forgotten
     std::vector<uint16_t> adoptDepth_;  // mm
     std::vector<int> adoptUntil_;       // frame count
+    std::vector<uint8_t> unread_;     // frames in a row without a reading
     std::vector<float> deviation_;    // mm, mean distance of the pixel's readings from its background
     std::vector<uint16_t> warmUpReadings_;  // mm, every warm-up frame; freed once learnt
 };

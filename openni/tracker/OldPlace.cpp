@@ -159,7 +159,24 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
                 grew = true;
                 continue;
             }
-            if (other || cells[n].count || mixed[n]) continue;
+            if (other) continue;
+            if (!inReach) {
+                if (mixed[n] || cells[n].count) continue;
+            } else if (mixed[n]) {
+                // The outline, half them and half the room behind: its pixels at their depth
+                // are theirs, but it leads nowhere.
+                trialCells_[n] = 3;
+                oldPlaceDepth_[n] = here;
+                continue;
+            } else if (cells[n].count) {
+                // Another part of them that moved, too small to be anyone on its own.
+                if (std::fabs(cells[n].mean() - here) > segmenter_.continuity(cells[n].mean(), here)) continue;
+                trialCells_[n] = 2;
+                oldPlaceDepth_[n] = cells[n].mean();
+                queue_.push_back(n);
+                grew = true;
+                continue;
+            }
             // Continuous with the cell it grows from, and within a body's depth of the user:
             // not along the floor into the room.
             const float there = oldPlaceDepth(n, depth);
@@ -191,15 +208,16 @@ void UserTracker::takeOldPlace(uint16_t id, const uint16_t* depth) {
     }
     for (int n = 0; n < static_cast<int>(trialCells_.size()); ++n) {
         if (!trialCells_[n]) continue;
-        cellLabel_[n] = id;
-        if (trialCells_[n] != 2) continue;
+        if (trialCells_[n] != 3) cellLabel_[n] = id;
+        if (trialCells_[n] == 1) continue;
         const float there = oldPlaceDepth_[n];
         previousCellDepth_[n] = there;
         const int cx = (n % columns) * cellSize, cy = (n / columns) * cellSize;
         for (int py = cy; py < std::min(height_, cy + cellSize); ++py) {
             for (int px = cx; px < std::min(width_, cx + cellSize); ++px) {
                 const int p = py * width_ + px;
-                if (depth[p] && std::fabs(depth[p] - there) <= segmenter_.continuity(there, there)) background_.forget(p);
+                const float bg = background_.background(p);
+                if (bg > 0.0f && std::fabs(bg - there) <= segmenter_.continuity(there, there)) background_.forget(p);
             }
         }
     }
