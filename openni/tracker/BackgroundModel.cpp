@@ -87,8 +87,10 @@ bool BackgroundModel::holdsSteady(int index, uint16_t reading, float tolerance) 
 bool BackgroundModel::continuesKnownBackground(int index, float reading) const {
     constexpr int kReach = 12;  // pixels looked at on either side
     const int rowStart = index - index % width_, rowEnd = rowStart + width_;
-    bool found = false;
+    // Both sides: near the end of a wide unread strip one side is known, and a person standing
+    // in front of the strip may be about as far as the surface beyond its end.
     for (const int step : {1, -1}) {
+        bool found = false;
         for (int j = index + step, n = 0; j >= rowStart && j < rowEnd && n < kReach; j += step, ++n) {
             const float known = background_[j];
             if (known <= 0.0f) continue;
@@ -96,8 +98,9 @@ bool BackgroundModel::continuesKnownBackground(int index, float reading) const {
             found = true;
             break;
         }
+        if (!found) return false;
     }
-    return found;
+    return true;
 }
 
 // The first background: per pixel the median of its warm-up readings (the farther one of the
@@ -139,8 +142,9 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             // A background that gives no reading for seconds is gone: whatever stood there
             // has moved away from a surface that never reads (a dark chair, a doorway into the
             // dark). Kept, it would hide the next person there as "behind" it.
-            if (bg > 0.0f && !learning && ++unread_[i] >= settings_.unreadForgetFrames) {
+            if ((bg > 0.0f || forgotten_[i]) && !learning && ++unread_[i] >= settings_.unreadForgetFrames) {
                 bg = 0.0f;
+                forgotten_[i] = 0;  // nor is what stood there to be relearnt from the next reading
                 unread_[i] = 0;
             }
             continue;
@@ -189,8 +193,10 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             // while the background was learnt: at the depth of the known background on both
             // sides in its row, it is more of that surface, not someone. (One side is not
             // enough: someone there from the start, moving into their own shadow, matches the
-            // background learnt from them on one side.)
-            if (!forgotten_[i] && continuesKnownBackground(i, reading)) {
+            // background learnt from them on one side.) Read where a user stands, at their
+            // depth, it is them: a strip that never read (the shadow under a seat's edge)
+            // would otherwise take their own depth from the pixels beside it.
+            if (!forgotten_[i] && !onUser && continuesKnownBackground(i, reading)) {
                 bg = reading;
                 continue;
             }

@@ -54,7 +54,7 @@ public:
 private:
     void learnFromWarmUp();
     bool holdsSteady(int index, uint16_t reading, float tolerance);
-    // True when the nearest known background on each side in the row (at least one) lies at `reading`.
+    // True when the nearest known background on each side in the row lies at `reading`.
     bool continuesKnownBackground(int index, float reading) const;
 
     const TrackerSettings& settings_;

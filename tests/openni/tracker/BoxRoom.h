@@ -10,7 +10,7 @@
 
 struct Box {
     int left, top, right, bottom;  // pixels, right and bottom exclusive
-    uint16_t depth;                // mm
+    uint16_t depth;                // mm; 0: a surface that never reads (dark cloth, a doorway into the dark)
 };
 
 class BoxRoom {
@@ -26,7 +26,7 @@ public:
         for (const Box& b : boxes)
             for (int y = std::max(0, b.top); y < std::min(height_, b.bottom); ++y)
                 for (int x = std::max(0, b.left); x < std::min(width_, b.right); ++x)
-                    depth_[y * width_ + x] = static_cast<uint16_t>(b.depth + noise(random_));
+                    depth_[y * width_ + x] = b.depth ? static_cast<uint16_t>(b.depth + noise(random_)) : 0;
         if (lostPerMille > 0)
             for (uint16_t& d : depth_)
                 if (perMille(random_) < lostPerMille) d = 0;

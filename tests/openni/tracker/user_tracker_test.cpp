@@ -444,3 +444,54 @@ TEST(UserTracker, SomethingThatStopsIsLetGoSoonAfterItStops) {
     EXPECT_EQ(run.labelAt(120, 80), 0);
     EXPECT_NE(run.labelAt(35, 60), 0);
 }
+
+TEST(UserTracker, PlaceBeforeASurfaceThatNeverReadsIsFreeForTheNextPerson) {
+    // Someone stands from the start in front of a dark chair (no reading at all), then walks out
+    // of the picture. Where they stood, the room gives no reading ever again. Someone else, at
+    // another depth, walks in later and stands there: they are found whole, not taken for the
+    // room that the first one left behind.
+    UserTracker tracker;
+    BoxRoom room(640, 480);
+    const Box chair{240, 250, 400, 420, 0};
+    auto scene = [&](const std::vector<Box>& people) {
+        std::vector<Box> boxes{chair};
+        boxes.insert(boxes.end(), people.begin(), people.end());
+        tracker.process(room.render(boxes), 640, 480);
+    };
+    for (int i = 0; i < 30; ++i) scene({personAt(260 + swayAt(i))});
+    for (int x = 268; x < 640; x += 8) scene({personAt(x)});
+    for (int i = 0; i < 150; ++i) scene({});
+    ASSERT_EQ(tracker.userCount(), 0);
+
+    const int stand = 270;
+    for (int x = -110; x < stand; x += 8) scene({personAt(x, 2000)});
+    for (int i = 0; i < 30; ++i) scene({personAt(stand + swayAt(i), 2000)});
+    const Box person = personAt(stand + swayAt(29), 2000);
+    int on = 0, off = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const bool inside = x >= person.left && x < person.right && y >= person.top && y < person.bottom;
+            if (tracker.labels()[y * 640 + x]) ++(inside ? on : off);
+        }
+    const int area = (person.right - person.left) * (person.bottom - person.top);
+    EXPECT_EQ(tracker.userCount(), 1);
+    EXPECT_GE(on, area * 95 / 100);
+    EXPECT_LE(off, area / 50);
+}
+
+TEST(UserTracker, StripThatNeverReadIsThePersonStandingOnIt) {
+    // A strip of the room gives no reading while the background is learnt (the shadow under a
+    // seat's edge), and the seat beside it is about as far as the person who then stands in
+    // front of both: the strip's pixels on the person are the person's, not room taken from
+    // the seat next to them.
+    UserTracker tracker;
+    BoxRoom room(640, 480);
+    const Box seat{300, 300, 500, 420, 2600}, shadow{200, 320, 300, 326, 0};
+    for (int i = 0; i < 30; ++i) tracker.process(room.render({seat, shadow}), 640, 480);
+    for (int i = 0; i < 10; ++i) tracker.process(room.render({seat, shadow, personAt(195, 2550)}), 640, 480);
+    ASSERT_EQ(tracker.userCount(), 1);
+    int labelled = 0;
+    for (int y = shadow.top; y < shadow.bottom; ++y)
+        for (int x = shadow.left; x < shadow.right; ++x) labelled += tracker.labels()[y * 640 + x] != 0;
+    EXPECT_GE(labelled, (shadow.right - shadow.left) * (shadow.bottom - shadow.top) * 9 / 10);
+}
