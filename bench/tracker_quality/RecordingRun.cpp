@@ -1,6 +1,7 @@
 #include "RecordingRun.h"
 
 #include "Figures.h"
+#include "TrackerSettings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,21 +41,22 @@ void traceFrame(int frame, const std::vector<uint8_t>& mask, const uint16_t* lab
 }  // namespace
 
 RecordingResult playRecording(const RawRecording& recording, const OverheadTruth& truth, LabelSource& tracker,
-                              bool trace) {
+                              bool trace, int firstFrame) {
     RecordingResult r;
     r.score = QualityScore(0, recording.pixels());
     const int usualArea = std::max(1, usualPersonArea(recording, truth));
+    const int learning = TrackerSettings().warmUpFrames;
     std::vector<int> userArea;
-    for (size_t f = 0; f < recording.frames.size(); ++f) {
+    for (size_t f = firstFrame; f < recording.frames.size(); ++f) {
         const int frame = static_cast<int>(f);
         const double start = bench::threadCpuMillis();
         tracker.process(recording.frames[f].data(), recording.width, recording.height);
         r.costMs.push_back(bench::threadCpuMillis() - start);
 
         const std::vector<uint8_t>& mask = truth.mask(frame);
-        const bool present = std::find(mask.begin(), mask.end(), 1) != mask.end();
+        const bool present = frame - firstFrame > learning && std::find(mask.begin(), mask.end(), 1) != mask.end();
         const std::vector<vroom::VirtualRoom::PersonView> people{{1, present, truth.wholeInView(frame), false}};
-        r.score.addFrame(frame, mask.data(), people, tracker.labels(), tracker.events());
+        r.score.addFrame(frame - firstFrame, mask.data(), people, tracker.labels(), tracker.events());
 
         userArea.assign(256, 0);
         for (int i = 0; i < recording.pixels(); ++i) ++userArea[std::min<int>(tracker.labels()[i], 255)];

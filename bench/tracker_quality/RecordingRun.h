@@ -18,6 +18,8 @@ struct RecordingResult {
     std::vector<double> costMs;  // thread CPU per frame
 };
 
-// `trace`: one line per frame with the person's pixels, best id, IoU and every user's pixels.
+// Played from `firstFrame` on (a later start has the person there from the tracker's first
+// frame); the frames the tracker only learns from are not scored. `trace`: one line per frame
+// with the person's pixels, best id, IoU and every user's pixels.
 RecordingResult playRecording(const RawRecording& recording, const OverheadTruth& truth, LabelSource& tracker,
-                              bool trace);
+                              bool trace, int firstFrame = 0);

@@ -186,8 +186,31 @@ std::vector<std::string> recordingFolders(const std::string& list) {
     return folders;
 }
 
+// A fresh tracker under test: our user node over OpenNI's mock depth node, or with `direct`
+// our tracker alone.
+std::unique_ptr<LabelSource> openTracker(const RawRecording& recording, double hfov, double vfov, bool direct,
+                                         std::string& error) {
+    if (direct) return std::make_unique<OurTracker>(hfov, vfov);
+    return UserNodeSource::open(recording.width, recording.height, hfov, vfov, error);
+}
+
+void printRecordingResult(const RecordingResult& r) {
+    const QualityScore& s = r.score;
+    const std::vector<int> runs = s.phantomRuns();
+    const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    std::printf("  IoU from the first whole frame %.3f, id switches %d, entry %d frames, missed %d\n", s.meanIoU(),
+                s.idSwitches(), s.worstNewUserFrames(), s.missedNewUsers());
+    std::printf("  phantoms: %d user-frames, %zu runs, longest %d frames; largest user %.2f x the person (frame %d)\n",
+                s.phantomUserFrames(), runs.size(), longest, r.largestUserShare, r.largestUserFrame);
+    std::printf("  cost per frame, thread CPU: median %.3f ms, 90th percentile %.3f ms, load %s\n", median(r.costMs),
+                bench::percentile(r.costMs, 0.9), bench::loadAverage().c_str());
+    std::fflush(stdout);
+}
+
 // A recording from a camera on the ceiling, played through OpenNI and our user node (or our
-// tracker alone with `direct`), scored against the person standing above the floor.
+// tracker alone with `direct`), scored against the person standing above the floor. Played
+// whole, then from later frames where the whole person is in view: someone there from the
+// tracker's first frame, on real depth.
 bool runRecording(const std::string& folder, bool direct) {
     RawRecording recording;
     std::string error;
@@ -196,34 +219,29 @@ bool runRecording(const std::string& folder, bool direct) {
         return false;
     }
     const OverheadTruthSettings truthSettings;
-    const OverheadTruth truth(recording, loadHeadPositions(folder, static_cast<int>(recording.frames.size())), truthSettings);
+    const int frames = static_cast<int>(recording.frames.size());
+    const OverheadTruth truth(recording, loadHeadPositions(folder, frames), truthSettings);
     const double f = truthSettings.focalLengthPixels;
     const double hfov = 2 * std::atan(recording.width / (2 * f)), vfov = 2 * std::atan(recording.height / (2 * f));
-    std::unique_ptr<LabelSource> tracker;
-    if (direct) {
-        tracker = std::make_unique<OurTracker>(hfov, vfov);
-    } else {
-        tracker = UserNodeSource::open(recording.width, recording.height, hfov, vfov, error);
+    std::printf("%s: %d frames %dx%d, %s; floor %.0f mm below the camera (fit residual %.1f mm)\n",
+                std::filesystem::path(folder).filename().c_str(), frames, recording.width, recording.height,
+                direct ? "our tracker alone" : "through OpenNI and our user node", truth.cameraHeightMm(),
+                truth.floorResidualMm());
+    constexpr int kStartEvery = 40, kShortestRun = 60;
+    std::vector<int> starts{0};
+    int firstWhole = 0;
+    while (firstWhole < frames && !truth.wholeInView(firstWhole)) ++firstWhole;
+    for (int start = firstWhole; start + kShortestRun <= frames; start += kStartEvery)
+        if (start > 0 && truth.wholeInView(start)) starts.push_back(start);
+    for (const int start : starts) {
+        std::unique_ptr<LabelSource> tracker = openTracker(recording, hfov, vfov, direct, error);
         if (!tracker) {
             std::fprintf(stderr, "recording %s: %s\n", folder.c_str(), error.c_str());
             return false;
         }
+        if (start > 0) std::printf(" from frame %d, the person there from the first frame:\n", start);
+        printRecordingResult(playRecording(recording, truth, *tracker, gTrace, start));
     }
-    const RecordingResult r = playRecording(recording, truth, *tracker, gTrace);
-    const QualityScore& s = r.score;
-    const std::vector<int> runs = s.phantomRuns();
-    const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
-    std::printf("%s: %zu frames %dx%d, %s; floor %.0f mm below the camera (fit residual %.1f mm)\n",
-                std::filesystem::path(folder).filename().c_str(), recording.frames.size(), recording.width,
-                recording.height, direct ? "our tracker alone" : "through OpenNI and our user node", truth.cameraHeightMm(),
-                truth.floorResidualMm());
-    std::printf("  IoU from the first whole frame %.3f, id switches %d, entry %d frames, missed %d\n", s.meanIoU(),
-                s.idSwitches(), s.worstNewUserFrames(), s.missedNewUsers());
-    std::printf("  phantoms: %d user-frames, %zu runs, longest %d frames; largest user %.2f x the person (frame %d)\n",
-                s.phantomUserFrames(), runs.size(), longest, r.largestUserShare, r.largestUserFrame);
-    std::printf("  cost per frame, thread CPU: median %.3f ms, 90th percentile %.3f ms, load %s\n", median(r.costMs),
-                bench::percentile(r.costMs, 0.9), bench::loadAverage().c_str());
-    std::fflush(stdout);
     return true;
 }
 

@@ -194,13 +194,14 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
         }
     }
     if (!grew || !hasBodyShape(oldPlaceDepth_, cut)) return false;
-    takeOldPlace(id, depth);
+    takeOldPlace(id);
     return true;
 }
 
 // Makes the trial growth real: the pieces and the old place become the user's, and the
-// background of the old place is forgotten.
-void UserTracker::takeOldPlace(uint16_t id, const uint16_t* depth) {
+// background of the old place is forgotten: every pixel whose background lies at their depth,
+// read this frame or not (a lost reading would otherwise leave a hole of them in the room).
+void UserTracker::takeOldPlace(uint16_t id) {
     const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
     for (uint16_t piece : trialPieces_) {
         users_[piece] = User();
@@ -211,7 +212,7 @@ void UserTracker::takeOldPlace(uint16_t id, const uint16_t* depth) {
         if (trialCells_[n] != 3) cellLabel_[n] = id;
         if (trialCells_[n] == 1) continue;
         const float there = oldPlaceDepth_[n];
-        previousCellDepth_[n] = there;
+        if (trialCells_[n] == 2) previousCellDepth_[n] = there;
         const int cx = (n % columns) * cellSize, cy = (n / columns) * cellSize;
         for (int py = cy; py < std::min(height_, cy + cellSize); ++py) {
             for (int px = cx; px < std::min(width_, cx + cellSize); ++px) {

@@ -111,7 +111,7 @@ private:
     bool recedesLikeAFloor(int cell, float depthMm) const;
     float backgroundCellDepth(int cell) const;
     bool hasBodyShape(const std::vector<float>& cellDepth, int cut) const;
-    void takeOldPlace(uint16_t id, const uint16_t* depth);
+    void takeOldPlace(uint16_t id);
     void release(uint16_t id, const uint16_t* depth);
     void updateProtection();
 
