@@ -133,23 +133,37 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
     const float rate = settings_.backgroundRate;
     const float weakShare = settings_.weakForegroundShare;
     const float spreadWeight = settings_.spreadWeight;
+    // Locals, not members: the byte stores below may alias any member as far as the compiler
+    // knows, which would reload every one of them for each pixel.
+    const int pixels = pixels_;
+    const int unreadLimit = settings_.unreadForgetFrames, absorbFrames = settings_.absorbFreeFrames;
+    const int revealFrames = settings_.revealFrames, frameNow = framesSeen_;
+    const float baseMm = settings_.foregroundBaseMm, perSquareMm = settings_.foregroundPerSquareMetre * 1e-6f;
+    auto limit = [baseMm, perSquareMm](float mm) { return baseMm + perSquareMm * mm * mm; };
+    float* background = background_.data();
     float* deviation = deviation_.data();
-    for (int i = 0; i < pixels_; ++i) {
+    uint16_t* candidate = candidate_.data();
+    uint16_t* steady = steady_.data();
+    uint8_t* forgotten = forgotten_.data();
+    uint8_t* unread = unread_.data();
+    const uint16_t* adoptDepth = adoptDepth_.data();
+    int* adoptUntil = adoptUntil_.data();
+    for (int i = 0; i < pixels; ++i) {
         const uint16_t d = depth[i];
         foreground[i] = 0;
-        float& bg = background_[i];
+        float& bg = background[i];
         if (d == 0) {
             // A background that gives no reading for seconds is gone: whatever stood there
             // has moved away from a surface that never reads (a dark chair, a doorway into the
             // dark). Kept, it would hide the next person there as "behind" it.
-            if ((bg > 0.0f || forgotten_[i]) && !learning && ++unread_[i] >= settings_.unreadForgetFrames) {
+            if ((bg > 0.0f || forgotten[i]) && !learning && ++unread[i] >= unreadLimit) {
                 bg = 0.0f;
-                forgotten_[i] = 0;  // nor is what stood there to be relearnt from the next reading
-                unread_[i] = 0;
+                forgotten[i] = 0;  // nor is what stood there to be relearnt from the next reading
+                unread[i] = 0;
             }
             continue;
         }
-        if (unread_[i]) unread_[i] = 0;
+        if (unread[i]) unread[i] = 0;
         const float reading = d;
         if (learning) {
             warmUpReadings_[static_cast<size_t>(framesSeen_ - 1) * pixels_ + i] = d;
@@ -161,28 +175,28 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
         if (bg == 0.0f) {
             // Farther than they were by more than the pixel's own noise: a reading that hops a
             // disparity level or two back is still them.
-            const float past = candidate_[i] + threshold(candidate_[i]) + spreadWeight * deviation[i];
-            if (forgotten_[i] && (!onUser || reading > past)) {
+            if (forgotten[i] &&
+                (!onUser || reading > candidate[i] + limit(candidate[i]) + spreadWeight * deviation[i])) {
                 // Where something that stood from the start has moved on: the room behind it
                 // (even beside the user, when it reads farther than the thing did: the floor
                 // where their foot was).
                 bg = reading;
-                forgotten_[i] = 0;
+                forgotten[i] = 0;
                 continue;
             }
             // Never seen before. Behind the known background just right of it, it is room that
             // lay in the projector's shadow of something there from the start: background.
-            const int rowEnd = forgotten_[i] ? i : i - i % width_ + width_;
+            const int rowEnd = forgotten[i] ? i : i - i % width_ + width_;
             for (int j = i + 1; j < std::min(rowEnd, i + 12); ++j) {
-                const float right = background_[j];
-                if (forgotten_[j]) {
+                const float right = background[j];
+                if (forgotten[j]) {
                     // The shadow of something that has moved on reads behind where it stood;
                     // at its depth it is that thing itself, moving into the shadow.
-                    if (reading > candidate_[j] + threshold(candidate_[j])) bg = reading;
+                    if (reading > candidate[j] + limit(candidate[j])) bg = reading;
                     break;
                 }
                 if (right <= 0.0f) continue;
-                if (reading > right + threshold(right)) bg = reading;
+                if (reading > right + limit(right)) bg = reading;
                 break;
             }
             if (bg > 0.0f) {
@@ -196,54 +210,54 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             // background learnt from them on one side.) Read where a user stands, at their
             // depth, it is them: a strip that never read (the shadow under a seat's edge)
             // would otherwise take their own depth from the pixels beside it.
-            if (!forgotten_[i] && !onUser && continuesKnownBackground(i, reading)) {
+            if (!forgotten[i] && !onUser && continuesKnownBackground(i, reading)) {
                 bg = reading;
                 continue;
             }
             // Otherwise foreground until it proves to be steady.
             foreground[i] = 2;
             if (onUser) {
-                steady_[i] = 0;
-            } else if (holdsSteady(i, d, threshold(reading)) && steady_[i] >= settings_.absorbFreeFrames) {
+                steady[i] = 0;
+            } else if (holdsSteady(i, d, limit(reading)) && steady[i] >= absorbFrames) {
                 bg = reading;
             }
             continue;
         }
         const float difference = reading - bg;
-        const float base = threshold(bg);
+        const float base = limit(bg);
         float& spread = deviation[i];
         if (!onUser) spread += kSpreadRate * (std::min(std::fabs(difference), 2.0f * base) - spread);
         const float tolerance = base + spreadWeight * spread;
         if (difference < -tolerance) {
-            if (adoptUntil_[i] > framesSeen_ && std::fabs(reading - adoptDepth_[i]) <= tolerance) {
+            if (adoptUntil[i] > frameNow && std::fabs(reading - adoptDepth[i]) <= tolerance) {
                 bg = reading;  // part of something rigid that was released
-                adoptUntil_[i] = 0;
+                adoptUntil[i] = 0;
                 continue;
             }
             foreground[i] = 2;
             if (onUser) {
-                if (steady_[i]) steady_[i] = 0;
-            } else if (holdsSteady(i, d, tolerance) && steady_[i] >= settings_.absorbFreeFrames) {
+                if (steady[i]) steady[i] = 0;
+            } else if (holdsSteady(i, d, tolerance) && steady[i] >= absorbFrames) {
                 bg = reading;
-                steady_[i] = 0;
+                steady[i] = 0;
             }
         } else if (difference > tolerance) {
             foreground[i] = 3;
-            if (holdsSteady(i, d, threshold(reading)) && steady_[i] >= settings_.revealFrames) {
+            if (holdsSteady(i, d, limit(reading)) && steady[i] >= revealFrames) {
                 bg = reading;
-                steady_[i] = 0;
-                forgotten_[i] = 0;
+                steady[i] = 0;
+                forgotten[i] = 0;
             }
         } else if (difference < -weakShare * tolerance) {
             // Probably someone close to the background (feet on the floor, a back to the
             // wall): no drift towards them, and a candidate for joining a user beside it.
             foreground[i] = 1;
-            if (steady_[i]) steady_[i] = 0;
+            if (steady[i]) steady[i] = 0;
         } else if (!onUser) {
             // Drift, except under a user: a surface that meets the background (a back to the
             // wall, a door at its hinge) would otherwise creep into it.
             bg += difference * rate;
-            if (steady_[i]) steady_[i] = 0;  // a read is cheaper than a write to every pixel
+            if (steady[i]) steady[i] = 0;  // a read is cheaper than a write to every pixel
         }
     }
     if (learning && framesSeen_ == settings_.warmUpFrames) learnFromWarmUp();

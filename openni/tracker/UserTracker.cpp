@@ -24,6 +24,7 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
+           protectCell_.capacity() * sizeof(uint16_t) +
            oldPlaceDepth_.capacity() * sizeof(float) + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
            previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
            queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
@@ -51,6 +52,7 @@ void UserTracker::resize(int width, int height) {
     labels_.assign(pixels, 0);
     protect_.assign(pixels, 0);
     const size_t cells = segmenter_.cells().size();
+    protectCell_.assign(cells, 0);
     oldPlaceDepth_.assign(cells, 0.0f);
     trialCells_.assign(cells, 0);
     trialPieces_.reserve(maxUsers);
@@ -115,6 +117,8 @@ void UserTracker::mirror() {
     };
     flipRows(labels_, width_, height_);
     flipRows(protect_, width_, height_);
+    // The cell grid need not mirror onto itself: every cell is written afresh next frame.
+    std::fill(protectCell_.begin(), protectCell_.end(), kProtectUnknown);
     flipRows(foreground_, width_, height_);
     const int columns = segmenter_.columns(), rows = segmenter_.rows();
     flipRows(cellLabel_, columns, rows);
@@ -177,7 +181,10 @@ void UserTracker::updateProtection() {
             for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1) && d <= 0.0f; ++ny)
                 for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1) && d <= 0.0f; ++nx)
                     d = depthOf(ny * columns + nx);
-            const uint16_t value = static_cast<uint16_t>(std::clamp(d, 0.0f, 65535.0f));
+            const uint16_t value = static_cast<uint16_t>(std::clamp(d, 0.0f, 65534.0f));
+            // Most cells hold nobody frame after frame: their pixels already say so.
+            if (value == protectCell_[c]) continue;
+            protectCell_[c] = value;
             for (int py = y * cellSize; py < std::min(height_, (y + 1) * cellSize); ++py) {
                 uint16_t* row = &protect_[static_cast<size_t>(py) * width_];
                 std::fill(row + x * cellSize, row + std::min(width_, (x + 1) * cellSize), value);

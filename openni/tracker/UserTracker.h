@@ -122,6 +122,8 @@ private:
     std::vector<uint8_t> foreground_;
     std::vector<uint16_t> labels_;
     std::vector<uint16_t> protect_;    // per pixel: depth of the user covering it last frame, 0 = none
+    static constexpr uint16_t kProtectUnknown = UINT16_MAX;
+    std::vector<uint16_t> protectCell_;  // per cell: what its pixels in protect_ hold, or kProtectUnknown
     std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace
     std::vector<uint8_t> trialCells_;  // per cell, scratch: what growIntoOldPlace would take
     std::vector<uint16_t> trialPieces_;
