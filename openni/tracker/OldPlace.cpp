@@ -132,7 +132,8 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
     const int ry0 = std::max(0, y0 - reachY), ry1 = std::min(rows - 1, y1 + reachY);
 
     // Grown first on trial: 1 marks the user's cells and other new pieces of the same thing
-    // (a leg apart from the body), 2 the old place found.
+    // (a leg apart from the body), 2 the old place found, 3 outline cells at its edge (their
+    // background is forgotten where it lies at the user's depth; they stay unlabelled cells).
     trialCells_.assign(cells.size(), 0);
     trialPieces_.clear();
     queue_.clear();

@@ -33,7 +33,7 @@ struct TrackerSettings {
     int cellSize = 4;              // pixels per side of the grid the segmentation runs on
     int warmUpFrames = 10;         // frames that only teach the background, no users yet
     int revealFrames = 6;          // something farther than the background, steady this long, is the new background
-    int unreadForgetFrames = 90;   // a background pixel that reads nothing this long is unknown again
+    int unreadForgetFrames = 90;   // a background pixel that reads nothing this long is unknown again (at most 255)
     int absorbFreeFrames = 90;     // steady foreground that is no user joins the background after this
     // A user whose smoothed centre (real mm) stays within stillMotionMm of where it last moved
     // for releaseStillFrames frames is something rigid (a chair brought in, a door left open,
