@@ -24,7 +24,7 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
-           protectCell_.capacity() * sizeof(uint16_t) +
+           protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() +
            oldPlaceDepth_.capacity() * sizeof(float) + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
            previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
            queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
@@ -53,6 +53,8 @@ void UserTracker::resize(int width, int height) {
     protect_.assign(pixels, 0);
     const size_t cells = segmenter_.cells().size();
     protectCell_.assign(cells, 0);
+    labelsWritten_.assign(cells, 0);
+    userInColumn_.assign(segmenter_.columns(), 0);
     oldPlaceDepth_.assign(cells, 0.0f);
     trialCells_.assign(cells, 0);
     trialPieces_.reserve(maxUsers);
@@ -116,6 +118,7 @@ void UserTracker::mirror() {
             std::reverse(values.begin() + static_cast<size_t>(y) * width, values.begin() + static_cast<size_t>(y + 1) * width);
     };
     flipRows(labels_, width_, height_);
+    std::fill(labelsWritten_.begin(), labelsWritten_.end(), 1);
     flipRows(protect_, width_, height_);
     // The cell grid need not mirror onto itself: every cell is written afresh next frame.
     std::fill(protectCell_.begin(), protectCell_.end(), kProtectUnknown);
@@ -175,10 +178,20 @@ void UserTracker::updateProtection() {
         return previousCellDepth_[c] > 0.0f ? previousCellDepth_[c] : cells[c].weakMean();
     };
     for (int y = 0; y < rows; ++y) {
+        // Per column, whether a user holds a cell in this row or the ones next to it: cells
+        // far from everyone skip the search around them.
+        const int top = std::max(0, y - 1), bottom = std::min(rows - 1, y + 1);
+        for (int x = 0; x < columns; ++x) {
+            uint8_t any = 0;
+            for (int ny = top; ny <= bottom; ++ny) any |= cellLabel_[ny * columns + x] != 0;
+            userInColumn_[x] = any;
+        }
         for (int x = 0; x < columns; ++x) {
             const int c = y * columns + x;
-            float d = depthOf(c);
-            for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1) && d <= 0.0f; ++ny)
+            const bool near = userInColumn_[x] || (x > 0 && userInColumn_[x - 1]) ||
+                              (x + 1 < columns && userInColumn_[x + 1]);
+            float d = near ? depthOf(c) : 0.0f;
+            for (int ny = top; near && ny <= bottom && d <= 0.0f; ++ny)
                 for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1) && d <= 0.0f; ++nx)
                     d = depthOf(ny * columns + nx);
             const uint16_t value = static_cast<uint16_t>(std::clamp(d, 0.0f, 65534.0f));
@@ -493,10 +506,14 @@ void UserTracker::labelPixels(const uint16_t* depth) {
         for (int cellX = 0; cellX < columns; ++cellX) {
             const int begin = cellX * cellSize, end = std::min(width_, begin + cellSize);
             const Cell& c = rowCells[cellX];
+            const size_t cell = static_cast<size_t>(cellY) * columns + cellX;
             if (!c.count && !c.weakCount) {
-                std::fill(&labels_[row + begin], &labels_[row + end], 0);
+                // Most cells hold nobody frame after frame: their labels are zero already.
+                if (labelsWritten_[cell]) std::fill(&labels_[row + begin], &labels_[row + end], 0);
+                if (y % cellSize == cellSize - 1 || y == height_ - 1) labelsWritten_[cell] = 0;
                 continue;
             }
+            labelsWritten_[cell] = 1;
             for (int x = begin; x < end; ++x) {
                 const size_t i = row + x;
                 uint16_t label = 0;
