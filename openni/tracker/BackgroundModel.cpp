@@ -129,7 +129,13 @@ void BackgroundModel::learnFromWarmUp() {
 
 void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uint8_t* foreground) {
     ++framesSeen_;
-    const bool learning = warmingUp();
+    if (warmingUp()) {
+        // Only kept: the first background is their median.
+        std::fill(foreground, foreground + pixels_, 0);
+        std::copy(depth, depth + pixels_, warmUpReadings_.begin() + static_cast<size_t>(framesSeen_ - 1) * pixels_);
+        if (framesSeen_ == settings_.warmUpFrames) learnFromWarmUp();
+        return;
+    }
     const float rate = settings_.backgroundRate;
     const float weakShare = settings_.weakForegroundShare;
     const float spreadWeight = settings_.spreadWeight;
@@ -156,7 +162,7 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             // A background that gives no reading for seconds is gone: whatever stood there
             // has moved away from a surface that never reads (a dark chair, a doorway into the
             // dark). Kept, it would hide the next person there as "behind" it.
-            if ((bg > 0.0f || forgotten[i]) && !learning && ++unread[i] >= unreadLimit) {
+            if ((bg > 0.0f || forgotten[i]) && ++unread[i] >= unreadLimit) {
                 bg = 0.0f;
                 forgotten[i] = 0;  // nor is what stood there to be relearnt from the next reading
                 unread[i] = 0;
@@ -165,10 +171,6 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
         }
         if (unread[i]) unread[i] = 0;
         const float reading = d;
-        if (learning) {
-            warmUpReadings_[static_cast<size_t>(framesSeen_ - 1) * pixels_ + i] = d;
-            continue;
-        }
         // On a user at about the user's depth: never joins the background on its own.
         const float userDepth = users[i];
         const bool onUser = userDepth > 0.0f && std::fabs(reading - userDepth) <= 100.0f + 0.15f * userDepth;
@@ -260,5 +262,4 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             if (steady[i]) steady[i] = 0;  // a read is cheaper than a write to every pixel
         }
     }
-    if (learning && framesSeen_ == settings_.warmUpFrames) learnFromWarmUp();
 }
