@@ -8,11 +8,13 @@
 #include <dirent.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' allocator count (GCC ships their runtime, not this header of theirs).
@@ -32,6 +34,19 @@ long long heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long long>(info.uordblks + info.hblkhd);
 #endif
+}
+
+// The worker may still be destroying the connection's nodes (megabytes of buffers) when the
+// wrapper already reports the camera gone: the heap is read once it has stopped changing.
+long long settledHeapInUse() {
+    long long last = heapInUse();
+    for (int k = 0; k < 50; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long long now = heapInUse();
+        if (now == last) break;
+        last = now;
+    }
+    return last;
 }
 
 // Threads of this process, all of them or those with the given name.
@@ -77,7 +92,7 @@ protected:
             camera.update();
             return !camera.frameReady && threadCount("vcam-clock") == 0;  // its nodes are gone
         });
-        const long long unplugged = heapInUse();
+        const long long unplugged = settledHeapInUse();
         tell("");
         waitUntil([&] {
             camera.update();
