@@ -18,6 +18,7 @@ void BackgroundModel::reset(int width, int height) {
     candidate_.assign(pixels_, 0);
     steady_.assign(pixels_, 0);
     forgotten_.assign(pixels_, 0);
+    roomDepth_.assign(pixels_, 0);
     adoptDepth_.assign(pixels_, 0);
     adoptUntil_.assign(pixels_, 0);
     deviation_.assign(pixels_, 0.0f);
@@ -38,7 +39,7 @@ void BackgroundModel::adopt(int index, uint16_t depthMm, int frames) {
     adoptUntil_[index] = framesSeen_ + frames;
 }
 
-void BackgroundModel::forget(int index) {
+void BackgroundModel::forget(int index, uint16_t roomBehindMm) {
     if (index < 0 || index >= pixels_) return;
     // The candidate keeps the old depth (nothing else uses it while the pixel is forgotten);
     // where there was none, nothing reads farther.
@@ -47,6 +48,7 @@ void BackgroundModel::forget(int index) {
     background_[index] = 0.0f;
     steady_[index] = 0;
     forgotten_[index] = 1;
+    roomDepth_[index] = roomBehindMm;
 }
 
 void BackgroundModel::mirror(int width, int height) {
@@ -57,6 +59,7 @@ void BackgroundModel::mirror(int width, int height) {
         std::reverse(candidate_.begin() + a, candidate_.begin() + b);
         std::reverse(steady_.begin() + a, steady_.begin() + b);
         std::reverse(forgotten_.begin() + a, forgotten_.begin() + b);
+        std::reverse(roomDepth_.begin() + a, roomDepth_.begin() + b);
         std::reverse(adoptDepth_.begin() + a, adoptDepth_.begin() + b);
         std::reverse(adoptUntil_.begin() + a, adoptUntil_.begin() + b);
         std::reverse(deviation_.begin() + a, deviation_.begin() + b);
@@ -69,7 +72,7 @@ void BackgroundModel::mirror(int width, int height) {
 
 size_t BackgroundModel::memoryBytes() const {
     return background_.capacity() * sizeof(float) + candidate_.capacity() * sizeof(uint16_t) +
-           steady_.capacity() * sizeof(uint16_t) + forgotten_.capacity() + adoptDepth_.capacity() * sizeof(uint16_t) +
+           steady_.capacity() * sizeof(uint16_t) + forgotten_.capacity() + roomDepth_.capacity() * sizeof(uint16_t) + adoptDepth_.capacity() * sizeof(uint16_t) +
            adoptUntil_.capacity() * sizeof(int) + deviation_.capacity() * sizeof(float) + unread_.capacity() + warmUpReadings_.capacity() * sizeof(uint16_t);
 }
 
@@ -151,6 +154,7 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
     uint16_t* candidate = candidate_.data();
     uint16_t* steady = steady_.data();
     uint8_t* forgotten = forgotten_.data();
+    uint16_t* roomDepth = roomDepth_.data();
     uint8_t* unread = unread_.data();
     const uint16_t* adoptDepth = adoptDepth_.data();
     int* adoptUntil = adoptUntil_.data();
@@ -176,14 +180,19 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
         const bool onUser = userDepth > 0.0f && std::fabs(reading - userDepth) <= 100.0f + 0.15f * userDepth;
         if (bg == 0.0f) {
             // Farther than they were by more than the pixel's own noise: a reading that hops a
-            // disparity level or two back is still them.
-            if (forgotten[i] &&
-                (!onUser || reading > candidate[i] + limit(candidate[i]) + spreadWeight * deviation[i])) {
+            // disparity level or two back is still them. Where the room behind them is known
+            // from around them, only a reading that far is the room: a body seen from above
+            // shows ever farther parts of itself as it moves, nearer than the floor.
+            const float room = roomDepth[i];
+            const bool roomShows = room > 0.0f ? reading > room - limit(room) - spreadWeight * deviation[i]
+                                               : !onUser || reading > candidate[i] + limit(candidate[i]) + spreadWeight * deviation[i];
+            if (forgotten[i] && roomShows) {
                 // Where something that stood from the start has moved on: the room behind it
                 // (even beside the user, when it reads farther than the thing did: the floor
                 // where their foot was).
                 bg = reading;
                 forgotten[i] = 0;
+                roomDepth[i] = 0;
                 continue;
             }
             // Never seen before. Behind the known background just right of it, it is room that

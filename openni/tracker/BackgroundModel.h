@@ -36,8 +36,9 @@ public:
     // thing's pixels that had no reading when it was released).
     void adopt(int index, uint16_t depthMm, int frames);
     // The background at `index` was something that has started to move (it was there when the
-    // model was learnt): unknown again, and the next reading not on a user is background.
-    void forget(int index);
+    // model was learnt): unknown again, and the next reading not on a user is background. When
+    // the room behind it is known (`roomBehindMm`, 0 if not), only a reading about that far is.
+    void forget(int index, uint16_t roomBehindMm = 0);
     // The picture is mirrored from the next frame on.
     void mirror(int width, int height);
 
@@ -48,6 +49,8 @@ public:
     }
 
     bool warmingUp() const { return framesSeen_ <= settings_.warmUpFrames; }
+    // The last frame was the first classified against the learnt background.
+    bool justLearnt() const { return framesSeen_ == settings_.warmUpFrames + 1; }
     float background(int index) const { return background_[index]; }
     size_t memoryBytes() const;
 
@@ -65,6 +68,7 @@ private:
     std::vector<uint16_t> candidate_; // mm
     std::vector<uint16_t> steady_;    // frames the candidate has held
     std::vector<uint8_t> forgotten_;  // 1 where the background was forgotten
+    std::vector<uint16_t> roomDepth_;  // mm, the room behind a forgotten pixel where known, else 0
     std::vector<uint16_t> adoptDepth_;  // mm
     std::vector<int> adoptUntil_;       // frame count
     std::vector<uint8_t> unread_;     // frames in a row without a reading

@@ -224,3 +224,42 @@ void UserTracker::takeOldPlace(uint16_t id) {
         }
     }
 }
+
+// People in the picture when the background was learnt are part of it. Those whose shape gives
+// them away are taken out of it at once: their background is forgotten and their readings are
+// foreground, so they become users whole this frame, moving or not. The room behind them is
+// taken, row by row, from the background beside them: a wall or a floor goes on behind a body.
+void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
+    if (!personFinder_.find(depth, width_, height_, segmenter_.cellSize(), oldPlaceDepth_)) return;
+    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
+    auto personAt = [&](int x, int y) { return oldPlaceDepth_[(y / cellSize) * columns + x / cellSize]; };
+    for (int y = 0; y < height_; ++y) {
+        int left = -1;  // the last pixel of room to the left
+        for (int x = 0; x < width_; ++x) {
+            const float there = personAt(x, y);
+            const int p = y * width_ + x;
+            if (there <= 0.0f) {
+                if (background_.background(p) > 0.0f) left = x;
+                continue;
+            }
+            int right = x + 1;
+            while (right < width_ && (personAt(right, y) > 0.0f || background_.background(y * width_ + right) <= 0.0f)) ++right;
+            const float near = segmenter_.continuity(there, there);
+            const float bg = background_.background(p);
+            if (bg > 0.0f && std::fabs(bg - there) <= near)
+                background_.forget(p, roomBehind(y, left, right, x, there + near));
+            if (depth[p] && std::fabs(depth[p] - there) <= near) foreground_[p] = 2;
+        }
+    }
+}
+
+// The room's depth at column x of row y, between the room's pixels at columns left and right
+// (-1 or width: none), when it lies beyond `beyond`; else 0.
+uint16_t UserTracker::roomBehind(int y, int left, int right, int x, float beyond) const {
+    const float a = left >= 0 ? background_.background(y * width_ + left) : 0.0f;
+    const float b = right < width_ ? background_.background(y * width_ + right) : 0.0f;
+    float room = 0.0f;
+    if (a > 0.0f && b > 0.0f) room = a + (b - a) * (x - left) / static_cast<float>(right - left);
+    else room = std::max(a, b);
+    return room > beyond ? static_cast<uint16_t>(std::min(room, 65535.0f)) : 0;
+}

@@ -9,7 +9,7 @@ constexpr int maxSide = 8192;  // larger frames are refused: no sensor delivers 
 }
 
 UserTracker::UserTracker(const TrackerSettings& settings)
-    : settings_(settings), background_(settings_), segmenter_(settings_) {
+    : settings_(settings), background_(settings_), segmenter_(settings_), personFinder_(settings_) {
     events_.reserve(2 * (maxUsers + 1));
     newIds_.reserve(maxUsers + 1);
 }
@@ -87,6 +87,7 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
         std::fill(labels_.begin(), labels_.end(), 0);
         return;
     }
+    if (background_.justLearnt()) takePeopleFoundByShape(depth);
     segmenter_.segment(depth, foreground_.data());
     assignBlobs();
     bool changed = false;

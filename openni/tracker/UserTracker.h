@@ -18,6 +18,7 @@
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
+#include "PersonFinder.h"
 #include "Projection.h"
 #include "TrackerSettings.h"
 
@@ -112,12 +113,15 @@ private:
     float backgroundCellDepth(int cell) const;
     bool hasBodyShape(const std::vector<float>& cellDepth, int cut) const;
     void takeOldPlace(uint16_t id);
+    void takePeopleFoundByShape(const uint16_t* depth);
+    uint16_t roomBehind(int y, int left, int right, int x, float beyond) const;
     void release(uint16_t id, const uint16_t* depth);
     void updateProtection();
 
     TrackerSettings settings_;
     BackgroundModel background_;
     CellSegmenter segmenter_;
+    PersonFinder personFinder_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> foreground_;
     std::vector<uint16_t> labels_;
@@ -126,7 +130,7 @@ private:
     std::vector<uint16_t> protectCell_;  // per cell: what its pixels in protect_ hold, or kProtectUnknown
     std::vector<uint8_t> labelsWritten_;  // per cell: 0 when its pixels in labels_ are all zero
     std::vector<uint8_t> userInColumn_;   // per column, scratch for updateProtection
-    std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace
+    std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace and takePeopleFoundByShape
     std::vector<uint8_t> trialCells_;  // per cell, scratch: what growIntoOldPlace would take
     std::vector<uint16_t> trialPieces_;
     std::vector<uint16_t> cellLabel_;

@@ -24,11 +24,15 @@ std::string recordingFolder(const char* name) {
 
 struct Figures {
     double meanIoU = 0;       // over the frames where the whole person is in view
+    double iouAfterFirst = 0; // the same, from the first frame a user lies on the person
+    int firstUser = -1;       // frames from the start to that frame
     int longestPhantom = 0;   // frames in a row some user lay mostly off the person
     double largestUser = 0;   // largest user of any frame over the person's usual area
 };
 
-Figures track(const RawRecording& recording, const OverheadTruth& truth, double focalLength) {
+// Plays the recording from frame `start` into a fresh tracker. Every frame with the whole person
+// in view is scored, those before the tracker has a user on them as 0.
+Figures track(const RawRecording& recording, const OverheadTruth& truth, double focalLength, size_t start = 0) {
     UserTracker tracker;
     tracker.setFieldOfView(2 * std::atan(recording.width / (2 * focalLength)),
                            2 * std::atan(recording.height / (2 * focalLength)));
@@ -40,10 +44,10 @@ Figures track(const RawRecording& recording, const OverheadTruth& truth, double 
     const int usualArea = personAreas[personAreas.size() / 2];
 
     Figures figures;
-    double iouSum = 0;
-    int scored = 0;
+    double iouSum = 0, iouSumAfter = 0;
+    int scored = 0, scoredAfter = 0;
     std::map<int, int> phantomRun;  // user: frames in a row mostly off the person
-    for (size_t f = 0; f < recording.frames.size(); ++f) {
+    for (size_t f = start; f < recording.frames.size(); ++f) {
         tracker.process(recording.frames[f].data(), recording.width, recording.height);
         const std::vector<uint8_t>& person = truth.mask(f);
         std::map<int, int> area, onPerson;
@@ -58,8 +62,11 @@ Figures track(const RawRecording& recording, const OverheadTruth& truth, double 
             if (!best || on > onPerson[best]) best = id;
         if (truth.wholeInView(static_cast<int>(f))) {
             const int inter = best ? onPerson[best] : 0;
-            iouSum += static_cast<double>(inter) / (personArea + (best ? area[best] : 0) - inter);
+            const double iou = static_cast<double>(inter) / (personArea + (best ? area[best] : 0) - inter);
+            if (best && onPerson[best] * 2 >= area[best] && figures.firstUser < 0) figures.firstUser = static_cast<int>(f - start);
+            iouSum += iou;
             ++scored;
+            if (figures.firstUser >= 0) iouSumAfter += iou, ++scoredAfter;
         }
         for (auto& [id, run] : phantomRun)
             if (!area.count(id)) run = 0;
@@ -71,6 +78,7 @@ Figures track(const RawRecording& recording, const OverheadTruth& truth, double 
         }
     }
     figures.meanIoU = scored ? iouSum / scored : 0;
+    figures.iouAfterFirst = scoredAfter ? iouSumAfter / scoredAfter : 0;
     return figures;
 }
 
@@ -92,4 +100,24 @@ TEST(TrackerOnRealRecordings, OverheadTimeOfFlightWalk) {
     EXPECT_GE(figures.meanIoU, 0.85);
     EXPECT_LE(figures.longestPhantom, 10);
     EXPECT_LE(figures.largestUser, 2.0);
+}
+
+TEST(TrackerOnRealRecordings, OverheadWalkStartedWithThePersonInTheRoom) {
+    // The tracker starts while the person is mid-room, walking: they are a user within ten
+    // frames, whole from then on, and no user lies off them.
+    const std::string folder = recordingFolder("overhead_tof_walk");
+    RawRecording recording;
+    std::string error;
+    if (!loadRawRecording(folder, 0, 0, recording, error)) GTEST_SKIP() << "no recording: " << error;
+    const OverheadTruthSettings settings;
+    const OverheadTruth truth(recording, loadHeadPositions(folder, static_cast<int>(recording.frames.size())), settings);
+    for (const size_t start : {40, 80, 120}) {
+        SCOPED_TRACE("from frame " + std::to_string(start));
+        const Figures figures = track(recording, truth, settings.focalLengthPixels, start);
+        EXPECT_GE(figures.firstUser, 0);
+        EXPECT_LE(figures.firstUser, 10);
+        EXPECT_GE(figures.meanIoU, 0.80);
+        EXPECT_GE(figures.iouAfterFirst, 0.90);
+        EXPECT_EQ(figures.longestPhantom, 0);
+    }
 }

@@ -127,7 +127,7 @@ TEST(TrackerOnSensorNoise, OldPlaceTakenBackIsNoMoreThanThePerson) {
         return boxes;
     };
     for (int i = 0; i < 30; ++i) tracker.process(room.render(scene(0, false)), kWidth, kHeight);
-    ASSERT_EQ(tracker.userCount(), 0);
+    ASSERT_EQ(tracker.userCount(), 1);  // found from above while still: a head-sized top, the floor far below
     const int bodyArea = 80 * 110;
     for (int i = 1; i <= 40; ++i) {
         std::vector<Box> boxes = scene(i, i >= 8);

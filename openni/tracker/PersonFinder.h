@@ -1,0 +1,68 @@
+#pragma once
+// Finds people in one depth frame by their shape, without motion: someone already in the room
+// when the tracker starts is part of the first background, and would otherwise be found only
+// once they move (and then only the parts that moved).
+//
+// On the cell grid, the frame is split into surfaces: neighbouring cells at about the same depth
+// join, floor cells (depth receding row by row upwards) part them. A surface is a person when it
+// is the size of one and
+// - upright: its top is a head (10-32 cm wide for about 22 cm) above wider shoulders;
+// - seen from above: its nearest part is a head-sized cap and everything around it lies at
+//   least a body's height farther (the floor);
+// - close to the camera: it fills the picture from top to bottom, a torso's width, within
+//   1.3 m, in front of what surrounds it.
+// Furniture of a person's height fails the head (a coat stand's pole, a lamp's shade, a
+// bookshelf's flat top) or the size; walls and doors continue into the room.
+
+#include "TrackerSettings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class PersonFinder {
+public:
+    explicit PersonFinder(const TrackerSettings& settings);
+
+    // Finds the people in `depth` (mm, 0 = no reading). Writes per cell of cellSize x cellSize
+    // pixels the mean depth of the person covering it into `personDepth`, 0 where nobody.
+    // Returns how many people were found.
+    int find(const uint16_t* depth, int width, int height, int cellSize, std::vector<float>& personDepth);
+
+private:
+    struct Surface {
+        int cells = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells
+        float nearest = 0.0f;  // mm
+        double depthSum = 0.0; // mm, over cells
+        float area = 0.0f;     // m^2, front of the camera
+        int edgeBehind = 0;    // boundary neighbours well behind the surface
+        int edgeOther = 0;     // boundary neighbours that are floor, nearer, or unread
+        double behindSum = 0.0;  // mm, depth of the neighbours behind
+        bool touchesTop = false, touchesBottom = false;
+        float meanDepth() const { return cells ? static_cast<float>(depthSum / cells) : 0.0f; }
+    };
+
+    enum class Shape { None, Upright, FromAbove, CloseUp };
+
+    void fillCells(const uint16_t* depth);
+    void markFloor();
+    void findSurfaces();
+    void measureEdges(Surface& surface, int id) const;
+    Shape personShape(const Surface& surface, int id);
+    void takeFlanks(int id);
+    bool hasHeadOnShoulders(const Surface& surface, int id);
+    bool seenFromAbove(const Surface& surface, int id) const;
+    bool closeUpTorso(const Surface& surface) const;
+    float continuity(float a, float b) const;
+    float cellMm(float depthMm) const;
+
+    const TrackerSettings& settings_;
+    int width_ = 0, height_ = 0, cellSize_ = 4, columns_ = 0, rows_ = 0;
+    std::vector<float> cellDepth_;     // mm, mean reading, 0 when too few read
+    std::vector<uint8_t> floor_;
+    std::vector<int> surfaceOf_;       // per cell, -1 none
+    std::vector<Surface> surfaces_;
+    std::vector<int> queue_;
+    std::vector<uint8_t> headCells_;   // per column, scratch of hasHeadOnShoulders
+};

@@ -1,0 +1,50 @@
+#pragma once
+// People and furniture of real size for a BoxRoom: flat boxes placed in millimetres, seen by a
+// level camera (58 degrees across) cameraHeightMm above the floor.
+
+#include "BoxRoom.h"
+
+#include <cmath>
+#include <vector>
+
+class RoomShapes {
+public:
+    RoomShapes(const BoxRoom& room, float cameraHeightMm) : room_(room), cameraHeight_(cameraHeightMm) {}
+
+    // An upright box centred centreX mm right of the camera's axis, from `bottom` to `top` mm
+    // above the floor, `width` mm wide, at `depth` mm.
+    Box box(float centreX, float bottom, float top, float width, uint16_t depth) const {
+        const float f = room_.focalLength() / depth;
+        const float cx = room_.width() / 2.0f + centreX * f, cy = room_.height() / 2.0f;
+        return Box{static_cast<int>(std::lround(cx - width / 2 * f)), static_cast<int>(std::lround(cy - (top - cameraHeight_) * f)),
+                   static_cast<int>(std::lround(cx + width / 2 * f)), static_cast<int>(std::lround(cy - (bottom - cameraHeight_) * f)),
+                   depth};
+    }
+
+    // A person 1.75 m tall; `turn` is how far they have turned from facing the camera, radians.
+    std::vector<Box> person(float centreX, uint16_t depth, float turn = 0.0f) const {
+        const float c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+        const float torso = 480 * c + 260 * s, head = 180 * c + 210 * s;
+        return {box(centreX, 1520, 1750, head, depth), box(centreX, 1440, 1520, 110, depth),
+                box(centreX, 900, 1440, torso, depth), box(centreX - 0.23f * torso, 0, 900, 150, depth),
+                box(centreX + 0.23f * torso, 0, 900, 150, depth)};
+    }
+    std::vector<Box> coatStand(float centreX, uint16_t depth) const {
+        return {box(centreX, 0, 1800, 40, depth), box(centreX, 850, 1640, 460, depth), box(centreX, 0, 40, 400, depth)};
+    }
+    std::vector<Box> floorLamp(float centreX, uint16_t depth) const {
+        return {box(centreX, 0, 1500, 30, depth), box(centreX, 1500, 1800, 380, depth)};
+    }
+    std::vector<Box> bookshelf(float centreX, uint16_t depth) const { return {box(centreX, 0, 1900, 900, depth)}; }
+
+private:
+    const BoxRoom& room_;
+    float cameraHeight_;
+};
+
+// Every box of several shapes, in one list.
+inline std::vector<Box> together(std::initializer_list<std::vector<Box>> shapes) {
+    std::vector<Box> all;
+    for (const std::vector<Box>& s : shapes) all.insert(all.end(), s.begin(), s.end());
+    return all;
+}
