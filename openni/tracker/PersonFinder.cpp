@@ -53,12 +53,12 @@ int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSiz
             if (surfaceOf_[c] != id) continue;
             personDepth[c] = cellDepth_[c];
             // The outline around them, half them and half the room: the caller keeps what of
-            // it lies at their depth.
+            // it lies at their depth. Not the floor at their feet.
             const int x = static_cast<int>(c) % columns_, y = static_cast<int>(c) / columns_;
             for (int ny = std::max(0, y - 1); ny <= std::min(rows_ - 1, y + 1); ++ny)
                 for (int nx = std::max(0, x - 1); nx <= std::min(columns_ - 1, x + 1); ++nx) {
                     const size_t n = static_cast<size_t>(ny) * columns_ + nx;
-                    if (surfaceOf_[n] != id && personDepth[n] <= 0.0f) personDepth[n] = cellDepth_[c];
+                    if (surfaceOf_[n] != id && !floor_[n] && personDepth[n] <= 0.0f) personDepth[n] = cellDepth_[c];
                 }
         }
     }
