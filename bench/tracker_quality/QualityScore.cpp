@@ -67,7 +67,7 @@ void QualityScore::addFrame(int frame, const uint8_t* truth,
         in.lastInView = frame;
         int best = 0, id = 0;
         for (int l = 1; l < 256; ++l) {
-            if (overlap[p][l] > overlap[p][best]) best = l;
+            if (overlap[p][l] > (best ? overlap[p][best] : 0)) best = l;
         }
         if (best && overlap[p][best] * 2 > truthArea[p]) id = best;
         if (id && in.firstUser < 0) in.firstUser = frame;

@@ -34,7 +34,7 @@ void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<vr
     for (const auto& v : people) {
         if (!v.present) continue;
         int id = 0;
-        for (int l = 1; l < 256; ++l) if (overlap[v.person][l] > overlap[v.person][id]) id = l;
+        for (int l = 1; l < 256; ++l) if (overlap[v.person][l] > (id ? overlap[v.person][id] : 0)) id = l;
         const int inter = id ? overlap[v.person][id] : 0;
         const int uni = truthArea[v.person] + (id ? area[id] : 0) - inter;
         std::printf("  p%d%s%s %5d id%d %.3f", v.person, v.whollyVisible ? "" : "(part)", v.stillSinceStart ? "(still)" : "",
