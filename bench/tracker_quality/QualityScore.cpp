@@ -191,7 +191,7 @@ double QualityScore::iouAfterFirstUser() const {
     int people = 0;
     for (const auto& [person, in] : inView_)
         if (in.framesAfter) sum += in.sumAfter / in.framesAfter, ++people;
-    return people ? sum / people : 0.0;
+    return people ? sum / people : -1.0;
 }
 
 int QualityScore::worstFirstUserFrames() const {

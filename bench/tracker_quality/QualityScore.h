@@ -55,7 +55,8 @@ public:
 
     // Every frame in view, per person then averaged; the lowest person; the same from each
     // person's first user on; the worst wait for a first user (-1 if nobody was ever in view,
-    // a person never found counts as the frames they were in view). Nobody in view: 0.
+    // a person never found counts as the frames they were in view). Nobody in view: 0; nobody
+    // found, IoU after the first user: -1.
     double everyFrameIoU() const;
     double lowestEveryFrameIoU() const;
     double iouAfterFirstUser() const;

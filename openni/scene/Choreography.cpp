@@ -180,7 +180,7 @@ Scene makeScene(Script script) {
             // A coat stand with coats, a floor lamp, a bookshelf, a door frame and a tall plant;
             // the room stays empty for two minutes, then someone walks in, stands beside the
             // coat stand (it is their height) and walks out the other side.
-            s.seconds = 136;
+            s.seconds = 140;
             addCoatStand(s.props, -1500, 3500);
             addFloorLamp(s.props, -650, 4150);
             addTallPlant(s.props, 350, 3900);
