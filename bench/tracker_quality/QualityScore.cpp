@@ -59,6 +59,26 @@ void QualityScore::addFrame(int frame, const uint8_t* truth,
         if (ph.since >= 0) ++phantomUserFrames_;
     }
 
+    for (const auto& view : people) {
+        if (view.person <= 0 || view.person >= maxPerson || !view.inView) continue;
+        const int p = view.person;
+        InView& in = inView_[p];
+        if (in.firstInView < 0) in.firstInView = frame;
+        in.lastInView = frame;
+        int best = 0, id = 0;
+        for (int l = 1; l < 256; ++l) {
+            if (overlap[p][l] > (best ? overlap[p][best] : 0)) best = l;
+        }
+        if (best && overlap[p][best] * 2 > truthArea[p]) id = best;
+        if (id && in.firstUser < 0) in.firstUser = frame;
+        if (frame < everyFrameFrom_ || truthArea[p] == 0) continue;
+        const int inter = best ? overlap[p][best] : 0;
+        const int uni = truthArea[p] + (best ? labelArea[best] : 0) - inter;
+        const double iou = uni ? static_cast<double>(inter) / uni : 0.0;
+        in.sumAll += iou, ++in.framesAll;
+        if (in.firstUser >= 0) in.sumAfter += iou, ++in.framesAfter;
+    }
+
     for (auto view : people) {
         if (view.person <= 0 || view.person >= maxPerson) continue;
         if (view.stillSinceStart) view.whollyVisible = false;  // part of the room until they move
@@ -143,4 +163,46 @@ double QualityScore::worstLostSeconds() const {
 
 int QualityScore::missedLostUsers() const {
     return static_cast<int>(std::count_if(leaving_.begin(), leaving_.end(), [](const Leaving& l) { return l.scored; }));
+}
+
+int QualityScore::longestPhantomRun() const {
+    const std::vector<int> runs = phantomRuns();
+    return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+}
+
+double QualityScore::everyFrameIoU() const {
+    double sum = 0;
+    int people = 0;
+    for (const auto& [person, in] : inView_)
+        if (in.framesAll) sum += in.sumAll / in.framesAll, ++people;
+    return people ? sum / people : 0.0;
+}
+
+double QualityScore::lowestEveryFrameIoU() const {
+    double lowest = 1;
+    bool any = false;
+    for (const auto& [person, in] : inView_)
+        if (in.framesAll) lowest = std::min(lowest, in.sumAll / in.framesAll), any = true;
+    return any ? lowest : 0.0;
+}
+
+double QualityScore::iouAfterFirstUser() const {
+    double sum = 0;
+    int people = 0;
+    for (const auto& [person, in] : inView_)
+        if (in.framesAfter) sum += in.sumAfter / in.framesAfter, ++people;
+    return people ? sum / people : -1.0;
+}
+
+int QualityScore::worstFirstUserFrames() const {
+    int worst = -1;
+    for (const auto& [person, in] : inView_) {
+        const int wait = in.firstUser >= 0 ? in.firstUser - in.firstInView : in.lastInView + 1 - in.firstInView;
+        worst = std::max(worst, wait);
+    }
+    return worst;
+}
+
+int QualityScore::peopleNeverFound() const {
+    return static_cast<int>(std::count_if(inView_.begin(), inView_.end(), [](const auto& e) { return e.second.firstUser < 0; }));
 }

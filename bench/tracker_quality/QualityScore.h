@@ -10,6 +10,13 @@
 // A phantom is a user whose labelled pixels lie mostly off every person; its run lasts from
 // the first such frame until it is lost or covers a person (frames where it has no pixels
 // count too).
+//
+// Beside these, every frame a person is in view (PersonView::inView; from `everyFrameFrom`, the
+// frames a tracker only learns from left out) is scored whether they moved or not: IoU against
+// the user overlapping them most, 0 where no user touches them. The first user of a person is
+// the first frame an id covers more than half of them, counted in frames from their first frame
+// in view (the first frame of the play for someone there from the start); "IoU after it" scores
+// only their frames from then on.
 
 #include "LabelSource.h"
 #include "VirtualRoom.h"
@@ -24,6 +31,9 @@ public:
     // `pixels`: the size of the label and truth maps (the virtual room's unless given).
     explicit QualityScore(int scoringFrom, int pixels = vroom::kWidth * vroom::kHeight)
         : scoringFrom_(scoringFrom), pixels_(pixels) {}
+
+    // Frames before `frame` are left out of the every-frame figures.
+    void scoreEveryFrameFrom(int frame) { everyFrameFrom_ = frame; }
 
     void addFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
                   const uint16_t* labels, const std::vector<UserEvent>& events);
@@ -41,6 +51,17 @@ public:
     int phantomUserFrames() const { return phantomUserFrames_; }
     // Length of every phantom run in frames, those still running included.
     std::vector<int> phantomRuns() const;
+    int longestPhantomRun() const;
+
+    // Every frame in view, per person then averaged; the lowest person; the same from each
+    // person's first user on; the worst wait for a first user (-1 if nobody was ever in view,
+    // a person never found counts as the frames they were in view). Nobody in view: 0; nobody
+    // found, IoU after the first user: -1.
+    double everyFrameIoU() const;
+    double lowestEveryFrameIoU() const;
+    double iouAfterFirstUser() const;
+    int worstFirstUserFrames() const;
+    int peopleNeverFound() const;
 
 private:
     struct Stay {
@@ -75,4 +96,12 @@ private:
     std::vector<int> phantomRunFrames_;
     int phantomUserFrames_ = 0;
     int lastFrame_ = 0;
+
+    struct InView {
+        int firstInView = -1, firstUser = -1, lastInView = -1;
+        double sumAll = 0, sumAfter = 0;
+        int framesAll = 0, framesAfter = 0;
+    };
+    std::map<int, InView> inView_;
+    int everyFrameFrom_ = 0;
 };

@@ -46,6 +46,7 @@ RecordingResult playRecording(const RawRecording& recording, const OverheadTruth
     r.score = QualityScore(0, recording.pixels());
     const int usualArea = std::max(1, usualPersonArea(recording, truth));
     const int learning = TrackerSettings().warmUpFrames;
+    r.score.scoreEveryFrameFrom(learning + 1);
     std::vector<int> userArea;
     for (size_t f = firstFrame; f < recording.frames.size(); ++f) {
         const int frame = static_cast<int>(f);
@@ -55,7 +56,10 @@ RecordingResult playRecording(const RawRecording& recording, const OverheadTruth
 
         const std::vector<uint8_t>& mask = truth.mask(frame);
         const bool present = frame - firstFrame > learning && std::find(mask.begin(), mask.end(), 1) != mask.end();
-        const std::vector<vroom::VirtualRoom::PersonView> people{{1, present, truth.wholeInView(frame), false}};
+        // The first user is counted from the play's first frame, though the learning frames
+        // are scored in no figure.
+        const bool whole = truth.wholeInView(frame);
+        const std::vector<vroom::VirtualRoom::PersonView> people{{1, present, whole, false, whole}};
         r.score.addFrame(frame - firstFrame, mask.data(), people, tracker.labels(), tracker.events());
 
         userArea.assign(256, 0);

@@ -1,7 +1,9 @@
 // bench_tracker_quality [--cost FRAMES [--cost-runs N]] [--trace] [--loops N] [--empty-frames N] [--scenes all|none|NAME,NAME...]
-//                       [--recordings all|none|FOLDER,FOLDER...] [--direct] [--no-loop]
+//                       [--start-every SECONDS | --starts SECONDS,SECONDS...] [--recordings all|none|FOLDER,FOLDER...]
+//                       [--direct] [--no-loop]
 // Plays real depth recordings through OpenNI and our user node, runs our user tracker alone
-// over each of the virtual room's scenes (standing still, sitting, ...), then runs it and the
+// over each of the virtual room's scenes (standing still, sitting, ...) from the first frame
+// and from later ones, then runs it and the
 // MOG2 baseline over the scripted loop (the first loop teaches, the last is scored) and over an
 // empty room, and prints the quality figures.
 
@@ -10,6 +12,7 @@
 #include "Mog2Baseline.h"
 #include "QualityScore.h"
 #include "RecordingRun.h"
+#include "SceneRun.h"
 #include "UserNodeSource.h"
 #include "VirtualRoom.h"
 
@@ -58,82 +61,22 @@ void printFigures(const Contender& c, const QualityScore& score, int emptyFrames
     std::printf("  median cost per frame:                %.3f ms\n", median(c.costMs));
 }
 
-void flipRows(uint16_t* depth, uint8_t* truth) {
-    for (int y = 0; y < vroom::kHeight; ++y) {
-        std::reverse(depth + y * vroom::kWidth, depth + (y + 1) * vroom::kWidth);
-        std::reverse(truth + y * vroom::kWidth, truth + (y + 1) * vroom::kWidth);
-    }
-}
-
-struct SceneResult {
-    vroom::Script script;
-    int frames = 0;
-    QualityScore score{0};
-    std::vector<double> costMs;
-};
-
-// One scene, start to end, with a fresh tracker; every frame is scored.
 bool gTrace = false;
 
-// One line per frame: per person (visible, still since start) their true pixels, best id and
-// IoU; then every user's pixels and how many of them lie off people; then the events.
-void traceFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
-                const uint16_t* labels, const std::vector<UserEvent>& events) {
-    static int overlap[16][256], area[256], truthArea[16];
-    std::memset(overlap, 0, sizeof overlap), std::memset(area, 0, sizeof area), std::memset(truthArea, 0, sizeof truthArea);
-    for (int i = 0; i < vroom::kWidth * vroom::kHeight; ++i) {
-        const int l = std::min<int>(labels[i], 255), t = std::min<int>(truth[i], 15);
-        ++area[l], ++truthArea[t], ++overlap[t][l];
-    }
-    std::printf("%4d", frame);
-    for (const auto& v : people) {
-        if (!v.present) continue;
-        int id = 0;
-        for (int l = 1; l < 256; ++l) if (overlap[v.person][l] > overlap[v.person][id]) id = l;
-        const int inter = id ? overlap[v.person][id] : 0;
-        const int uni = truthArea[v.person] + (id ? area[id] : 0) - inter;
-        std::printf("  p%d%s%s %5d id%d %.3f", v.person, v.whollyVisible ? "" : "(part)", v.stillSinceStart ? "(still)" : "",
-                    truthArea[v.person], id, uni ? static_cast<double>(inter) / uni : 0.0);
-    }
-    std::printf("  |");
-    for (int l = 1; l < 256; ++l)
-        if (area[l]) std::printf(" u%d:%d/off%d", l, area[l], overlap[0][l]);
-    for (const UserEvent& e : events) std::printf(" %s%d", e.kind == UserEvent::NewUser ? "+" : "-", e.id);
-    std::printf("\n");
-}
-
-SceneResult runScene(vroom::Script script) {
-    SceneResult r;
-    r.script = script;
-    const vroom::VirtualRoom room(3, script);
-    r.frames = room.loopFrames();
-    const int mirrorFrom = room.mirrorChangeFrame();
-    OurTracker tracker(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
-    FramePipe pipe(room, r.frames, true);
-    for (int frame = 0; FramePipe::Frame* f = const_cast<FramePipe::Frame*>(pipe.next()); ++frame) {
-        if (mirrorFrom >= 0 && frame >= mirrorFrom) {
-            flipRows(f->depth.data(), f->truth.data());
-            if (frame == mirrorFrom) tracker.mirror();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        tracker.process(f->depth.data(), vroom::kWidth, vroom::kHeight);
-        r.costMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        r.score.addFrame(frame, f->truth.data(), f->people, tracker.labels(), tracker.events());
-        if (gTrace) traceFrame(frame, f->truth.data(), f->people, tracker.labels(), tracker.events());
-    }
-    return r;
-}
-
-void printScene(const SceneResult& r) {
-    const QualityScore& s = r.score;
+// The every-frame figures of one play, then the figures scored as before (from a person's
+// first whole frame, or for someone there from the scene's first frame from their first 5 cm).
+void printPlay(const char* name, int start, int frames, const QualityScore& s, const std::vector<double>& costMs) {
     const std::vector<int> runs = s.phantomRuns();
-    const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
-    // No person is ever wholly visible in the empty room: no IoU there (printed as -1).
+    const bool anyone = s.worstFirstUserFrames() >= 0;
     const bool scored = !s.meanIoUPerPerson().empty();
-    std::printf("%-19s %6d  %6.3f %6.3f  %3d  %6d %3d %6.1f  %4d %5.2f %3d  %5.2f\n", vroom::scriptName(r.script), r.frames,
-                scored ? s.meanIoU() : -1.0, scored ? s.lowestPersonIoU() : -1.0, s.idSwitches(), s.phantomUserFrames(), static_cast<int>(runs.size()),
-                longest / static_cast<double>(vroom::kFps), s.worstNewUserFrames(), s.worstLostSeconds(),
-                s.missedNewUsers() + s.missedLostUsers(), median(r.costMs));
+    char first[16] = "-";
+    if (anyone) std::snprintf(first, sizeof first, "%d%s", s.worstFirstUserFrames(), s.peopleNeverFound() ? "!" : "");
+    std::printf("%-19s %5.0f %6d  %6s %6.3f %6.3f %6.3f  %3d  %6d %3d %6.1f  |  %6.3f %4d %5.2f %3d  %5.2f\n", name,
+                start / static_cast<double>(vroom::kFps), frames, first, anyone ? s.iouAfterFirstUser() : -1.0,
+                anyone ? s.everyFrameIoU() : -1.0, anyone ? s.lowestEveryFrameIoU() : -1.0, s.idSwitches(),
+                s.phantomUserFrames(), static_cast<int>(runs.size()), s.longestPhantomRun() / static_cast<double>(vroom::kFps),
+                scored ? s.meanIoU() : -1.0, s.worstNewUserFrames(), s.worstLostSeconds(), s.missedNewUsers() + s.missedLostUsers(),
+                median(costMs));
     if (!runs.empty()) {
         std::printf("%-19s phantom runs (s):", "");
         for (int run : runs) std::printf(" %.1f", run / static_cast<double>(vroom::kFps));
@@ -198,6 +141,8 @@ void printRecordingResult(const RecordingResult& r) {
     const QualityScore& s = r.score;
     const std::vector<int> runs = s.phantomRuns();
     const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    std::printf("  first user %d frames%s, IoU after it %.3f, IoU over every frame in view %.3f\n", s.worstFirstUserFrames(),
+                s.peopleNeverFound() ? " (never found)" : "", s.iouAfterFirstUser(), s.everyFrameIoU());
     std::printf("  IoU from the first whole frame %.3f, id switches %d, entry %d frames, missed %d\n", s.meanIoU(),
                 s.idSwitches(), s.worstNewUserFrames(), s.missedNewUsers());
     std::printf("  phantoms: %d user-frames, %zu runs, longest %d frames; largest user %.2f x the person (frame %d)\n",
@@ -255,6 +200,9 @@ int main(int argc, char** argv) {
     std::string recordingList = "all";
     bool direct = false;
     int costFrames = 0, costRuns = 4;
+    double startEverySeconds = 15;
+    std::string startList;
+    constexpr double kLeastSeconds = 5;  // a later start needs this much of the scene left
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--no-loop")) runLoop = false;
@@ -265,6 +213,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--empty-frames") && hasValue) emptyFrames = std::max(0, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--scenes") && hasValue) sceneList = argv[++i];
         else if (!std::strcmp(argv[i], "--recordings") && hasValue) recordingList = argv[++i];
+        else if (!std::strcmp(argv[i], "--start-every") && hasValue) startEverySeconds = std::max(0.0, std::atof(argv[++i]));
+        else if (!std::strcmp(argv[i], "--starts") && hasValue) startList = argv[++i];
         else if (!std::strcmp(argv[i], "--direct")) direct = true;
         else {
             std::fprintf(stderr, "unknown or incomplete option: %s\n", argv[i]);
@@ -279,19 +229,31 @@ int main(int argc, char** argv) {
     for (const std::string& folder : recordingFolders(recordingList)) recordingsPlayed &= runRecording(folder, direct);
 
     std::vector<vroom::Script> scenes;
-    const vroom::Script all[] = {vroom::Script::EmptyRoom,     vroom::Script::StandingStill, vroom::Script::SittingDown,
-                                 vroom::Script::SideBySide,    vroom::Script::ObjectAppears, vroom::Script::DoorOpens,
-                                 vroom::Script::PresentFromStart, vroom::Script::MirrorChange};
+    const vroom::Script all[] = {vroom::Script::EmptyRoom,        vroom::Script::StandingStill, vroom::Script::SittingDown,
+                                 vroom::Script::SideBySide,       vroom::Script::ObjectAppears, vroom::Script::DoorOpens,
+                                 vroom::Script::PresentFromStart, vroom::Script::MirrorChange,  vroom::Script::StillFromStart,
+                                 vroom::Script::TurningClose,     vroom::Script::TallThings};
     for (vroom::Script script : all) {
         const std::string name = vroom::scriptName(script);
         if (sceneList == "all" || ("," + sceneList + ",").find("," + name + ",") != std::string::npos) scenes.push_back(script);
     }
     if (!scenes.empty()) {
-        std::printf("scenes, our tracker, every frame scored\n");
-        std::printf("%-19s %6s  %6s %6s  %3s  %6s %3s %6s  %4s %5s %3s  %5s\n", "scene", "frames", "IoU", "lowest",
-                    "ids", "phantom", "n", "long s", "entr", "exit", "mis", "ms");
+        std::printf("scenes, our tracker, a fresh one from each start; every frame in view scored (! = someone never found),\n"
+                    "then as before: IoU from moving, entry, exit, missed\n");
+        std::printf("%-19s %5s %6s  %6s %6s %6s %6s  %3s  %6s %3s %6s  |  %6s %4s %5s %3s  %5s\n", "scene", "from s", "frames",
+                    "first", "after", "every", "lowest", "ids", "phantm", "n", "long s", "IoU", "entr", "exit", "mis", "ms");
         for (vroom::Script script : scenes) {
-            printScene(runScene(script));
+            std::vector<int> starts;
+            if (startList.empty()) {
+                starts = sceneStarts(script, startEverySeconds, kLeastSeconds);
+            } else {
+                std::istringstream items(startList);
+                for (std::string item; std::getline(items, item, ',');)
+                    if (!item.empty()) starts.push_back(static_cast<int>(std::atof(item.c_str()) * vroom::kFps));
+                std::sort(starts.begin(), starts.end());
+            }
+            for (const ScenePlay& play : playScene(script, starts, gTrace))
+                printPlay(vroom::scriptName(script), play.start, play.frames, play.score, play.costMs);
             std::fflush(stdout);
         }
     }

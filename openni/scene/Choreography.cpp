@@ -1,5 +1,7 @@
 #include "Choreography.h"
 
+#include "Furnishings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -152,6 +154,42 @@ Scene makeScene(Script script) {
                       {{1650, 0xb8323a, 0x3d4f6b, 0xc68c6a, 0x1c1410},
                        {{3.0f, 2800, 4000}, {7.0f, 900, 4000}, {22.0f, 900, 4000}, {26.0f, 2800, 4000}}}};
             break;
+        case Script::StillFromStart:
+            // Someone stands in the room when the camera starts and does not move but for the
+            // usual sway.
+            s.seconds = 20;
+            s.cast = {{{1740, 0x8a9ab0, 0x3a3a44, 0xd9a989, 0x3a2a1c}, {{0.0f, 200, 3000}, {21.0f, 200, 3000}}}};
+            break;
+        case Script::TurningClose: {
+            // Someone stands 0.95 m before the camera, a wall a metre behind them, and turns on
+            // the spot: still for two seconds, then two slow turns with a pause between. The
+            // picture shows their chest and shoulders, cut at the top and bottom.
+            s.seconds = 20;
+            s.closeUp = true;
+            Prop wall;
+            wall.box = makeBox({-3000, -1000, 1950}, {3000, 1600, 2050}, hex(0xd8d0c0));
+            s.props.push_back(wall);
+            constexpr float turn = 2 * kPi;
+            s.cast = {{{1550, 0xc05a48, 0x3a3f55, 0xe0b497, 0x4a3020},
+                       {{0.0f, 0, 950}, {2.0f, 0, 950}, {9.0f, 0, 950, kDown, kDown, 0, turn},
+                        {11.0f, 0, 950, kDown, kDown, 0, turn}, {19.0f, 0, 950, kDown, kDown, 0, 2 * turn},
+                        {21.0f, 0, 950, kDown, kDown, 0, 2 * turn}}}};
+            break;
+        }
+        case Script::TallThings:
+            // A coat stand with coats, a floor lamp, a bookshelf, a door frame and a tall plant;
+            // the room stays empty for two minutes, then someone walks in, stands beside the
+            // coat stand (it is their height) and walks out the other side.
+            s.seconds = 140;
+            addCoatStand(s.props, -1500, 3500);
+            addFloorLamp(s.props, -650, 4150);
+            addTallPlant(s.props, 350, 3900);
+            addDoorFrame(s.props, 1300, 3700);
+            addBookshelf(s.props, 1700, 4650);
+            s.cast = {{{1780, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
+                       {{120.0f, -2700, 2800}, {123.5f, -900, 2800}, {125.0f, -900, 3400}, {131.0f, -900, 3400},
+                        {133.0f, 200, 2900}, {136.5f, 2700, 2900}}}};
+            break;
     }
     return s;
 }
@@ -172,7 +210,7 @@ const Scene& scene(Script script) {
     // Never destroyed: a camera thread may still be rendering while the process exits.
     static const std::vector<Scene>* scenes = [] {
         auto* all = new std::vector<Scene>;
-        for (int k = 0; k <= static_cast<int>(Script::MirrorChange); ++k) all->push_back(makeScene(static_cast<Script>(k)));
+        for (int k = 0; k <= static_cast<int>(Script::TallThings); ++k) all->push_back(makeScene(static_cast<Script>(k)));
         return all;
     }();
     return scenes->at(static_cast<size_t>(script));
@@ -216,12 +254,13 @@ std::optional<Pose> poseAt(const Scene& scene, int person, double seconds) {
         pose.left = mix(a.left, b.left, s);
         pose.right = mix(a.right, b.right, s);
         pose.sit = a.sit + (b.sit - a.sit) * s;
+        pose.heading = a.heading + (b.heading - a.heading) * s;
         if (length > 1) {
             // Speed follows the easing curve (6u(1-u), peak 1.5); stride follows the speed.
             pose.stride = std::min(1.0f, 6 * u * (1 - u) / 1.5f * 1.6f);
             pose.walkPhase = 2 * kPi * (walked + length * s) / kStrideMm;
             // Sideways walks turn the body; walks toward or away from the camera keep facing it.
-            if (std::fabs(dx) > std::fabs(dz)) pose.heading = (dx > 0 ? 1.5708f : -1.5708f) * pose.stride;
+            if (std::fabs(dx) > std::fabs(dz)) pose.heading += (dx > 0 ? 1.5708f : -1.5708f) * pose.stride;
         }
         // Slow sway of the whole body, out of step between people.
         const float phase = 1.7f * static_cast<float>(person);

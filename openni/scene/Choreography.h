@@ -38,11 +38,13 @@ constexpr double kLoopSeconds = 72.0;
 
 // A keyframe: at `t` seconds the person stands at (x, z) with these arms. Between keyframes
 // position, arms and sitting ease from one to the next; a person walks whenever the position
-// changes. Standing or sitting, everybody sways by about a centimetre.
+// changes. Standing or sitting, everybody sways by about a centimetre. `heading` (radians, 0
+// faces the camera) eases between keys as the arms do: a person turns on the spot.
 struct Key {
     float t, x, z;
     ArmPose left = {6, 0, 0}, right = {6, 0, 0};
     float sit = 0;
+    float heading = 0;
 };
 
 struct Part {
@@ -63,6 +65,7 @@ struct Scene {
     std::vector<Part> cast;
     std::vector<Prop> props;
     double mirrorAt = -1;  // seconds; where whoever watches the camera flips its mirror
+    bool closeUp = false;  // people so near that the picture cuts them; scored while unhidden
 };
 
 const Scene& scene(Script script);

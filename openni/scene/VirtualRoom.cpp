@@ -313,6 +313,9 @@ const char* scriptName(Script script) {
         case Script::DoorOpens: return "door";
         case Script::PresentFromStart: return "present-from-start";
         case Script::MirrorChange: return "mirror";
+        case Script::StillFromStart: return "still-from-start";
+        case Script::TurningClose: return "turning-close";
+        case Script::TallThings: return "tall-things";
     }
     return "?";
 }
@@ -444,6 +447,7 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
             }
             view.present = alone > 0;
             view.whollyVisible = view.present && !touchesBorder && visible[person] == alone;
+            view.inView = view.whollyVisible || (scene.closeUp && view.present && visible[person] == alone);
         }
         views.push_back(view);
     }

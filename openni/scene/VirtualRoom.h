@@ -17,7 +17,9 @@ constexpr uint16_t kMaxDepthMm = 8000;    // farther than this the sensor gives 
 // tests), or one of the scenes an installation sees all day (for the tracker's quality): people
 // standing still for minutes, someone sitting on a chair that was there, two people side by
 // side, a chair and a bag that appear unseen, a door left open, people there from the start,
-// a mirror change while people stand.
+// a mirror change while people stand, someone standing still from the first frame, someone
+// turning on the spot close to the camera before a wall, and a room of tall still things
+// (coat stand, floor lamp, bookshelf, door frame, plant) that someone walks through.
 enum class Script {
     People,
     EmptyRoom,
@@ -28,6 +30,9 @@ enum class Script {
     DoorOpens,
     PresentFromStart,
     MirrorChange,
+    StillFromStart,
+    TurningClose,
+    TallThings,
 };
 const char* scriptName(Script script);
 
@@ -53,11 +58,14 @@ public:
     // Per frame: each scripted person, whether present in the picture at all, and whether
     // wholly visible (inside the picture and not occluded by anyone or anything).
     // stillSinceStart: in the picture since the loop's first frame and not yet moved (5 cm).
+    // inView: to be scored as in view: wholly visible or, in a close-up scene (where the
+    // picture never holds a whole body), hidden by nothing though cut by the picture's edge.
     struct PersonView {
         int person;          // 1..number of scripted people, the value used in `truth`
         bool present;
         bool whollyVisible;
         bool stillSinceStart = false;
+        bool inView = false;
     };
     std::vector<PersonView> people(int frameIndex) const;
 

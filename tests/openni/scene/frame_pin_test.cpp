@@ -95,6 +95,9 @@ const Pin kPins[] = {
     {Script::DoorOpens, 1, 0x572c9873025e31e3ull, 0xe125b4f541922616ull, 0x01f90bb909b730ebull, 0x5630759aa10087f1ull},
     {Script::PresentFromStart, 1, 0x329a367fa5434f61ull, 0x4c7ad2064b8c34acull, 0x1ba282b55cc99662ull, 0x138e38f4bbaf3cb1ull},
     {Script::MirrorChange, 1, 0x173329da5bf5d2cfull, 0xc381b8dd954d7377ull, 0x0a3215915c22a395ull, 0x8ccc6b66f042193eull},
+    {Script::StillFromStart, 1, 0x096eb8ecebcc9cc9ull, 0x124ed781c52ac034ull, 0xee286f940c4a306bull, 0x103c27f9df83a654ull},
+    {Script::TurningClose, 1, 0xa8001c35997c72f3ull, 0xe48dbb0c10f0852bull, 0x8eea32f21b55d787ull, 0xf96f63e7d0f598c4ull},
+    {Script::TallThings, 1, 0x9772e1033b750531ull, 0xbaa38adea742068aull, 0xbccf95122330b385ull, 0x443345cfa841282aull},
 };
 
 std::string hex(uint64_t v) {

@@ -213,6 +213,76 @@ TEST(VirtualRoom, ColourPictureShowsPeopleAgainstTheRoom) {
     EXPECT_LT(elsewhereChanged, personPixels / 20);
 }
 
+// The scenes of someone there from the first frame: the person is in the truth from frame 0 to
+// the end and scored as in view throughout; standing still they never move 5 cm; close up they
+// are cut by the picture's edge yet scored, and fill much of it.
+TEST(VirtualRoom, PeopleThereFromTheFirstFrame) {
+    struct Case {
+        vroom::Script script;
+        bool cutByEdge;
+        int leastPixels;
+    };
+    for (const Case c : {Case{vroom::Script::StillFromStart, false, 8000}, Case{vroom::Script::TurningClose, true, kPixels / 8}}) {
+        const vroom::VirtualRoom room(1, c.script);
+        SCOPED_TRACE(vroom::scriptName(c.script));
+        EXPECT_GE(room.loopFrames(), 20 * vroom::kFps);
+        for (int frame : {0, 1, room.loopFrames() / 3, room.loopFrames() - 1}) {
+            const Frame f = render(room, frame);
+            const int pixels = static_cast<int>(std::count(f.truth.begin(), f.truth.end(), 1));
+            EXPECT_GE(pixels, c.leastPixels) << "frame " << frame;
+            const auto views = room.people(frame);
+            ASSERT_EQ(views.size(), 1u);
+            EXPECT_TRUE(views[0].inView) << "frame " << frame;
+            EXPECT_EQ(views[0].whollyVisible, !c.cutByEdge) << "frame " << frame;
+            if (c.script == vroom::Script::StillFromStart) EXPECT_TRUE(views[0].stillSinceStart) << "frame " << frame;
+        }
+    }
+}
+
+// Turning on the spot shows the chest, then the side, then the back, at the same depth.
+TEST(VirtualRoom, TurningPersonShowsAnotherSideAtTheSamePlace) {
+    const vroom::VirtualRoom room(1, vroom::Script::TurningClose);
+    auto outline = [&](int frame, int& width, int& nearest) {
+        const Frame f = render(room, frame);
+        int x0 = kWidth, x1 = -1;
+        nearest = 1 << 20;
+        for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (f.truth[y * kWidth + x]) x0 = std::min(x0, x), x1 = std::max(x1, x), nearest = std::min<int>(nearest, f.depth[y * kWidth + x]);
+        width = x1 - x0;
+    };
+    int facing = 0, side = 0, back = 0, nearFacing = 0, nearSide = 0, nearBack = 0;
+    outline(30, facing, nearFacing);     // still, facing the camera
+    outline(195, side, nearSide);        // a quarter turned
+    outline(300, back, nearBack);        // half turned, back to the camera
+    EXPECT_LT(side, facing * 3 / 4);
+    EXPECT_GT(back, facing * 3 / 4);
+    for (int nearest : {nearFacing, nearSide, nearBack}) {
+        EXPECT_GE(nearest, 600);
+        EXPECT_LE(nearest, 950);
+    }
+}
+
+// Two minutes of a furnished room with nobody in it, then someone walks through; the tall
+// furniture reads (nearer than the room without it) and is never anyone.
+TEST(VirtualRoom, TallThingsStayRoomUntilSomeoneComes) {
+    const vroom::VirtualRoom room(1, vroom::Script::TallThings), bare(1, vroom::Script::EmptyRoom);
+    for (int frame = 0; frame < 120 * vroom::kFps; frame += 211) {
+        for (const auto& view : room.people(frame)) EXPECT_FALSE(view.present) << "frame " << frame;
+        const Frame f = render(room, frame);
+        EXPECT_TRUE(std::all_of(f.truth.begin(), f.truth.end(), [](uint8_t t) { return t == 0; })) << "frame " << frame;
+    }
+    const Frame f = render(room, 3000), empty = render(bare, 3000);
+    int furniture = 0;
+    for (int i = 0; i < kPixels; ++i) furniture += f.depth[i] && empty.depth[i] && f.depth[i] + 300 < empty.depth[i];
+    EXPECT_GT(furniture, kPixels / 12);
+    // Beside the coat stand, then gone by the end.
+    const auto beside = room.people(128 * vroom::kFps);
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_TRUE(beside[0].whollyVisible && beside[0].inView);
+    EXPECT_FALSE(room.people(room.loopFrames() - 1)[0].present);
+}
+
 TEST(VirtualRoom, FieldOfViewIsThatOfACommonDepthCamera) {
     EXPECT_NEAR(vroom::VirtualRoom::horizontalFov() * 180 / M_PI, 58, 1.5);
     EXPECT_NEAR(vroom::VirtualRoom::verticalFov() * 180 / M_PI, 45, 1.5);
