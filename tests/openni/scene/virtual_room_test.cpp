@@ -234,7 +234,9 @@ TEST(VirtualRoom, PeopleThereFromTheFirstFrame) {
             ASSERT_EQ(views.size(), 1u);
             EXPECT_TRUE(views[0].inView) << "frame " << frame;
             EXPECT_EQ(views[0].whollyVisible, !c.cutByEdge) << "frame " << frame;
-            if (c.script == vroom::Script::StillFromStart) EXPECT_TRUE(views[0].stillSinceStart) << "frame " << frame;
+            if (c.script == vroom::Script::StillFromStart) {
+                EXPECT_TRUE(views[0].stillSinceStart) << "frame " << frame;
+            }
         }
     }
 }
