@@ -13,7 +13,7 @@ constexpr float kHeadMinMm = 100.0f, kHeadMaxMm = 320.0f;
 constexpr float kHeadMinHeightMm = 150.0f, kCutHeadMm = 60.0f;
 constexpr float kShoulderBandMm = 250.0f, kShoulderMinMm = 250.0f, kShoulderReachMm = 450.0f;
 constexpr float kShouldersOverHead = 1.2f;
-constexpr float kBodyBelowHeadMm = 600.0f;
+constexpr float kBodyBelowHeadMm = 600.0f, kBodyHalfWidthMm = 450.0f;
 constexpr float kCapDepthMm = 180.0f, kCapMaxSideMm = 380.0f;
 constexpr float kCapMinArea = 0.012f, kCapMaxArea = 0.09f;  // m^2
 constexpr float kHeightAboveFloorMm = 900.0f, kFromAboveMaxMm = 1000.0f;
@@ -49,6 +49,9 @@ int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSiz
         // From above, the flanks falling away from the shoulders read like a floor receding;
         // there is no floor at their depth.
         if (shape == Shape::FromAbove) takeFlanks(id);
+        // Upright, a body reaches no farther sideways than its arms hanging: a chair or a shelf
+        // at their depth beside them stays room.
+        if (shape == Shape::Upright) keepNearColumn(id, headColumn_);
         for (size_t c = 0; c < cells; ++c) {
             if (surfaceOf_[c] != id) continue;
             personDepth[c] = cellDepth_[c];
@@ -63,6 +66,14 @@ int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSiz
         }
     }
     return people;
+}
+
+// Drops the surface's cells farther than kBodyHalfWidthMm sideways from `column`.
+void PersonFinder::keepNearColumn(int id, int column) {
+    for (int c = 0; c < static_cast<int>(surfaceOf_.size()); ++c) {
+        if (surfaceOf_[c] != id) continue;
+        if (std::abs(c % columns_ - column) * cellMm(cellDepth_[c]) > kBodyHalfWidthMm) surfaceOf_[c] = -1;
+    }
 }
 
 // Joins the surface's floor-marked neighbours that continue it.
@@ -192,7 +203,7 @@ PersonFinder::Shape PersonFinder::personShape(const Surface& candidate, int id) 
     if (candidate.area < kMinPersonArea || candidate.area > settings_.maxBodyAreaSquareMetres) return Shape::None;
     Surface s = candidate;
     measureEdges(s, id);
-    if (hasHeadOnShoulders(s, id)) return Shape::Upright;
+    if (hasHeadOnShoulders(s, id, headColumn_)) return Shape::Upright;
     if (seenFromAbove(s, id)) return Shape::FromAbove;
     if (closeUpTorso(s)) return Shape::CloseUp;
     return Shape::None;
@@ -202,13 +213,12 @@ PersonFinder::Shape PersonFinder::personShape(const Surface& candidate, int id) 
 // 60 cm of body below. The cap is followed down row by row until it widens into the shoulders
 // or has a head's height; a head cut by the top of the picture needs only a few centimetres.
 // Each column's top is tried, so a coat stand or a lamp beside someone does not hide their head.
-bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id) {
-    headCells_.assign(static_cast<size_t>(columns_), 0);  // columns already tried as part of a cap
+bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id, int& headColumn) {
     for (int x = s.x0; x <= s.x1; ++x) {
         int top = -1;
         for (int y = s.y0; y <= s.y1 && top < 0; ++y)
             if (surfaceOf_[y * columns_ + x] == id) top = y;
-        if (top < 0 || headCells_[x]) continue;
+        if (top < 0) continue;
         const float mm = cellMm(cellDepth_[top * columns_ + x]);
         if ((s.y1 - top) * mm < kBodyBelowHeadMm) continue;
         const int headRows = std::max(2, static_cast<int>(std::lround(kHeadBandMm / mm)));
@@ -229,10 +239,9 @@ bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id) {
             if ((rx1 - rx0 + 1) * mm > kHeadMaxMm) break;  // the shoulders
             hx0 = rx0, hx1 = rx1, ++capRows;
             headWidth = std::max(headWidth, (rx1 - rx0 + 1) * mm);
-            if (y == top) std::fill(headCells_.begin() + rx0, headCells_.begin() + rx1 + 1, 1);
         }
         const float minCap = top == 0 ? kCutHeadMm : kHeadMinHeightMm;
-        if (headWidth < kHeadMinMm || capRows * mm < minCap) continue;
+        if (headWidth < kHeadMinMm || capRows * mm < minCap || !standsOut(id, top, capRows, hx0, hx1)) continue;
         // The shoulders: the surface's width just below the cap, within an arm's length of it.
         const int centre = (hx0 + hx1) / 2, reach = static_cast<int>(kShoulderReachMm / mm);
         const int shoulderRows = std::max(2, static_cast<int>(std::lround(kShoulderBandMm / mm)));
@@ -241,9 +250,33 @@ bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id) {
             for (int cx = std::max(0, centre - reach); cx <= std::min(columns_ - 1, centre + reach); ++cx)
                 if (surfaceOf_[y * columns_ + cx] == id) sx0 = std::min(sx0, cx), sx1 = std::max(sx1, cx);
         const float shoulders = sx1 >= sx0 ? (sx1 - sx0 + 1) * mm : 0.0f;
-        if (shoulders >= std::max(kShoulderMinMm, kShouldersOverHead * headWidth)) return true;
+        if (shoulders >= std::max(kShoulderMinMm, kShouldersOverHead * headWidth)) {
+            headColumn = centre;
+            return true;
+        }
     }
     return false;
+}
+
+// Whether the cap (rows top..top+rows-1, columns x0..x1) stands in front of what lies beside and
+// above it: a head has room behind it (or darkness, a doorway that never reads), a bump along a
+// far wall or a shelf does not.
+bool PersonFinder::standsOut(int id, int top, int rows, int x0, int x1) const {
+    int behind = 0, other = 0;
+    auto look = [&](int c, int n) {
+        if (n < 0 || surfaceOf_[n] == id || cellDepth_[n] <= 0.0f) return;
+        const float d = cellDepth_[c], there = cellDepth_[n];
+        ++(there > d + continuity(d, there) ? behind : other);
+    };
+    for (int y = top; y < std::min(rows_, top + rows); ++y)
+        for (int x = std::max(0, x0 - 1); x <= std::min(columns_ - 1, x1 + 1); ++x) {
+            const int c = y * columns_ + x;
+            if (surfaceOf_[c] != id) continue;
+            look(c, x > 0 ? c - 1 : -1);
+            look(c, x + 1 < columns_ ? c + 1 : -1);
+            look(c, y > 0 ? c - columns_ : -1);
+        }
+    return other * 10 <= (behind + other) * 3;
 }
 
 // From the ceiling: a compact surface (a person from above is no more than a metre across, arms

@@ -6,7 +6,8 @@
 // On the cell grid, the frame is split into surfaces: neighbouring cells at about the same depth
 // join, floor cells (depth receding row by row upwards) part them. A surface is a person when it
 // is the size of one and
-// - upright: its top is a head (10-32 cm wide for about 22 cm) above wider shoulders;
+// - upright: its top is a head (10-32 cm wide for about 22 cm, room behind it) above wider
+//   shoulders; what of the surface lies more than 45 cm to the side of the head is not theirs;
 // - seen from above: its nearest part is a head-sized cap and everything around it lies at
 //   least a body's height farther (the floor);
 // - close to the camera: it fills the picture from top to bottom, a torso's width, within
@@ -51,7 +52,9 @@ private:
     void measureEdges(Surface& surface, int id) const;
     Shape personShape(const Surface& surface, int id);
     void takeFlanks(int id);
-    bool hasHeadOnShoulders(const Surface& surface, int id);
+    bool hasHeadOnShoulders(const Surface& surface, int id, int& headColumn);
+    bool standsOut(int id, int top, int rows, int x0, int x1) const;
+    void keepNearColumn(int id, int column);
     bool seenFromAbove(const Surface& surface, int id) const;
     bool closeUpTorso(const Surface& surface) const;
     float continuity(float a, float b) const;
@@ -64,5 +67,5 @@ private:
     std::vector<int> surfaceOf_;       // per cell, -1 none
     std::vector<Surface> surfaces_;
     std::vector<int> queue_;
-    std::vector<uint8_t> headCells_;   // per column, scratch of hasHeadOnShoulders
+    int headColumn_ = 0;  // of the last surface found upright
 };
