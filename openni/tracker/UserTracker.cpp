@@ -24,7 +24,7 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
-           protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() +
+           protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() + userInRow_.capacity() +
            oldPlaceDepth_.capacity() * sizeof(float) + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
            previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
            queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
@@ -55,6 +55,7 @@ void UserTracker::resize(int width, int height) {
     protectCell_.assign(cells, 0);
     labelsWritten_.assign(cells, 0);
     userInColumn_.assign(segmenter_.columns(), 0);
+    userInRow_.assign(segmenter_.rows(), 0);
     oldPlaceDepth_.assign(cells, 0.0f);
     trialCells_.assign(cells, 0);
     trialPieces_.reserve(maxUsers);
@@ -178,19 +179,25 @@ void UserTracker::updateProtection() {
         if (!cellLabel_[c]) return 0.0f;
         return previousCellDepth_[c] > 0.0f ? previousCellDepth_[c] : cells[c].weakMean();
     };
+    // Per row, whether a user holds a cell in it: most rows and their neighbours hold nobody.
+    for (int y = 0; y < rows; ++y) {
+        const uint16_t* row = &cellLabel_[static_cast<size_t>(y) * columns];
+        userInRow_[y] = std::any_of(row, row + columns, [](uint16_t id) { return id != 0; });
+    }
     for (int y = 0; y < rows; ++y) {
         // Per column, whether a user holds a cell in this row or the ones next to it: cells
         // far from everyone skip the search around them.
         const int top = std::max(0, y - 1), bottom = std::min(rows - 1, y + 1);
-        for (int x = 0; x < columns; ++x) {
+        const bool anyNear = userInRow_[top] || userInRow_[y] || userInRow_[bottom];
+        for (int x = 0; anyNear && x < columns; ++x) {
             uint8_t any = 0;
             for (int ny = top; ny <= bottom; ++ny) any |= cellLabel_[ny * columns + x] != 0;
             userInColumn_[x] = any;
         }
         for (int x = 0; x < columns; ++x) {
             const int c = y * columns + x;
-            const bool near = userInColumn_[x] || (x > 0 && userInColumn_[x - 1]) ||
-                              (x + 1 < columns && userInColumn_[x + 1]);
+            const bool near = anyNear && (userInColumn_[x] || (x > 0 && userInColumn_[x - 1]) ||
+                                          (x + 1 < columns && userInColumn_[x + 1]));
             float d = near ? depthOf(c) : 0.0f;
             for (int ny = top; near && ny <= bottom && d <= 0.0f; ++ny)
                 for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1) && d <= 0.0f; ++nx)
@@ -504,6 +511,7 @@ void UserTracker::labelPixels(const uint16_t* depth) {
         const uint8_t* rowMixed = &mixedCell[static_cast<size_t>(cellY) * columns];
         const Cell* rowCells = &segmenter_.cells()[static_cast<size_t>(cellY) * columns];
         const size_t row = static_cast<size_t>(y) * width_;
+        const bool lastRowOfCells = y % cellSize == cellSize - 1 || y == height_ - 1;
         for (int cellX = 0; cellX < columns; ++cellX) {
             const int begin = cellX * cellSize, end = std::min(width_, begin + cellSize);
             const Cell& c = rowCells[cellX];
@@ -511,7 +519,7 @@ void UserTracker::labelPixels(const uint16_t* depth) {
             if (!c.count && !c.weakCount) {
                 // Most cells hold nobody frame after frame: their labels are zero already.
                 if (labelsWritten_[cell]) std::fill(&labels_[row + begin], &labels_[row + end], 0);
-                if (y % cellSize == cellSize - 1 || y == height_ - 1) labelsWritten_[cell] = 0;
+                if (lastRowOfCells) labelsWritten_[cell] = 0;
                 continue;
             }
             labelsWritten_[cell] = 1;

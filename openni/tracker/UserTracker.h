@@ -130,6 +130,7 @@ private:
     std::vector<uint16_t> protectCell_;  // per cell: what its pixels in protect_ hold, or kProtectUnknown
     std::vector<uint8_t> labelsWritten_;  // per cell: 0 when its pixels in labels_ are all zero
     std::vector<uint8_t> userInColumn_;   // per column, scratch for updateProtection
+    std::vector<uint8_t> userInRow_;      // per row of cells, scratch for updateProtection
     std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace and takePeopleFoundByShape
     std::vector<uint8_t> trialCells_;  // per cell, scratch: what growIntoOldPlace would take
     std::vector<uint16_t> trialPieces_;
