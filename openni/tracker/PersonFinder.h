@@ -48,6 +48,8 @@ private:
 
     void fillCells(const uint16_t* depth);
     void markFloor();
+    bool markFloorPlane();
+    void markRecedingCells();
     void findSurfaces();
     void measureEdges(Surface& surface, int id) const;
     Shape personShape(const Surface& surface, int id);
@@ -67,5 +69,10 @@ private:
     std::vector<int> surfaceOf_;       // per cell, -1 none
     std::vector<Surface> surfaces_;
     std::vector<int> queue_;
+    struct FloorPoint {
+        float x, y, z;  // mm, real world
+        int cell;
+    };
+    std::vector<FloorPoint> floorPoints_;
     int headColumn_ = 0;  // of the last surface found upright
 };
