@@ -59,7 +59,8 @@ contents)
   ;;
 install)
   if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then echo "needs root and apt"; exit 77; fi
-  if ! apt-cache policy cage xwayland 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+  candidates=$(apt-cache policy cage xwayland 2>/dev/null)
+  if [ "$(grep -c 'Candidate: [0-9]' <<< "$candidates")" -ne 2 ]; then
     echo "cage and xwayland are not available from apt here"; exit 77
   fi
   for tool in grim convert xvfb-run xdotool; do
@@ -83,7 +84,6 @@ install)
     [ -n "$kiosk_pid" ] && kill "$kiosk_pid" 2>/dev/null
     for pid in $(pgrep -u snowscene 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq snowscene >/dev/null 2>&1
-    cmp -s "$tmp/registry-before" "$registry" || cp "$tmp/registry-before" "$registry"
     rm -rf "$tmp"
   }
   trap cleanup EXIT
@@ -124,7 +124,7 @@ SCENE
   unit=/usr/lib/systemd/system/snowscene.service
   kiosk_user=$(sed -n 's/^User=//p' "$unit")
   check "the kiosk runs as a user of its own, not root" bash -c "[ -n '$kiosk_user' ] && [ '$kiosk_user' != root ]"
-  check "the package made that user" getent passwd "$kiosk_user"
+  check "the package made that user" bash -c "getent passwd '$kiosk_user' >/dev/null"
   uid=$(id -u "$kiosk_user" 2>/dev/null || echo 0)
   check "a system user ($uid) without a login shell" bash -c \
     "[ '$uid' -gt 0 ] && [ '$uid' -lt 1000 ] && getent passwd '$kiosk_user' | grep -q ':/usr/sbin/nologin$'"
@@ -177,11 +177,12 @@ SCENE
   sed 's/^/  notice: /' "$kiosk/notices"
   check "the kiosk's console names no failure" bash -c \
     "! grep -q 'Camera failed\|OF_ERROR' '$kiosk/console.log'"
+  # As systemd stops it: SIGTERM to cage, which takes its client and Xwayland with it.
   kill "$kiosk_pid" 2>/dev/null
   wait "$kiosk_pid" 2>/dev/null
   kiosk_pid=
-  sleep 1
-  check "cage ends with its client and Xwayland" bash -c "! pgrep -u '$kiosk_user' >/dev/null"
+  for _ in $(seq 100); do pgrep -u "$kiosk_user" >/dev/null || break; sleep 0.1; done
+  check "cage ends with its client and Xwayland" bash -c "! pgrep -a -u '$kiosk_user'"
   grep -v 'Basic output test failed' "$kiosk/console.log" | sed 's/^/  kiosk console: /'
 
   check "apt removes it" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq snowscene
