@@ -79,12 +79,12 @@ install)
   registry=/var/lib/ni/modules.xml
   cp "$registry" "$tmp/registry-before"
   # Removed again whatever happens below; the kiosk's processes are ended first.
-  kiosk_pid=
+  kiosk_pid= kiosk=
   cleanup() {
     [ -n "$kiosk_pid" ] && kill "$kiosk_pid" 2>/dev/null
     for pid in $(pgrep -u snowscene 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq snowscene >/dev/null 2>&1
-    rm -rf "$tmp"
+    rm -rf "$tmp" "$kiosk"
   }
   trap cleanup EXIT
   check "apt installs it" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb"
@@ -118,8 +118,8 @@ SCENE
   check "/usr/share/snowscene/install-service writes the desktop's system unit" bash -c \
     "/usr/share/snowscene/install-service --print --as root | grep -qxF 'ExecStart=\"/usr/bin/snowscene\"'"
 
-  # The kiosk: the unit's own command, as the unit's user, with no network and no way to gain
-  # privileges, under cage's headless back end; the scene's people in cage's screenshot, and
+  # The kiosk: the unit's own command, as the unit's user, with no network, a /tmp of its own
+  # and no way to gain privileges, under cage's headless back end; the scene's people in cage's screenshot, and
   # ready and watchdog pings through the compositor at a socket standing in for systemd's.
   unit=/usr/lib/systemd/system/snowscene.service
   kiosk_user=$(sed -n 's/^User=//p' "$unit")
@@ -139,8 +139,9 @@ SCENE
 
   # Plain backgrounds, so that the people's translucent white stands out as one colour; the
   # installed flakes, sounds and camera configuration.
-  chmod 755 "$tmp"
-  kiosk="$tmp/kiosk"
+  # Outside /tmp, which the kiosk gets a private one of (as the unit's PrivateTmp= gives it).
+  kiosk=$(mktemp -d /var/tmp/snowscene-kiosk.XXXXXX)
+  chmod 755 "$kiosk"
   mkdir -p "$kiosk/data/bgs" "$kiosk/runtime"
   for i in 0 1; do convert -size 64x36 'xc:rgb(20,40,90)' "$kiosk/data/bgs/night$i.png"; done
   ln -s /usr/share/snowscene/flakes /usr/share/snowscene/sfx "$kiosk/data/"
@@ -156,7 +157,8 @@ SCENE
       "${unit_env[@]}" XDG_RUNTIME_DIR="$kiosk/runtime" ALSOFT_DRIVERS=null \
       WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
       NOTIFY_SOCKET="$kiosk/notify" WATCHDOG_USEC=2000000 \
-      unshare -n setpriv --reuid="$kiosk_user" --regid="$kiosk_user" --init-groups --no-new-privs \
+      unshare -n -m --propagation private sh -c 'mount -t tmpfs -o mode=1777 private-tmp /tmp && exec "$@"' sh \
+      setpriv --reuid="$kiosk_user" --regid="$kiosk_user" --init-groups --no-new-privs \
         --inh-caps=-all --bounding-set=-all \
       sh -c 'export WATCHDOG_PID=$$; exec "$@"' sh "${exec_start[@]}") > "$kiosk/console.log" 2>&1 &
   kiosk_pid=$!
