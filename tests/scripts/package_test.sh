@@ -67,6 +67,7 @@ install)
     command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup installs it)"; exit 77; }
   done
   # The package changes the whole machine: one such test at a time, from whichever checkout.
+  mkdir -p /run/lock
   exec 9>/run/lock/snowscene-package-test
   flock -w 400 9 || { echo "another package test held the machine for over 6 minutes"; exit 1; }
   if dpkg-query -W -f='${Status}' snowscene 2>/dev/null | grep -q 'ok installed'; then
