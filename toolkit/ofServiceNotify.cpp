@@ -1,14 +1,60 @@
 #include "ofServiceNotify.h"
 
 #include <systemd/sd-daemon.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The parent of `pid` from /proc/PID/stat (its fourth field, after the name in parentheses,
+// which may itself hold spaces and parentheses); 0 when it cannot be read.
+pid_t parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::string::size_type nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos) return 0;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(text.c_str() + nameEnd + 1, " %c %ld", &state, &parent) != 2) return 0;
+    return static_cast<pid_t>(parent);
+}
+
+bool isUsOrAnAncestor(pid_t pid) {
+    for (pid_t p = getpid(); p > 1; p = parentOf(p)) {
+        if (p == pid) return true;
+    }
+    return false;
+}
+
+// The watchdog interval in microseconds, 0 for none. systemd names the process whose pings it
+// expects (WATCHDOG_PID, the unit's main process); in the kiosk that is the compositor that
+// started us, and the unit's NotifyAccess=all lets our pings count for it. sd_watchdog_enabled()
+// would see the other process id and say there is no watchdog.
+std::uint64_t watchdogInterval() {
+    const char* usecText = std::getenv("WATCHDOG_USEC");
+    if (!usecText || !*usecText) return 0;
+    char* end = nullptr;
+    const unsigned long long usec = std::strtoull(usecText, &end, 10);
+    if (*end != '\0' || usec == 0) return 0;
+    if (const char* pidText = std::getenv("WATCHDOG_PID"); pidText && *pidText) {
+        const long pid = std::strtol(pidText, &end, 10);
+        if (*end != '\0' || pid <= 0 || !isUsOrAnAncestor(static_cast<pid_t>(pid))) return 0;
+    }
+    return usec;
+}
+
+}  // namespace
 
 ofServiceNotifier::ofServiceNotifier() {
     const char* socket = std::getenv("NOTIFY_SOCKET");
     enabled = socket && *socket;
-    std::uint64_t usec = 0;
-    if (enabled && sd_watchdog_enabled(0, &usec) > 0) {
+    const std::uint64_t usec = enabled ? watchdogInterval() : 0;
+    if (usec > 0) {
         pingEveryMillis = static_cast<std::int64_t>(usec / 2000);
         if (pingEveryMillis < 1) pingEveryMillis = 1;
     }

@@ -8,7 +8,9 @@
 
 class ofServiceNotifier {
 public:
-    // Reads the socket and the watchdog interval (WATCHDOG_USEC) from the environment.
+    // Reads the socket and the watchdog interval (WATCHDOG_USEC) from the environment. The
+    // watchdog counts when it is this process's or an ancestor's (WATCHDOG_PID): under a
+    // compositor the unit's main process is the compositor, our parent.
     ofServiceNotifier();
 
     // After each frame has been drawn and shown; nowMillis from the toolkit's clock. Pings at

@@ -33,7 +33,10 @@ public:
     }
 
     oni::driver::DeviceBase* deviceOpen(const char* uri, const char*) override {
-        if (!uri || std::strcmp(uri, RoomDevice::kUri) != 0 || settings_.controlSays("absent")) return nullptr;
+        if (!uri || std::strcmp(uri, RoomDevice::kUri) != 0 || settings_.controlSays("absent") ||
+            settings_.controlSays("busy")) {
+            return nullptr;
+        }
         // Read again: a process may open the device as one kind of camera, then as another.
         return new RoomDevice(RoomSettings::fromEnvironment());
     }

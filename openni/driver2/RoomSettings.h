@@ -5,7 +5,9 @@
 //                           units (default "640x480", millimetres), e.g. "512x424/100um"
 //   SNOWSCENE_ONI2_COLOR    "off": no colour stream (default: 640x480 RGB888)
 //   SNOWSCENE_ONI2_CONTROL  a file read on every frame; the word "absent" unplugs the device
-//                           (frames stop, OpenNI 2 is told it is gone) until the word goes
+//                           (frames stop, OpenNI 2 is told it is gone) until the word goes;
+//                           "busy" keeps it listed but refuses to open it, without a reason,
+//                           as a camera held by another program or not open to the user does
 // Plain C++, no OpenNI.
 #pragma once
 

@@ -64,6 +64,7 @@ XnStatus createStreamNode(const std::string& uri, openni::SensorType sensor, xn:
         return XN_STATUS_OK;
     }
     delete node;
+    if (why.empty()) why = "out of memory";  // the node itself could not be made
     std::fprintf(stderr, "OpenNI 2 bridge: %s of %s not opened: %s\n",
                  sensor == openni::SENSOR_DEPTH ? "depth" : "colour", uri.c_str(), why.c_str());
     return device ? XN_STATUS_ERROR : XN_STATUS_DEVICE_NOT_CONNECTED;

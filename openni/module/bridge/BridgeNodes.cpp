@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Oni2Reason.h"
+
 namespace bridge {
 
 namespace {
@@ -73,8 +75,9 @@ bool BridgedMapNode<G, P, C>::open(std::shared_ptr<openni::Device> device, openn
         why = "the device has no such stream";
         return false;
     }
-    if (stream_.create(*device_, sensor) != openni::STATUS_OK) {
-        why = openni::OpenNI::getExtendedError();
+    const openni::Status status = stream_.create(*device_, sensor);
+    if (status != openni::STATUS_OK) {
+        why = oni2Reason(status);
         return false;
     }
     if (!chooseMode(why)) return false;
@@ -119,8 +122,9 @@ XnBool BridgedMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) 
 template <class G, typename P, int C>
 XnStatus BridgedMapNode<G, P, C>::StartGenerating() {
     if (generating_) return XN_STATUS_OK;
-    if (stream_.start() != openni::STATUS_OK) {
-        std::fprintf(stderr, "OpenNI 2 bridge: the stream did not start: %s\n", openni::OpenNI::getExtendedError());
+    const openni::Status status = stream_.start();
+    if (status != openni::STATUS_OK) {
+        std::fprintf(stderr, "OpenNI 2 bridge: the stream did not start: %s\n", oni2Reason(status).c_str());
         return XN_STATUS_DEVICE_NOT_CONNECTED;
     }
     generating_ = true;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Oni2Reason.h"
+
 namespace bridge {
 
 Oni2Runtime* Oni2Runtime::instance() {
@@ -10,9 +12,10 @@ Oni2Runtime* Oni2Runtime::instance() {
     // crashed the program (status 139 after a normal exit). Started again after a full shutdown,
     // libOpenNI2 crashed too, so it is not shut down between uses either.
     static Oni2Runtime* const runtime = []() -> Oni2Runtime* {
-        if (openni::OpenNI::initialize() != openni::STATUS_OK) {
+        const openni::Status status = openni::OpenNI::initialize();
+        if (status != openni::STATUS_OK) {
             std::fprintf(stderr, "OpenNI 2 bridge: libOpenNI2 did not start (%s); OpenNI 2 cameras are not offered\n",
-                         openni::OpenNI::getExtendedError());
+                         oni2Reason(status).c_str());
             return nullptr;
         }
         return new Oni2Runtime();
@@ -43,8 +46,9 @@ std::shared_ptr<openni::Device> Oni2Runtime::open(const std::string& uri, std::s
         d->close();
         delete d;
     });
-    if (device->open(uri.c_str()) != openni::STATUS_OK) {
-        why = openni::OpenNI::getExtendedError();
+    const openni::Status status = device->open(uri.c_str());
+    if (status != openni::STATUS_OK) {
+        why = oni2Reason(status);
         return nullptr;
     }
     opened_[uri] = device;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +319,30 @@ TEST_F(Bridged, UnpluggedAndBack) {
     EXPECT_NE(again.GetFrameID(), 0u);
     again.Release();
     second.Release();
+}
+
+// A device that is listed but does not open (held by another program, its USB device not open
+// to the user): the driver gives no reason, and the bridge's lines still say why, after the colon.
+TEST_F(Bridged, DeviceThatDoesNotOpenSaysWhy) {
+    std::ofstream(std::getenv("SNOWSCENE_ONI2_CONTROL")) << "busy\n";
+    ASSERT_EQ(context.Init(), XN_STATUS_OK);
+    xn::Query query;
+    query.SetVendor("OpenNI2");
+    testing::internal::CaptureStderr();
+    const XnStatus status = context.CreateAnyProductionTree(XN_NODE_TYPE_DEPTH, &query, depth);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(status, XN_STATUS_OK);
+    const std::string notOpened = std::string(kUri) + " not opened: ";
+    int lines = 0;
+    std::istringstream in(said);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(notOpened);
+        if (at == std::string::npos) continue;
+        ++lines;
+        EXPECT_EQ(line.substr(at + notOpened.size()), "no reason given by the driver (OpenNI 2 status 1: failed)")
+            << line;
+    }
+    EXPECT_GT(lines, 0) << "said:\n" << said;
 }
 
 // A recording made by OpenNI 2's own recorder plays in OpenNI 1 (the camera wrapper's recording

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,7 +65,10 @@ private:
     int fd = -1;
 };
 
-pid_t spawnProbe(const std::vector<std::string>& extra, const std::string& outPath) {
+// The probe, or `launcher` with the probe's path as its last argument; in a process group of
+// its own, so that the whole group can be ended.
+pid_t spawnProbe(const std::vector<std::string>& extra, const std::string& outPath,
+                 std::vector<std::string> launcher = {}) {
     std::vector<std::string> env(extra);
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     std::vector<char*> envp;
@@ -73,10 +77,17 @@ pid_t spawnProbe(const std::vector<std::string>& extra, const std::string& outPa
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = PROBE_PATH;
-    char* argv[] = {program.data(), nullptr};
+    launcher.push_back(PROBE_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : launcher) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -161,6 +172,47 @@ TEST(ServiceNotify, ReadyAfterTheFirstFramePingsFromTheLoopStoppingAtExit) {
         }
     }
     EXPECT_EQ(holdGaps, 1) << "one silence, the held loop's";
+}
+
+// Under a compositor the unit's main process, whose pid systemd gives as WATCHDOG_PID, is the
+// compositor and the program its child: the watchdog is still the program's to feed (the unit
+// lets its children notify). A WATCHDOG_PID that is neither the program nor an ancestor of it
+// is someone else's watchdog: the program sends ready, but no pings.
+TEST(ServiceNotify, WatchdogOfAnAncestorIsFedAndAnyOtherIsNot) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    // Someone else: a process beside the probe, alive all along.
+    const pid_t stranger = spawnProbe({}, "/dev/null", {"/bin/sleep", "600"});
+    ASSERT_GT(stranger, 0);
+    struct Case {
+        const char* name;
+        std::string launch;  // sh -c script that runs the probe ("$0") as its child
+        bool pings;
+    };
+    const Case cases[] = {
+        {"the parent's", "export WATCHDOG_PID=$$; \"$0\"; exit $?", true},
+        {"a stranger's", "export WATCHDOG_PID=" + std::to_string(stranger) + "; \"$0\"; exit $?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("service-notify-parent");
+        NotifySocket systemd(folder.path("notify"));
+        ASSERT_TRUE(systemd.bound);
+        const pid_t group = spawnProbe({"NOTIFY_SOCKET=" + folder.path("notify"), "WATCHDOG_USEC=1000000"},
+                                       folder.path("probe.out"), {"/bin/sh", "-c", c.launch});
+        ASSERT_GT(group, 0);
+        NotifySocket::Message message;
+        EXPECT_TRUE(systemd.receive(message, 60000ms) && message.text == "READY=1") << slurp(folder.path("probe.out"));
+        // Pings every 500 ms; three seconds of silence means none are coming.
+        const bool pinged = systemd.receive(message, 3000ms);
+        EXPECT_EQ(pinged, c.pings) << message.text;
+        if (pinged) {
+            EXPECT_EQ(message.text, "WATCHDOG=1");
+        }
+        kill(-group, SIGTERM);
+        waitpid(group, nullptr, 0);
+    }
+    kill(-stranger, SIGTERM);
+    waitpid(stranger, nullptr, 0);
 }
 
 }  // namespace
