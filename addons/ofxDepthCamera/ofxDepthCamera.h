@@ -40,6 +40,12 @@
 // with the frame they belong to and change the players in the same hand-over; events from
 // elsewhere (another wrapper's camera) change them at once, under the lock. colorImage takes the
 // new colour in update(); it becomes a texture only when the debug view draws it.
+//
+// New frames: after update(), isFrameNew() says whether that update() took a frame over (it is
+// true exactly once per frame taken; a frame the worker replaced before update() came is never
+// taken), getFrameNumber() counts the frames taken since construction, and getFrameTimes() says
+// when the frame taken last went through each step on its way. frameReady only says that there
+// is a frame to show; the clearing after a lost camera is not a frame.
 
 #include <atomic>
 #include <chrono>
@@ -79,6 +85,21 @@ public:
     bool setup();
     // Main thread, once per frame: takes over the newest frame the worker has published, if any.
     void update();
+
+    // The way of a frame from the camera to update(), on the steady clock. arrived: the depth
+    // node said it had the frame (for a recording: OpenNI's wait returned); woke: the worker
+    // started on it; updated: the nodes were up to date, the tracker having run in between;
+    // captured: its maps, masks and outlines were ready; published: handed over under the lock;
+    // taken: update() copied it in.
+    struct FrameTimes {
+        std::chrono::steady_clock::time_point arrived, woke, updated, captured, published, taken;
+    };
+    // Main thread, after update(); see the new-frame contract above.
+    bool isFrameNew() const { return frameNew; }
+    uint64_t getFrameNumber() const { return frameNumber; }
+    const FrameTimes& getFrameTimes() const { return takenTimes; }
+    // How often a lost camera has come back since construction; any thread.
+    uint64_t getReconnectCount() const { return reconnects.load(); }
     // The wrapper's own buffers: the same addresses for its whole life, written only by update().
     unsigned char* getColorPixels() { return colorPixels; }
     unsigned char* getGrayPixels() { return grayPixels; }
@@ -147,10 +168,12 @@ private:
     std::mutex wakeMutex;
     std::condition_variable wake;
     bool newDataSignalled = false;
+    std::chrono::steady_clock::time_point signalledAt;  // under wakeMutex: the latest new-data event
     static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie);
 
     // Set by the worker when a connection goes; update() clears the maps on the main thread.
     std::atomic<bool> clearPending{false};
+    std::atomic<uint64_t> reconnects{0};  // the worker's "Camera reopened" lines
 
     // One user's results of a frame, made by the worker.
     struct UserResult {
@@ -176,6 +199,7 @@ private:
         std::vector<uint32_t> userIds;
         std::vector<UserResult> results;
         std::vector<UserEvent> events;   // since the previous published frame
+        FrameTimes times;
         void allocate();
         void release();
         void swapMaps(FrameSet& other);
@@ -185,6 +209,9 @@ private:
     bool publishedFresh = false;         // under the lock: published holds a frame not yet shown
     std::atomic<bool> freshHint{false};  // the same, read without the lock to skip it
     bool shownGrayIsHistogram = false;
+    bool frameNew = false;               // main thread: the last update() took a frame
+    uint64_t frameNumber = 0;            // main thread: frames taken by update()
+    FrameTimes takenTimes;               // main thread: the frame taken last
     std::atomic<std::thread::id> workerThread{};
     ofxCvGrayscaleImage contourImage;    // the worker's, never drawn (no texture)
     ofxCvContourFinder contourFinder;

@@ -6,7 +6,10 @@
 // camera and the OpenNI 1 stand-in camera, a second OpenNI 1 context on the same module (one
 // clock per module, so the same frames at the same moments), stamped in its new-data event; for
 // the OpenNI 2 camera, OpenNI 2's own frame callback on the device, before the bridge converts
-// anything. Frames are matched by a hash of their depth map.
+// anything. Frames are matched by a hash of their depth map. A new frame is one update() took
+// (isFrameNew()); the wrapper's own times of each frame split the way into its steps, and the
+// slowest twentieth of the frames is shown split the same way: where late frames wait.
+// A source with fewer than 300 matched frames gets no figure, and the run fails.
 //
 // Run from the project root with the stand-in camera's registry and the room's OpenNI 2 layout
 // (both made by ctest), see README.md.
@@ -139,8 +142,18 @@ private:
     std::vector<uint16_t> mirrored_ = std::vector<uint16_t>(W * H);
 };
 
+constexpr size_t kNeededFrames = 300;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The steps of a frame's way, as the wrapper stamps them, then the swap.
+constexpr int kSteps = 6;
+const char* const kStepNames[kSteps] = {"wait for worker", "node update", "capture", "publish", "wait for update()",
+                                        "draw+swap"};
+
 struct Figures {
     std::vector<double> total, toTaken, toSwap;  // ms
+    std::vector<double> steps[kSteps];           // ms, per matched frame
     int unmatched = 0;
 };
 
@@ -154,18 +167,14 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
     camera.setup();
     const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Clock::time_point nextFrame = Clock::now();
-    const unsigned short* shown = nullptr;
-    std::vector<unsigned char> grey(W * H);
     while (Clock::now() < end) {
         glutMainLoopEvent();
         camera.update();
-        const bool took = camera.frameReady && camera.depthPixels != shown;
+        const bool took = camera.isFrameNew();
         const Clock::time_point takenAt = Clock::now();
+        const ofxDepthCamera::FrameTimes times = camera.getFrameTimes();
         uint64_t hash = 0;
-        if (took) {
-            shown = camera.depthPixels;
-            hash = hashOf(camera.depthPixels);
-        }
+        if (took) hash = hashOf(camera.depthPixels);
         glClear(GL_COLOR_BUFFER_BIT);
         glRasterPos2f(-1, 1);
         glPixelZoom(1, -1);
@@ -176,9 +185,12 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
         if (took) {
             Clock::time_point arrived;
             if (arrivals.find(hash, arrived)) {
-                figures.total.push_back(std::chrono::duration<double, std::milli>(swapped - arrived).count());
-                figures.toTaken.push_back(std::chrono::duration<double, std::milli>(takenAt - arrived).count());
-                figures.toSwap.push_back(std::chrono::duration<double, std::milli>(swapped - takenAt).count());
+                figures.total.push_back(ms(swapped - arrived));
+                figures.toTaken.push_back(ms(takenAt - arrived));
+                figures.toSwap.push_back(ms(swapped - takenAt));
+                const Clock::time_point marks[kSteps + 1] = {times.arrived,   times.woke,  times.updated, times.captured,
+                                                             times.published, times.taken, swapped};
+                for (int k = 0; k < kSteps; ++k) figures.steps[k].push_back(ms(marks[k + 1] - marks[k]));
             } else {
                 ++figures.unmatched;
             }
@@ -190,15 +202,27 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
     return figures;
 }
 
-void report(const char* source, const Figures& f) {
-    if (f.total.empty()) {
-        std::printf("%-22s no frame matched (%d unmatched)\n", source, f.unmatched);
+void report(const char* source, const Figures& f, bench::SampleCheck& check) {
+    if (!check.enough(std::string(source) + " (" + std::to_string(f.unmatched) + " unmatched)", f.total.size(),
+                      kNeededFrames)) {
         return;
     }
     std::printf("%-22s frames %4zu  arrival->swap median %6.1f p99 %6.1f ms | arrival->taken median %6.1f p99 %6.1f | "
                 "taken->swap median %5.1f p99 %5.1f | unmatched %d\n",
                 source, f.total.size(), bench::median(f.total), bench::percentile(f.total, 0.99), bench::median(f.toTaken),
                 bench::percentile(f.toTaken, 0.99), bench::median(f.toSwap), bench::percentile(f.toSwap, 0.99), f.unmatched);
+    // Each step: median and p99 over all frames, then its median over the slowest 5 %.
+    const double slow = bench::percentile(f.total, 0.95);
+    std::printf("%-22s steps, ms (median / p99 | median of the slowest 5 %%):", "");
+    for (int k = 0; k < kSteps; ++k) {
+        std::vector<double> tail;
+        for (size_t i = 0; i < f.total.size(); ++i) {
+            if (f.total[i] >= slow) tail.push_back(f.steps[k][i]);
+        }
+        std::printf(" %s %.1f/%.1f|%.1f;", kStepNames[k], bench::median(f.steps[k]), bench::percentile(f.steps[k], 0.99),
+                    bench::median(tail));
+    }
+    std::printf("\n");
 }
 
 void tell(const char* variable, const char* word) {
@@ -223,24 +247,25 @@ int main(int argc, char** argv) {
     glutCreateWindow("bench_camera_latency");
     glutDisplayFunc([] {});  // drawing happens in the measured loop
     std::printf("load before: %s\n", bench::loadAverage().c_str());
+    bench::SampleCheck check;
 
     {
         Arrivals arrivals;
         OpenNI1Reader reader("Snowscene", arrivals);
-        report("virtual room", measure(CameraKind::Virtual, arrivals, seconds));
+        report("virtual room", measure(CameraKind::Virtual, arrivals, seconds), check);
     }
     {
         tell("SNOWSCENE_STANDIN_CONTROL", "absent");  // real then means the OpenNI 2 camera
         Arrivals arrivals;
         OpenNI2Reader reader(arrivals);
-        report("OpenNI 2 (bridged)", measure(CameraKind::Real, arrivals, seconds));
+        report("OpenNI 2 (bridged)", measure(CameraKind::Real, arrivals, seconds), check);
         tell("SNOWSCENE_STANDIN_CONTROL", "");
     }
     {
         Arrivals arrivals;
         OpenNI1Reader reader("PrimeSense", arrivals);
-        report("OpenNI 1 (stand-in)", measure(CameraKind::Real, arrivals, seconds));
+        report("OpenNI 1 (stand-in)", measure(CameraKind::Real, arrivals, seconds), check);
     }
     std::printf("load after: %s\n", bench::loadAverage().c_str());
-    return 0;
+    return check.status();
 }
