@@ -573,7 +573,7 @@ ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
 }
 
 // A live camera: sleeps on the depth node's new-data event in short slices and brings the
-// nodes up to date without waiting once it has a frame. A connection that was reopened counts
+// nodes up to date without waiting once it has a frame, the moment it has it. A connection that was reopened counts
 // only from its first frame: until then its loss is quiet, and that frame says it is back.
 ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
     auto lastFrame = std::chrono::steady_clock::now();
@@ -605,7 +605,8 @@ ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
             announceFirstFrame();
             announced = true;
             lastFrame = std::chrono::steady_clock::now();
-            ofSleepMillis(20);
+            // No pause after the frame: the camera paces the worker through its event, and a
+            // frame that came during a pause would wait it out before anyone saw it.
             continue;
         }
         if (std::chrono::steady_clock::now() - lastFrame >= kFrameGap) {

@@ -29,6 +29,9 @@
 //
 // The worker never sits in OpenNI's two-second wait: it sleeps on the depth node's new-data
 // event in short slices, so a stop is seen within a few tens of milliseconds in every state.
+// A live camera's frame is taken up the moment its event comes, with no pause after a frame:
+// the camera paces the worker. (A recording is paced by OpenNI's wait, with 20 ms between
+// frames so that one played as fast as possible does not take a core.)
 //
 // Hand-over: the worker alone calls OpenNI. Without the lock it brings the nodes up to date (the
 // tracker runs and fires its user events there), copies the maps out of OpenNI's buffers and

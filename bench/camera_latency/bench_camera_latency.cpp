@@ -4,7 +4,8 @@
 //
 // Arrival is stamped by a second reader of the same frames in this process: for the virtual
 // camera and the OpenNI 1 stand-in camera, a second OpenNI 1 context on the same module (one
-// clock per module, so the same frames at the same moments), stamped in its new-data event; for
+// clock per module, so the same frames at the same moments), stamped in its new-data event
+// (matched to the frame by its timestamp); for
 // the OpenNI 2 camera, OpenNI 2's own frame callback on the device, before the bridge converts
 // anything. Frames are matched by a hash of their depth map. A new frame is one update() took
 // (isFrameNew()); the wrapper's own times of each frame split the way into its steps, and the
@@ -89,20 +90,36 @@ public:
     }
 
 private:
-    static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie) {
-        static_cast<OpenNI1Reader*>(cookie)->arrived_ = Clock::now().time_since_epoch().count();
+    // The event names no frame, and OpenNI may wake the reader's wait before this handler has
+    // run: a single "latest event" stamp then went to the frame before it, one camera period
+    // early. So each event is kept under the timestamp of the frame it announces, and a frame
+    // read before its event counts from the read.
+    static void XN_CALLBACK_TYPE onNewData(XnNodeHandle node, void* cookie) {
+        auto* reader = static_cast<OpenNI1Reader*>(cookie);
+        const Clock::time_point now = Clock::now();
+        XnUInt64 timestamp = 0;
+        if (!xnIsNewDataAvailable(node, &timestamp)) return;
+        std::lock_guard<std::mutex> guard(reader->eventsLock_);
+        reader->events_.emplace(timestamp, now);
+        if (reader->events_.size() > 600) reader->events_.clear();
     }
     void run() {
         while (running_) {
             if (xnWaitOneUpdateAll(context_, depth_) != XN_STATUS_OK) continue;
-            const Clock::time_point when{Clock::duration(arrived_.load())};
+            Clock::time_point when = Clock::now();
+            {
+                std::lock_guard<std::mutex> guard(eventsLock_);
+                auto it = events_.find(xnGetTimestamp(depth_));
+                if (it != events_.end()) when = std::min(when, it->second);
+            }
             arrivals_.add(hashOf(xnGetDepthMap(depth_)), when);
         }
     }
     Arrivals& arrivals_;
     XnContext* context_ = nullptr;
     XnNodeHandle depth_ = nullptr;
-    std::atomic<Clock::rep> arrived_{0};
+    std::mutex eventsLock_;
+    std::map<XnUInt64, Clock::time_point> events_;  // event times by frame timestamp
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
@@ -147,9 +164,9 @@ constexpr size_t kNeededFrames = 300;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The steps of a frame's way, as the wrapper stamps them, then the swap.
-constexpr int kSteps = 6;
-const char* const kStepNames[kSteps] = {"wait for worker", "node update", "capture", "publish", "wait for update()",
-                                        "draw+swap"};
+constexpr int kSteps = 7;
+const char* const kStepNames[kSteps] = {"to the wrapper's event", "wait for worker", "node update", "capture", "publish",
+                                        "wait for update()", "draw+swap"};
 
 struct Figures {
     std::vector<double> total, toTaken, toSwap;  // ms
@@ -188,8 +205,9 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
                 figures.total.push_back(ms(swapped - arrived));
                 figures.toTaken.push_back(ms(takenAt - arrived));
                 figures.toSwap.push_back(ms(swapped - takenAt));
-                const Clock::time_point marks[kSteps + 1] = {times.arrived,   times.woke,  times.updated, times.captured,
-                                                             times.published, times.taken, swapped};
+                const Clock::time_point marks[kSteps + 1] = {arrived,        times.arrived,   times.woke,
+                                                             times.updated,  times.captured,  times.published,
+                                                             times.taken,    swapped};
                 for (int k = 0; k < kSteps; ++k) figures.steps[k].push_back(ms(marks[k + 1] - marks[k]));
             } else {
                 ++figures.unmatched;
