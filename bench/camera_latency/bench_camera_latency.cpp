@@ -10,7 +10,8 @@
 // anything. Frames are matched by a hash of their depth map. A new frame is one update() took
 // (isFrameNew()); the wrapper's own times of each frame split the way into its steps, and the
 // slowest twentieth of the frames is shown split the same way: where late frames wait.
-// A source with fewer than 300 matched frames gets no figure, and the run fails.
+// Each source's figures are also set against its floor, measured in the same run. A source with
+// fewer than 300 matched frames gets no figure, and the run fails.
 //
 // Run from the project root with the stand-in camera's registry and the room's OpenNI 2 layout
 // (both made by ctest), see README.md.
@@ -160,6 +161,7 @@ private:
 };
 
 constexpr size_t kNeededFrames = 300;
+constexpr double kDisplayPeriod = 1000.0 / 60;  // ms
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -241,6 +243,15 @@ void report(const char* source, const Figures& f, bench::SampleCheck& check) {
                     bench::median(tail));
     }
     std::printf("\n");
+    // The floor: what every frame must pass through, measured here (the node update with the
+    // tracker, the capture, drawing and the swap), plus the wait for the 60 fps loop's next
+    // turn, which no frame can skip: half a display period on average, a whole one at worst.
+    std::vector<double> work;
+    for (size_t i = 0; i < f.total.size(); ++i) work.push_back(f.steps[2][i] + f.steps[3][i] + f.steps[6][i]);
+    const double floorMedian = bench::median(work) + kDisplayPeriod / 2;
+    const double floorP99 = bench::percentile(work, 0.99) + kDisplayPeriod;
+    std::printf("%-22s floor median %.1f p99 %.1f ms; arrival->swap / floor: median %.2f p99 %.2f\n", "", floorMedian,
+                floorP99, bench::median(f.total) / floorMedian, bench::percentile(f.total, 0.99) / floorP99);
 }
 
 void tell(const char* variable, const char* word) {
