@@ -573,8 +573,8 @@ ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
 }
 
 // A live camera: sleeps on the depth node's new-data event in short slices and brings the
-// nodes up to date without waiting once it has a frame, the moment it has it. A connection that was reopened counts
-// only from its first frame: until then its loss is quiet, and that frame says it is back.
+// nodes up to date without waiting the moment it has a frame. A connection that was reopened
+// counts only from its first frame: until then its loss is quiet, and that frame says it is back.
 ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
     auto lastFrame = std::chrono::steady_clock::now();
     bool announced = firstFrameNotice.empty();
