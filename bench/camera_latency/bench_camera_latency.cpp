@@ -1,5 +1,6 @@
 // Latency per depth source: from a depth frame's arrival to the buffer swap of the first drawn
-// frame that shows it, through the real camera wrapper, under a 60 fps GL loop that draws the
+// frame that shows it, through the real camera wrapper, under a GL loop paced like the program's
+// (60 fps limiter) that draws the
 // grey depth picture (the scene's camera view) and swaps.
 //
 // Arrival is stamped by a second reader of the same frames in this process: for the virtual
@@ -162,6 +163,7 @@ private:
 
 constexpr size_t kNeededFrames = 300;
 constexpr double kDisplayPeriod = 1000.0 / 60;  // ms
+constexpr std::chrono::milliseconds kLoopPeriod{16};  // the frame loop's limiter at 60 fps
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -185,7 +187,7 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
     camera.setCameraChoice(choice);
     camera.setup();
     const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    Clock::time_point nextFrame = Clock::now();
+    Clock::time_point lastTurn = Clock::now();
     while (Clock::now() < end) {
         glutMainLoopEvent();
         camera.update();
@@ -215,9 +217,13 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
                 ++figures.unmatched;
             }
         }
-        nextFrame += std::chrono::microseconds(16667);
-        if (nextFrame < Clock::now()) nextFrame = Clock::now();
-        std::this_thread::sleep_until(nextFrame);
+        // Paced as the program's frame loop paces itself: whole milliseconds, at least 16 from the
+        // end of one turn's sleep to the next. (A grid of exactly 1/60 s would hold the loop's turns
+        // at one phase of the camera's 30 frames a second for the whole run, and each run's median
+        // would depend on where that phase happened to fall.)
+        const auto sinceTurn = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastTurn);
+        if (sinceTurn < kLoopPeriod) std::this_thread::sleep_for(kLoopPeriod - sinceTurn);
+        lastTurn = Clock::now();
     }
     return figures;
 }
