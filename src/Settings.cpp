@@ -139,6 +139,8 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
         ->check(checkVolume);
     app.add_flag("--mute", settings.mute, "No sound at all; no sound device is opened");
     app.add_flag("--debug", settings.debug, "Show the camera view from the start and list each media file loaded");
+    app.add_flag("--stats", settings.stats,
+                 "Print a line a minute: frames drawn, camera frames, camera latency, tracker time, users, reconnects");
     CLI::Option* settingsOption = app.set_config("--settings", "", "Read settings from FILE (see below)");
     settingsOption->type_name("FILE");
     app.allow_config_extras(CLI::config_extras_mode::error);

@@ -20,6 +20,7 @@ struct Settings {
     float volume = 1.0f;        // factor on the built-in impact level, 0 to kMaxVolume
     bool mute = false;          // no sound loaded, no audio device opened
     bool debug = false;         // camera view from the start, and a line per media file loaded
+    bool stats = false;         // a console line a minute on frames, camera latency and users
 
     // The factor the sounds are loaded with; 0 loads none.
     float soundVolume() const { return mute ? 0.0f : volume; }

@@ -5,6 +5,9 @@
 #include "SimpleParticle.h"
 #include "Snowfall.h"
 
+#include <chrono>
+#include <cstdio>
+
 namespace {
 constexpr int kCameraWidth = 640;              // pixels: the scene is simulated in camera space
 constexpr int kCameraHeight = 480;
@@ -78,6 +81,7 @@ void testApp::setupParticleLayers() {
 void testApp::update() {
     ofSetWindowTitle(ofToString(ofGetFrameRate(), 7));
     camera.update();
+    if (settings.stats) noteFrameForStats();
     spawnFlakes(snowfall::drawSpawnBurst());
     collideFlakes();
     flakeSystem.update();
@@ -99,6 +103,29 @@ void testApp::draw() {
 
     drawWarmUpNotice(camera);
     if (debug) drawCameraDebugView(camera);
+    if (settings.stats) noteDrawnForStats();
+}
+
+void testApp::noteFrameForStats() {
+    if (camera.isFrameNew()) {
+        cameraFrameUndrawn = true;
+        stats.users(camera.frameUsers.size());
+    }
+    if (std::optional<std::string> line = stats.lineDue(ofGetElapsedTimeMillis64(), camera.getReconnectCount())) {
+        std::printf("%s\n", line->c_str());
+        std::fflush(stdout);
+    }
+}
+
+void testApp::noteDrawnForStats() {
+    stats.frameDrawn(ofGetElapsedTimeMillis64());
+    if (!cameraFrameUndrawn) return;
+    cameraFrameUndrawn = false;
+    const ofxDepthCamera::FrameTimes& times = camera.getFrameTimes();
+    const auto millis = [](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    stats.cameraFrame(millis(std::chrono::steady_clock::now() - times.arrived), millis(times.updated - times.woke));
 }
 
 void testApp::spawnFlakes(int count) {

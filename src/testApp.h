@@ -2,6 +2,7 @@
 
 #include "BackgroundFader.h"
 #include "ParticleSystem.h"
+#include "SceneStats.h"
 #include "Settings.h"
 #include "ofMain.h"
 #include "ofxDepthCamera.h"
@@ -53,6 +54,7 @@ public:
     std::vector<ofSoundPlayer*> impactSounds;   // owned
     bool debug = false;   // prints each media file loaded and shows the camera pictures
     Settings settings;    // the operator's; the defaults leave the scene as built
+    SceneStats stats;     // with settings.stats only
 
 private:
     // The two forces, borrowed by the systems for the whole run.
@@ -60,4 +62,8 @@ private:
     std::unique_ptr<BaseParticleForce> dustDrift;
 
     void setupParticleLayers();
+    // With --stats: what the frame drawn showed of the camera, and the minute's line.
+    void noteFrameForStats();
+    void noteDrawnForStats();
+    bool cameraFrameUndrawn = false;   // update() took a camera frame that no draw() has shown yet
 };

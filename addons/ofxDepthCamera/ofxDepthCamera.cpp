@@ -88,6 +88,7 @@ void ofxDepthCamera::FrameSet::swapMaps(FrameSet& other) {
     std::swap(gray, other.gray);
     std::swap(users, other.users);
     std::swap(labels, other.labels);
+    std::swap(times, other.times);
     userIds.swap(other.userIds);
     results.swap(other.results);
 }
@@ -157,6 +158,7 @@ namespace {
 constexpr auto kFrameGap = std::chrono::seconds(2);      // no frame for this long: the camera is lost
 constexpr auto kReopenEvery = std::chrono::seconds(3);
 constexpr int kReopenSeconds = 3;
+constexpr char kReopenedNotice[] = "Camera reopened: ";
 constexpr auto kPollSlice = std::chrono::milliseconds(50);  // longest a stop goes unseen
 
 const XnProductionNodeDescription& describe(XnNodeInfo* info) { return *xnNodeInfoGetDescription(info); }
@@ -237,9 +239,11 @@ bool realCamera(const XnProductionNodeDescription& description) { return !isVirt
 
 void XN_CALLBACK_TYPE ofxDepthCamera::onNewData(XnNodeHandle, void* cookie) {
     auto* camera = static_cast<ofxDepthCamera*>(cookie);
+    const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> guard(camera->wakeMutex);
         camera->newDataSignalled = true;
+        camera->signalledAt = now;
     }
     camera->wake.notify_one();
 }
@@ -466,7 +470,7 @@ void ofxDepthCamera::threadedFunction() {
         if (result == Capture::Lost) {
             std::printf("Camera lost: trying to reopen it every %d s\n", kReopenSeconds);
             std::fflush(stdout);
-            firstFrameNotice = "Camera reopened: ";
+            firstFrameNotice = kReopenedNotice;
         }
         if (!reopenUntilOpened()) return;
     }
@@ -539,6 +543,7 @@ void ofxDepthCamera::captureFrame() {
 // replaced; the user events of both go with the newer one.
 void ofxDepthCamera::publishFrame() {
     lock();
+    working.times.published = std::chrono::steady_clock::now();
     working.swapMaps(published);
     published.events.insert(published.events.end(), working.events.begin(), working.events.end());
     publishedFresh = true;
@@ -556,8 +561,10 @@ ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
             printFailure("UpdateData", status);
             return Capture::Ended;
         }
+        working.times.arrived = working.times.woke = working.times.updated = std::chrono::steady_clock::now();
         if (!fetchFrame()) return Capture::Ended;
         captureFrame();
+        working.times.captured = std::chrono::steady_clock::now();
         publishFrame();
         announceFirstFrame();
         ofSleepMillis(20);
@@ -566,32 +573,40 @@ ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
 }
 
 // A live camera: sleeps on the depth node's new-data event in short slices and brings the
-// nodes up to date without waiting once it has a frame. A connection that was reopened counts
-// only from its first frame: until then its loss is quiet, and that frame says it is back.
+// nodes up to date without waiting the moment it has a frame. A connection that was reopened
+// counts only from its first frame: until then its loss is quiet, and that frame says it is back.
 ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
     auto lastFrame = std::chrono::steady_clock::now();
     bool announced = firstFrameNotice.empty();
     while (isThreadRunning()) {
+        // When the event came (a frame found without one counts from now).
+        std::chrono::steady_clock::time_point signalled = std::chrono::steady_clock::time_point::max();
         {
             std::unique_lock<std::mutex> guard(wakeMutex);
             wake.wait_for(guard, kPollSlice, [this] { return newDataSignalled; });
+            if (newDataSignalled) signalled = signalledAt;
             newDataSignalled = false;
         }
         if (!isThreadRunning()) break;
         XnUInt64 timestamp = 0;
         if (xnIsNewDataAvailable(depthGenerator.GetHandle(), &timestamp)) {
+            working.times.woke = std::chrono::steady_clock::now();
+            working.times.arrived = std::min(signalled, working.times.woke);
             status = xnWaitNoneUpdateAll(context->GetUnderlyingObject());
             if (status != XN_STATUS_OK) {
                 if (announced) printFailure("UpdateData", status);
                 return announced ? Capture::Lost : Capture::LostQuietly;
             }
+            working.times.updated = std::chrono::steady_clock::now();
             if (!fetchFrame()) return Capture::Ended;
             captureFrame();
+            working.times.captured = std::chrono::steady_clock::now();
             publishFrame();
             announceFirstFrame();
             announced = true;
             lastFrame = std::chrono::steady_clock::now();
-            ofSleepMillis(20);
+            // No pause after the frame: the camera paces the worker through its event, and a
+            // frame that came during a pause would wait it out before anyone saw it.
             continue;
         }
         if (std::chrono::steady_clock::now() - lastFrame >= kFrameGap) {
@@ -611,6 +626,7 @@ void ofxDepthCamera::announceFirstFrame() {
     if (firstFrameNotice.empty() && cameraNamed) return;
     std::printf("%s%s\n", firstFrameNotice.empty() ? "Camera opened: " : firstFrameNotice.c_str(), cameraName.c_str());
     std::fflush(stdout);
+    if (firstFrameNotice == kReopenedNotice) ++reconnects;
     firstFrameNotice.clear();
     cameraNamed = true;
 }
@@ -699,12 +715,15 @@ void ofxDepthCamera::update() {
         colorImage.updatePixels(colorPixels);
         shownGrayIsHistogram = false;
     }
+    frameNew = false;
     if (!frameReady) return;
     bool took = false;
     if (freshHint.load()) {
         lock();
         if (publishedFresh) {
             takePublishedFrame();
+            takenTimes = published.times;
+            takenTimes.taken = std::chrono::steady_clock::now();
             for (const UserEvent& event : published.events) {
                 if (event.isNew) {
                     newUser(event.id);
@@ -722,6 +741,8 @@ void ofxDepthCamera::update() {
     }
     bool grayChanged = took;
     if (took) {
+        frameNew = true;
+        ++frameNumber;
         shownGrayIsHistogram = false;  // the worker's grey is the linear one
         colorImage.updatePixels(colorPixels);
     }

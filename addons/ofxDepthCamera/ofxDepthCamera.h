@@ -29,6 +29,9 @@
 //
 // The worker never sits in OpenNI's two-second wait: it sleeps on the depth node's new-data
 // event in short slices, so a stop is seen within a few tens of milliseconds in every state.
+// A live camera's frame is taken up the moment its event comes, with no pause after a frame:
+// the camera paces the worker. (A recording is paced by OpenNI's wait, with 20 ms between
+// frames so that one played as fast as possible does not take a core.)
 //
 // Hand-over: the worker alone calls OpenNI. Without the lock it brings the nodes up to date (the
 // tracker runs and fires its user events there), copies the maps out of OpenNI's buffers and
@@ -40,6 +43,12 @@
 // with the frame they belong to and change the players in the same hand-over; events from
 // elsewhere (another wrapper's camera) change them at once, under the lock. colorImage takes the
 // new colour in update(); it becomes a texture only when the debug view draws it.
+//
+// New frames: after update(), isFrameNew() says whether that update() took a frame over (it is
+// true exactly once per frame taken; a frame the worker replaced before update() came is never
+// taken), getFrameNumber() counts the frames taken since construction, and getFrameTimes() says
+// when the frame taken last went through each step on its way. frameReady only says that there
+// is a frame to show; the clearing after a lost camera is not a frame.
 
 #include <atomic>
 #include <chrono>
@@ -79,6 +88,21 @@ public:
     bool setup();
     // Main thread, once per frame: takes over the newest frame the worker has published, if any.
     void update();
+
+    // The way of a frame from the camera to update(), on the steady clock. arrived: the depth
+    // node said it had the frame (for a recording: OpenNI's wait returned); woke: the worker
+    // started on it; updated: the nodes were up to date, the tracker having run in between;
+    // captured: its maps, masks and outlines were ready; published: handed over under the lock;
+    // taken: update() copied it in.
+    struct FrameTimes {
+        std::chrono::steady_clock::time_point arrived, woke, updated, captured, published, taken;
+    };
+    // Main thread, after update(); see the new-frame contract above.
+    bool isFrameNew() const { return frameNew; }
+    uint64_t getFrameNumber() const { return frameNumber; }
+    const FrameTimes& getFrameTimes() const { return takenTimes; }
+    // How often a lost camera has come back since construction; any thread.
+    uint64_t getReconnectCount() const { return reconnects.load(); }
     // The wrapper's own buffers: the same addresses for its whole life, written only by update().
     unsigned char* getColorPixels() { return colorPixels; }
     unsigned char* getGrayPixels() { return grayPixels; }
@@ -147,10 +171,12 @@ private:
     std::mutex wakeMutex;
     std::condition_variable wake;
     bool newDataSignalled = false;
+    std::chrono::steady_clock::time_point signalledAt;  // under wakeMutex: the latest new-data event
     static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie);
 
     // Set by the worker when a connection goes; update() clears the maps on the main thread.
     std::atomic<bool> clearPending{false};
+    std::atomic<uint64_t> reconnects{0};  // the worker's "Camera reopened" lines
 
     // One user's results of a frame, made by the worker.
     struct UserResult {
@@ -176,6 +202,7 @@ private:
         std::vector<uint32_t> userIds;
         std::vector<UserResult> results;
         std::vector<UserEvent> events;   // since the previous published frame
+        FrameTimes times;
         void allocate();
         void release();
         void swapMaps(FrameSet& other);
@@ -185,6 +212,9 @@ private:
     bool publishedFresh = false;         // under the lock: published holds a frame not yet shown
     std::atomic<bool> freshHint{false};  // the same, read without the lock to skip it
     bool shownGrayIsHistogram = false;
+    bool frameNew = false;               // main thread: the last update() took a frame
+    uint64_t frameNumber = 0;            // main thread: frames taken by update()
+    FrameTimes takenTimes;               // main thread: the frame taken last
     std::atomic<std::thread::id> workerThread{};
     ofxCvGrayscaleImage contourImage;    // the worker's, never drawn (no texture)
     ofxCvContourFinder contourFinder;

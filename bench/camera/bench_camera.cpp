@@ -11,7 +11,9 @@
 //    takes, grouped by the number of players and by whether a new camera frame was taken over.
 //    The virtual room has four people in view from about 37 s on.
 //
-// Prints milliseconds and the machine's load. Usage: bench_camera [live seconds, default 60; 0 skips]
+// Prints milliseconds and the machine's load. A live group with fewer than 30 frames (and the
+// lock's waits with fewer than 100) gets no figure, and the run fails.
+// Usage: bench_camera [live seconds, default 60; 0 skips]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +40,9 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 using bench::median;
 using bench::percentile;
+
+constexpr size_t kNeededFrames = 30;   // per group of update() timings
+constexpr size_t kNeededWaits = 100;   // for a 99th percentile of the lock's waits
 
 int presentPeople(const vroom::VirtualRoom& room, int frame) {
     int n = 0;
@@ -108,7 +113,7 @@ void offline() {
     }
 }
 
-void live(int seconds) {
+void live(int seconds, bench::SampleCheck& check) {
     ofxDepthCamera camera;
     camera.setup();
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -117,6 +122,7 @@ void live(int seconds) {
     if (!camera.frameReady) {
         std::printf("live: no camera frame (is OPEN_NI_INSTALL_PATH set to a registry with our module, "
                     "and the working directory the project root?)\n");
+        check.enough("live", 0, kNeededFrames);
         return;
     }
 
@@ -145,12 +151,10 @@ void live(int seconds) {
         camera.unlock();
         waits.push_back(waited);
         if (players == 4) waitsFour.push_back(waited);
-        const unsigned short* shown = camera.depthPixels;
         const auto t1 = Clock::now();
         camera.update();
         const double took = ms(Clock::now() - t1);
-        // update() swaps the shown buffers when it takes a new frame over.
-        (camera.depthPixels != shown ? fresh : repeated)[players].push_back(took);
+        (camera.isFrameNew() ? fresh : repeated)[players].push_back(took);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));  // a 60 fps frame loop
     }
 
@@ -162,13 +166,22 @@ void live(int seconds) {
     for (const auto& entry : seen) {
         const std::vector<double>& a = fresh[entry.first];
         const std::vector<double>& b = repeated[entry.first];
+        const std::string group = "  " + std::to_string(entry.first) + " players, ";
+        if (!check.enough(group + "new", a.size(), kNeededFrames) ||
+            !check.enough(group + "repeated", b.size(), kNeededFrames)) {
+            continue;
+        }
         std::printf("  %zu        %-11zu  %.3f   %.3f   | %-16zu  %.3f   %.3f\n", entry.first, a.size(), median(a),
                     percentile(a, 0.9), b.size(), median(b), percentile(b, 0.9));
     }
-    std::printf("main thread's wait for the camera lock, ms: all frames p50 %.4f p99 %.4f max %.4f (%zu); "
-                "with four players p50 %.4f p99 %.4f max %.4f (%zu)\n",
-                percentile(waits, 0.5), percentile(waits, 0.99), percentile(waits, 1.0), waits.size(),
-                percentile(waitsFour, 0.5), percentile(waitsFour, 0.99), percentile(waitsFour, 1.0), waitsFour.size());
+    if (check.enough("lock waits, all frames", waits.size(), kNeededWaits) &&
+        check.enough("lock waits, four players", waitsFour.size(), kNeededWaits)) {
+        std::printf("main thread's wait for the camera lock, ms: all frames p50 %.4f p99 %.4f max %.4f (%zu); "
+                    "with four players p50 %.4f p99 %.4f max %.4f (%zu)\n",
+                    percentile(waits, 0.5), percentile(waits, 0.99), percentile(waits, 1.0), waits.size(),
+                    percentile(waitsFour, 0.5), percentile(waitsFour, 0.99), percentile(waitsFour, 1.0),
+                    waitsFour.size());
+    }
     std::printf("probe: waits over 0.5 ms for the worker's lock: %zu, median %.2f, p90 %.2f\n", holds.size(),
                 median(holds), percentile(holds, 0.9));
 }
@@ -189,7 +202,8 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     printLoad("at start");
     offline();
-    if (seconds > 0) live(seconds);
+    bench::SampleCheck check;
+    if (seconds > 0) live(seconds, check);
     printLoad("at end");
-    return 0;
+    return check.status();
 }

@@ -1,12 +1,18 @@
 // Latency per depth source: from a depth frame's arrival to the buffer swap of the first drawn
-// frame that shows it, through the real camera wrapper, under a 60 fps GL loop that draws the
+// frame that shows it, through the real camera wrapper, under a GL loop paced like the program's
+// (60 fps limiter) that draws the
 // grey depth picture (the scene's camera view) and swaps.
 //
 // Arrival is stamped by a second reader of the same frames in this process: for the virtual
 // camera and the OpenNI 1 stand-in camera, a second OpenNI 1 context on the same module (one
-// clock per module, so the same frames at the same moments), stamped in its new-data event; for
+// clock per module, so the same frames at the same moments), stamped in its new-data event
+// (matched to the frame by its timestamp); for
 // the OpenNI 2 camera, OpenNI 2's own frame callback on the device, before the bridge converts
-// anything. Frames are matched by a hash of their depth map.
+// anything. Frames are matched by a hash of their depth map. A new frame is one update() took
+// (isFrameNew()); the wrapper's own times of each frame split the way into its steps, and the
+// slowest twentieth of the frames is shown split the same way: where late frames wait.
+// Each source's figures are also set against its floor, measured in the same run. A source with
+// fewer than 300 matched frames gets no figure, and the run fails.
 //
 // Run from the project root with the stand-in camera's registry and the room's OpenNI 2 layout
 // (both made by ctest), see README.md.
@@ -86,20 +92,36 @@ public:
     }
 
 private:
-    static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie) {
-        static_cast<OpenNI1Reader*>(cookie)->arrived_ = Clock::now().time_since_epoch().count();
+    // The event names no frame, and OpenNI may wake the reader's wait before this handler has
+    // run: a single "latest event" stamp then went to the frame before it, one camera period
+    // early. So each event is kept under the timestamp of the frame it announces, and a frame
+    // read before its event counts from the read.
+    static void XN_CALLBACK_TYPE onNewData(XnNodeHandle node, void* cookie) {
+        auto* reader = static_cast<OpenNI1Reader*>(cookie);
+        const Clock::time_point now = Clock::now();
+        XnUInt64 timestamp = 0;
+        if (!xnIsNewDataAvailable(node, &timestamp)) return;
+        std::lock_guard<std::mutex> guard(reader->eventsLock_);
+        reader->events_.emplace(timestamp, now);
+        if (reader->events_.size() > 600) reader->events_.clear();
     }
     void run() {
         while (running_) {
             if (xnWaitOneUpdateAll(context_, depth_) != XN_STATUS_OK) continue;
-            const Clock::time_point when{Clock::duration(arrived_.load())};
+            Clock::time_point when = Clock::now();
+            {
+                std::lock_guard<std::mutex> guard(eventsLock_);
+                auto it = events_.find(xnGetTimestamp(depth_));
+                if (it != events_.end()) when = std::min(when, it->second);
+            }
             arrivals_.add(hashOf(xnGetDepthMap(depth_)), when);
         }
     }
     Arrivals& arrivals_;
     XnContext* context_ = nullptr;
     XnNodeHandle depth_ = nullptr;
-    std::atomic<Clock::rep> arrived_{0};
+    std::mutex eventsLock_;
+    std::map<XnUInt64, Clock::time_point> events_;  // event times by frame timestamp
     std::atomic<bool> running_{true};
     std::thread thread_;
 };
@@ -139,8 +161,20 @@ private:
     std::vector<uint16_t> mirrored_ = std::vector<uint16_t>(W * H);
 };
 
+constexpr size_t kNeededFrames = 300;
+constexpr double kDisplayPeriod = 1000.0 / 60;  // ms
+constexpr std::chrono::milliseconds kLoopPeriod{16};  // the frame loop's limiter at 60 fps
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The steps of a frame's way, as the wrapper stamps them, then the swap.
+constexpr int kSteps = 7;
+const char* const kStepNames[kSteps] = {"to the wrapper's event", "wait for worker", "node update", "capture", "publish",
+                                        "wait for update()", "draw+swap"};
+
 struct Figures {
     std::vector<double> total, toTaken, toSwap;  // ms
+    std::vector<double> steps[kSteps];           // ms, per matched frame
     int unmatched = 0;
 };
 
@@ -153,19 +187,15 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
     camera.setCameraChoice(choice);
     camera.setup();
     const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    Clock::time_point nextFrame = Clock::now();
-    const unsigned short* shown = nullptr;
-    std::vector<unsigned char> grey(W * H);
+    Clock::time_point lastTurn = Clock::now();
     while (Clock::now() < end) {
         glutMainLoopEvent();
         camera.update();
-        const bool took = camera.frameReady && camera.depthPixels != shown;
+        const bool took = camera.isFrameNew();
         const Clock::time_point takenAt = Clock::now();
+        const ofxDepthCamera::FrameTimes times = camera.getFrameTimes();
         uint64_t hash = 0;
-        if (took) {
-            shown = camera.depthPixels;
-            hash = hashOf(camera.depthPixels);
-        }
+        if (took) hash = hashOf(camera.depthPixels);
         glClear(GL_COLOR_BUFFER_BIT);
         glRasterPos2f(-1, 1);
         glPixelZoom(1, -1);
@@ -176,29 +206,58 @@ Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
         if (took) {
             Clock::time_point arrived;
             if (arrivals.find(hash, arrived)) {
-                figures.total.push_back(std::chrono::duration<double, std::milli>(swapped - arrived).count());
-                figures.toTaken.push_back(std::chrono::duration<double, std::milli>(takenAt - arrived).count());
-                figures.toSwap.push_back(std::chrono::duration<double, std::milli>(swapped - takenAt).count());
+                figures.total.push_back(ms(swapped - arrived));
+                figures.toTaken.push_back(ms(takenAt - arrived));
+                figures.toSwap.push_back(ms(swapped - takenAt));
+                const Clock::time_point marks[kSteps + 1] = {arrived,        times.arrived,   times.woke,
+                                                             times.updated,  times.captured,  times.published,
+                                                             times.taken,    swapped};
+                for (int k = 0; k < kSteps; ++k) figures.steps[k].push_back(ms(marks[k + 1] - marks[k]));
             } else {
                 ++figures.unmatched;
             }
         }
-        nextFrame += std::chrono::microseconds(16667);
-        if (nextFrame < Clock::now()) nextFrame = Clock::now();
-        std::this_thread::sleep_until(nextFrame);
+        // Paced as the program's frame loop paces itself: whole milliseconds, at least 16 from the
+        // end of one turn's sleep to the next. (A grid of exactly 1/60 s would hold the loop's turns
+        // at one phase of the camera's 30 frames a second for the whole run, and each run's median
+        // would depend on where that phase happened to fall.)
+        const auto sinceTurn = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastTurn);
+        if (sinceTurn < kLoopPeriod) std::this_thread::sleep_for(kLoopPeriod - sinceTurn);
+        lastTurn = Clock::now();
     }
     return figures;
 }
 
-void report(const char* source, const Figures& f) {
-    if (f.total.empty()) {
-        std::printf("%-22s no frame matched (%d unmatched)\n", source, f.unmatched);
+void report(const char* source, const Figures& f, bench::SampleCheck& check) {
+    if (!check.enough(std::string(source) + " (" + std::to_string(f.unmatched) + " unmatched)", f.total.size(),
+                      kNeededFrames)) {
         return;
     }
     std::printf("%-22s frames %4zu  arrival->swap median %6.1f p99 %6.1f ms | arrival->taken median %6.1f p99 %6.1f | "
                 "taken->swap median %5.1f p99 %5.1f | unmatched %d\n",
                 source, f.total.size(), bench::median(f.total), bench::percentile(f.total, 0.99), bench::median(f.toTaken),
                 bench::percentile(f.toTaken, 0.99), bench::median(f.toSwap), bench::percentile(f.toSwap, 0.99), f.unmatched);
+    // Each step: median and p99 over all frames, then its median over the slowest 5 %.
+    const double slow = bench::percentile(f.total, 0.95);
+    std::printf("%-22s steps, ms (median / p99 | median of the slowest 5 %%):", "");
+    for (int k = 0; k < kSteps; ++k) {
+        std::vector<double> tail;
+        for (size_t i = 0; i < f.total.size(); ++i) {
+            if (f.total[i] >= slow) tail.push_back(f.steps[k][i]);
+        }
+        std::printf(" %s %.1f/%.1f|%.1f;", kStepNames[k], bench::median(f.steps[k]), bench::percentile(f.steps[k], 0.99),
+                    bench::median(tail));
+    }
+    std::printf("\n");
+    // The floor: what every frame must pass through, measured here (the node update with the
+    // tracker, the capture, drawing and the swap), plus the wait for the 60 fps loop's next
+    // turn, which no frame can skip: half a display period on average, a whole one at worst.
+    std::vector<double> work;
+    for (size_t i = 0; i < f.total.size(); ++i) work.push_back(f.steps[2][i] + f.steps[3][i] + f.steps[6][i]);
+    const double floorMedian = bench::median(work) + kDisplayPeriod / 2;
+    const double floorP99 = bench::percentile(work, 0.99) + kDisplayPeriod;
+    std::printf("%-22s floor median %.1f p99 %.1f ms; arrival->swap / floor: median %.2f p99 %.2f\n", "", floorMedian,
+                floorP99, bench::median(f.total) / floorMedian, bench::percentile(f.total, 0.99) / floorP99);
 }
 
 void tell(const char* variable, const char* word) {
@@ -223,24 +282,25 @@ int main(int argc, char** argv) {
     glutCreateWindow("bench_camera_latency");
     glutDisplayFunc([] {});  // drawing happens in the measured loop
     std::printf("load before: %s\n", bench::loadAverage().c_str());
+    bench::SampleCheck check;
 
     {
         Arrivals arrivals;
         OpenNI1Reader reader("Snowscene", arrivals);
-        report("virtual room", measure(CameraKind::Virtual, arrivals, seconds));
+        report("virtual room", measure(CameraKind::Virtual, arrivals, seconds), check);
     }
     {
         tell("SNOWSCENE_STANDIN_CONTROL", "absent");  // real then means the OpenNI 2 camera
         Arrivals arrivals;
         OpenNI2Reader reader(arrivals);
-        report("OpenNI 2 (bridged)", measure(CameraKind::Real, arrivals, seconds));
+        report("OpenNI 2 (bridged)", measure(CameraKind::Real, arrivals, seconds), check);
         tell("SNOWSCENE_STANDIN_CONTROL", "");
     }
     {
         Arrivals arrivals;
         OpenNI1Reader reader("PrimeSense", arrivals);
-        report("OpenNI 1 (stand-in)", measure(CameraKind::Real, arrivals, seconds));
+        report("OpenNI 1 (stand-in)", measure(CameraKind::Real, arrivals, seconds), check);
     }
     std::printf("load after: %s\n", bench::loadAverage().c_str());
-    return 0;
+    return check.status();
 }

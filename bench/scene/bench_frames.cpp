@@ -43,6 +43,8 @@ constexpr int kWarmUpUpdates = 1500;    // 25 s of snowfall: flakes in the air, 
 constexpr int kFramesPerTurn = 30;      // scene frames measured in a turn, besides a forced fade
 constexpr int kFloorFramesPerTurn = 10; // floor frames before and after them
 constexpr size_t kWanted = 120;         // frames per kind and size before stopping early
+constexpr size_t kNeeded = 30;          // fewer frames of a kind and size: no figure, and the run fails
+constexpr size_t kNeededTail = 100;     // for the four-people line's 99th percentile
 
 // The controller, timing its own update(), so a frame's cost can be split into the update
 // (camera hand-over, snowfall) and the rest (clear, draw, swap).
@@ -212,10 +214,11 @@ private:
     bool onMainThreadCpu;
 };
 
-void report(const Size& size) {
+void report(const Size& size, bench::SampleCheck& check) {
     std::printf("%dx%d\n", size.width, size.height);
     for (int kind = 0; kind < kKinds; ++kind) {
         const auto& frames = size.frames[kind];
+        if (!check.enough(std::string("  ") + kKindNames[kind], frames.size(), kNeeded)) continue;
         std::printf("  %-30s %7.2f ms", kKindNames[kind], median(frames));
         if (kind != kFloor)
             std::printf("  %5.2fx  update %5.2f ms", median(size.ratios[kind]), median(size.updates[kind]));
@@ -229,7 +232,7 @@ void report(const Size& size) {
     std::vector<double> four;
     for (size_t i = 0; i < size.people.size(); ++i)
         if (size.people[i] == 4) four.push_back(size.frames[kPeople][i]);
-    if (!four.empty())
+    if (!four.empty() && check.enough("  scene, four people", four.size(), kNeededTail))
         std::printf("  scene, four people: median %.2f ms, 90th %.2f ms, 99th %.2f ms  (%zu frames)\n",
                     percentile(four, 0.5), percentile(four, 0.9), percentile(four, 0.99), four.size());
 }
@@ -284,10 +287,11 @@ int main(int argc, char** argv) {
     Bench(*window, *app, *floor, onMainThreadCpu).run(windowed, fullscreen, seconds);
     std::printf("medians of one turn of the loop (update, clear, draw, swap), and of the ratio of each scene\n"
                 "frame to the floor measured just before and after it:\n");
-    report(windowed);
-    report(fullscreen);
+    bench::SampleCheck check;
+    report(windowed, check);
+    report(fullscreen, check);
     std::printf("load average at end: %s\n", loadAverage().c_str());
     std::fflush(stdout);
     // Leave without the exit handlers: the camera's worker and the audio device go with the process.
-    _exit(0);
+    _exit(check.status());
 }

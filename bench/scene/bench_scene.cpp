@@ -124,7 +124,8 @@ private:
     TimedApp& app;
 };
 
-void report(const Resolution& r) {
+void report(const Resolution& r, bench::SampleCheck& check) {
+    if (!check.enough(std::to_string(r.width) + "x" + std::to_string(r.height), r.update.size(), kSamplesWanted)) return;
     std::printf("%4dx%-4d  update %6.2f ms   draw %6.2f ms   (%zu frames, %d..%d flakes)\n", r.width, r.height,
                 median(r.update), median(r.draw), r.update.size(),
                 r.flakes.empty() ? 0 : *std::min_element(r.flakes.begin(), r.flakes.end()),
@@ -165,10 +166,11 @@ int main(int argc, char** argv) {
     Resolution windowed(false), fullscreen(true);
     bool complete = bench.run(windowed, fullscreen);
     std::printf("medians over frames with %d people in view:\n", kPeople);
-    report(windowed);
-    report(fullscreen);
+    bench::SampleCheck check;
+    report(windowed, check);
+    report(fullscreen, check);
     if (!complete) std::printf("(gave up waiting for four people before %d frames each)\n", kSamplesWanted);
     std::fflush(stdout);
     // Leave without the exit handlers: the camera's worker and the audio device go with the process.
-    _exit(complete ? 0 : 1);
+    _exit(complete && !check.anyShort() ? 0 : 1);
 }

@@ -63,6 +63,8 @@ struct Timing {
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 200;
+    constexpr size_t kNeeded = 30;   // frames per method and size; fewer give no figure
+    bench::SampleCheck check;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "bench_silhouettes needs a display: xvfb-run -a -s '-screen 0 1920x1080x24' %s\n", argv[0]);
         return 1;
@@ -99,6 +101,11 @@ int main(int argc, char** argv) {
             timing[method].cpu.push_back(threadCpuMillis() - cpuStart);
             timing[method].wall.push_back(millisSince(start));
         }
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        if (!check.enough(size + " stencil", timing[0].wall.size(), kNeeded) ||
+            !check.enough(size + " tessellated", timing[1].wall.size(), kNeeded)) {
+            continue;
+        }
         double stencil = median(timing[0].wall), tessellated = median(timing[1].wall);
         std::printf("%dx%d  stencil %6.2f ms (main thread CPU %5.2f)   tessellated %6.2f ms (CPU %5.2f)   ratio %.2f\n",
                     w, h, stencil, median(timing[0].cpu), tessellated, median(timing[1].cpu),
@@ -106,5 +113,5 @@ int main(int argc, char** argv) {
     }
     std::printf("load average %s\n", bench::loadAverage().c_str());
     std::fflush(stdout);
-    _exit(0);
+    _exit(check.status());
 }

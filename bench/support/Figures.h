@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -45,5 +46,24 @@ inline std::string loadAverage() {
     file >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
 }
+
+// A figure over too few samples is worse than none. Each case asks here before it reports; one
+// that measured fewer than it needs says so instead, and the benchmark then exits with
+// status() (1).
+class SampleCheck {
+public:
+    bool enough(const std::string& what, size_t count, size_t need) {
+        if (count >= need) return true;
+        std::printf("%s: only %zu samples, %zu needed: no figure\n", what.c_str(), count, need);
+        std::fflush(stdout);
+        failed = true;
+        return false;
+    }
+    bool anyShort() const { return failed; }
+    int status() const { return failed ? 1 : 0; }
+
+private:
+    bool failed = false;
+};
 
 }  // namespace bench

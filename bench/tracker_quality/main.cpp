@@ -87,7 +87,9 @@ void printPlay(const char* name, int start, int frames, const QualityScore& s, c
 // The tracker's own cost on fixed frames: the first `frames` frames of the scripted loop are
 // rendered once, then a fresh tracker runs over them `runs` times; per run the median thread CPU
 // time of a frame (warm-up frames left out), with the load average before and after.
-void measureCost(int frames, int runs) {
+int measureCost(int frames, int runs) {
+    constexpr size_t kNeeded = 100;   // frames timed per run (after the warm-up); fewer give no figure
+    bench::SampleCheck check;
     const vroom::VirtualRoom room(1, vroom::Script::People);
     std::vector<std::vector<uint16_t>> depth(frames, std::vector<uint16_t>(vroom::kWidth * vroom::kHeight));
     for (int f = 0; f < frames; ++f) room.render(f, depth[f].data(), nullptr, nullptr);
@@ -103,10 +105,12 @@ void measureCost(int frames, int runs) {
             if (f > tracker.settings().warmUpFrames) costMs.push_back(bench::threadCpuMillis() - start);
         }
         getloadavg(after, 3);
+        if (!check.enough("cost run " + std::to_string(run + 1), costMs.size(), kNeeded)) continue;
         std::printf("cost run %d: median %.3f ms thread CPU per frame over %zu frames, load average %.2f -> %.2f\n", run + 1,
                     median(costMs), costMs.size(), before[0], after[0]);
         std::fflush(stdout);
     }
+    return check.status();
 }
 
 // The recordings to play: every folder under the shared real-data folder for "all" (found at
@@ -222,8 +226,7 @@ int main(int argc, char** argv) {
         }
     }
     if (costFrames > 0) {
-        measureCost(costFrames, costRuns);
-        return 0;
+        return measureCost(costFrames, costRuns);
     }
     bool recordingsPlayed = true;
     for (const std::string& folder : recordingFolders(recordingList)) recordingsPlayed &= runRecording(folder, direct);

@@ -1,6 +1,7 @@
 // What callers of the wrapper may count on, through real OpenNI with the virtual camera live:
-// the buffers keep their addresses for the wrapper's life and change only inside update(), and
-// colorImage shows the frame's colour once update() has taken it.
+// the buffers keep their addresses for the wrapper's life and change only inside update(),
+// colorImage shows the frame's colour once update() has taken it, and isFrameNew() is true
+// exactly once per frame taken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +105,46 @@ TEST_F(CameraContract, ColorImageIsTheFrameColourAfterUpdate) {
         EXPECT_EQ(std::memcmp(camera.colorImage.getPixels(), camera.colorPixels, W * H * 3), 0) << "frame " << checked;
     }
     EXPECT_TRUE(std::any_of(camera.colorPixels, camera.colorPixels + W * H * 3, [](unsigned char c) { return c != 0; }));
+}
+
+// Whether update() runs far more often than the camera's 30 frames a second or far less often,
+// isFrameNew() is true exactly for the updates whose buffers now hold a frame they did not hold
+// before (every frame of the room differs from the last: its noise moves), the frame number
+// goes up by one with each of them and only with them, and the frame's times follow its way.
+// Slow updates find several frames published meanwhile and take one; fast ones mostly none.
+TEST_F(CameraContract, IsFrameNewOncePerFrameTaken) {
+    for (int pauseMillis : {1, 100}) {
+        SCOPED_TRACE("update() every " + std::to_string(pauseMillis) + " ms");
+        int taken = 0, updates = 0;
+        while (taken < 20) {
+            const std::vector<unsigned short> before(camera.depthPixels, camera.depthPixels + W * H);
+            const uint64_t number = camera.getFrameNumber();
+            camera.update();
+            ++updates;
+            const bool changed = !std::equal(before.begin(), before.end(), camera.depthPixels);
+            ASSERT_EQ(camera.isFrameNew(), changed) << "update " << updates;
+            ASSERT_EQ(camera.getFrameNumber(), number + (changed ? 1 : 0)) << "update " << updates;
+            if (changed) {
+                ++taken;
+                const ofxDepthCamera::FrameTimes& t = camera.getFrameTimes();
+                EXPECT_LE(t.arrived, t.woke);
+                EXPECT_LE(t.woke, t.updated);
+                EXPECT_LE(t.updated, t.captured);
+                EXPECT_LE(t.captured, t.published);
+                EXPECT_LE(t.published, t.taken);
+                EXPECT_LE(t.taken, std::chrono::steady_clock::now());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMillis));
+        }
+    }
+}
+
+TEST(CameraNewFrame, NoFrameBeforeTheFirstArrives) {
+    ScratchDir dir;
+    TestCamera camera;
+    camera.update();  // not even started
+    EXPECT_FALSE(camera.isFrameNew());
+    EXPECT_EQ(camera.getFrameNumber(), 0u);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TEST(Options, NoneLeaveEverySettingAsBuilt) {
     EXPECT_EQ(s.soundVolume(), 1.0f);
     EXPECT_FALSE(s.mute);
     EXPECT_FALSE(s.debug);
+    EXPECT_FALSE(s.stats);
 }
 
 TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
@@ -100,6 +101,7 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         {{"--volume", "0"}, [](Settings& s) { s.volume = 0.0f; }},
         {{"--mute"}, [](Settings& s) { s.mute = true; }},
         {{"--debug"}, [](Settings& s) { s.debug = true; }},
+        {{"--stats"}, [](Settings& s) { s.stats = true; }},
     };
     for (const Case& c : cases) {
         std::string label = ::testing::PrintToString(c.args);
@@ -118,6 +120,7 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(s.volume, expected.volume) << label;
         EXPECT_EQ(s.mute, expected.mute) << label;
         EXPECT_EQ(s.debug, expected.debug) << label;
+        EXPECT_EQ(s.stats, expected.stats) << label;
     }
 }
 
@@ -169,7 +172,7 @@ TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char* option : {"--windowed", "--size WxH", "--camera auto|real|virtual|FILE.oni", "--config FILE",
-                               "--data DIR", "--volume V", "--mute", "--debug", "--settings FILE", "--version"}) {
+                               "--data DIR", "--volume V", "--mute", "--debug", "--stats", "--settings FILE", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.out.find("d shows or hides the camera view"), std::string::npos);
@@ -186,7 +189,7 @@ TEST(SettingsFile, GivesTheSameSettingsAsTheOptionsInEitherFormat) {
     const std::string toml = scratch.write("a.toml", "# at the station\nwindowed = true\nsize = \"800x600\"\n"
                                                      "camera = \"virtual\"\nvolume = 0.25\ndebug = true\n"
                                                      "data = \"" + media + "\"\n");
-    const std::string ini = scratch.write("a.ini", "; at the station\nmute=true\nsize=640x480\n");
+    const std::string ini = scratch.write("a.ini", "; at the station\nmute=true\nsize=640x480\nstats=true\n");
     Parsed fromToml = parse({"--settings", toml});
     ASSERT_FALSE(fromToml.status.has_value()) << fromToml.err;
     EXPECT_TRUE(fromToml.settings.windowed);
@@ -197,12 +200,14 @@ TEST(SettingsFile, GivesTheSameSettingsAsTheOptionsInEitherFormat) {
     EXPECT_TRUE(fromToml.settings.debug);
     EXPECT_EQ(fromToml.settings.dataFolder, media);
     EXPECT_FALSE(fromToml.settings.mute);
+    EXPECT_FALSE(fromToml.settings.stats);
 
     Parsed fromIni = parse({"--settings", ini});
     ASSERT_FALSE(fromIni.status.has_value()) << fromIni.err;
     EXPECT_TRUE(fromIni.settings.mute);
     EXPECT_EQ(fromIni.settings.width, 640);
     EXPECT_FALSE(fromIni.settings.windowed);
+    EXPECT_TRUE(fromIni.settings.stats);
 
     // The command line wins over the file; what it does not name still comes from the file.
     Parsed both = parse({"--size", "1920x1080", "--settings", toml});
