@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -84,36 +85,39 @@ Figures track(const RawRecording& recording, const OverheadTruth& truth, double 
 
 }  // namespace
 
-TEST(TrackerOnRealRecordings, OverheadTimeOfFlightWalk) {
+// The overhead walk, loaded once per test; skipped without the recording.
+class OverheadWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string folder = recordingFolder("overhead_tof_walk");
+        std::string error;
+        if (!loadRawRecording(folder, 0, 0, recording, error)) GTEST_SKIP() << "no recording: " << error;
+        truth.emplace(recording, loadHeadPositions(folder, static_cast<int>(recording.frames.size())), settings);
+    }
+    Figures trackFrom(size_t start) const { return track(recording, *truth, settings.focalLengthPixels, start); }
+
+    RawRecording recording;
+    const OverheadTruthSettings settings;
+    std::optional<OverheadTruth> truth;
+};
+
+TEST_F(OverheadWalk, FoundFromTheFirstWholeFrame) {
     // A real time-of-flight camera on the ceiling; someone walks in from the left edge, there
     // from the first frame. Found well from the first frame they are wholly in view, no user
     // lying off them for more than a third of a second, none much larger than a person.
-    const std::string folder = recordingFolder("overhead_tof_walk");
-    RawRecording recording;
-    std::string error;
-    if (!loadRawRecording(folder, 0, 0, recording, error)) GTEST_SKIP() << "no recording: " << error;
-    const OverheadTruthSettings settings;
-    const OverheadTruth truth(recording, loadHeadPositions(folder, static_cast<int>(recording.frames.size())), settings);
-    ASSERT_NEAR(truth.cameraHeightMm(), 3370, 100);  // the floor as the recording's notes give it
-
-    const Figures figures = track(recording, truth, settings.focalLengthPixels);
+    ASSERT_NEAR(truth->cameraHeightMm(), 3370, 100);  // the floor as the recording's notes give it
+    const Figures figures = trackFrom(0);
     EXPECT_GE(figures.meanIoU, 0.85);
     EXPECT_LE(figures.longestPhantom, 10);
     EXPECT_LE(figures.largestUser, 2.0);
 }
 
-TEST(TrackerOnRealRecordings, OverheadWalkStartedWithThePersonInTheRoom) {
+TEST_F(OverheadWalk, StartedWithThePersonInTheRoom) {
     // The tracker starts while the person is mid-room, walking: they are a user within ten
     // frames, whole from then on, and no user lies off them.
-    const std::string folder = recordingFolder("overhead_tof_walk");
-    RawRecording recording;
-    std::string error;
-    if (!loadRawRecording(folder, 0, 0, recording, error)) GTEST_SKIP() << "no recording: " << error;
-    const OverheadTruthSettings settings;
-    const OverheadTruth truth(recording, loadHeadPositions(folder, static_cast<int>(recording.frames.size())), settings);
     for (const size_t start : {40, 80, 120}) {
         SCOPED_TRACE("from frame " + std::to_string(start));
-        const Figures figures = track(recording, truth, settings.focalLengthPixels, start);
+        const Figures figures = trackFrom(start);
         EXPECT_GE(figures.firstUser, 0);
         EXPECT_LE(figures.firstUser, 10);
         EXPECT_GE(figures.meanIoU, 0.80);
