@@ -79,13 +79,17 @@ TEST_F(CameraContract, BuffersKeepTheirAddressesAndChangeOnlyInUpdate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about three camera frames
         const Snapshot after = snapshot(camera);
         for (const auto& [name, bytes] : before.contents) {
-            if (after.contents.count(name)) EXPECT_EQ(after.contents.at(name), bytes) << name << ", round " << round;
+            if (after.contents.count(name)) {
+                EXPECT_EQ(after.contents.at(name), bytes) << name << ", round " << round;
+            }
         }
         camera.update();
         const Snapshot updated = snapshot(camera);
         for (const auto& [name, address] : updated.addresses) {
             // A player that came later has a mask of its own, kept as long as it lives.
-            if (first.addresses.count(name)) EXPECT_EQ(address, first.addresses.at(name)) << name << ", round " << round;
+            if (first.addresses.count(name)) {
+                EXPECT_EQ(address, first.addresses.at(name)) << name << ", round " << round;
+            }
         }
         newFrames += !updated.holds("depth", before.contents.at("depth").data());
     }

@@ -351,14 +351,15 @@ void pushedUpHaveRisen(SceneRun& run) {
 }
 
 // Step 5. At the same time (no frame stepped), of the flakes never touched (energy still 100)
-// that were put down 40 pixels or more clear of everyone, there are at least 3 and at least two
+// that were put down 40 pixels or more clear of everyone and apart from other flakes (as in
+// step 3b: a flake pushes the flakes it overlaps), there are at least 3 and at least two
 // thirds are more than 3 pixels lower. Most, not all: a flake knocked off someone may fly into
 // one of these and lift it.
 void neverTouchedHaveFallen(const SceneRun& run) {
     int fell = 0, falling = 0;
     for (const Placed& p : run.placed) {
         if (!stillThere(*run.app, p.flake) || p.flake->energy < 100) continue;
-        if (!clearOfPeople(run.users, p.start, p.flake->radius, 40)) continue;
+        if (!clearOfPeople(run.users, p.start, p.flake->radius, 40) || run.isCrowded(p.flake)) continue;
         ++falling;
         if (p.flake->pos.y > p.start.y + 3) ++fell;
     }
