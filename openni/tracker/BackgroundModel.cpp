@@ -183,9 +183,12 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             // disparity level or two back is still them. Where the room behind them is known
             // from around them, only a reading that far is the room: a body seen from above
             // shows ever farther parts of itself as it moves, nearer than the floor.
-            const float room = roomDepth[i];
-            const bool roomShows = room > 0.0f ? reading > room - limit(room) - spreadWeight * deviation[i]
-                                               : !onUser || reading > candidate[i] + limit(candidate[i]) + spreadWeight * deviation[i];
+            // Off the user, what was there before they were found is room as it was.
+            const float room = roomDepth[i], before = candidate[i];
+            const bool roomShows =
+                room > 0.0f ? reading > room - limit(room) - spreadWeight * deviation[i] ||
+                                  (!onUser && std::fabs(reading - before) <= limit(before) + spreadWeight * deviation[i])
+                            : !onUser || reading > before + limit(before) + spreadWeight * deviation[i];
             if (forgotten[i] && roomShows) {
                 // Where something that stood from the start has moved on: the room behind it
                 // (even beside the user, when it reads farther than the thing did: the floor
