@@ -4,7 +4,7 @@
 // once they move (and then only the parts that moved).
 //
 // On the cell grid, the frame is split into surfaces: neighbouring cells at about the same depth
-// join, floor cells (depth receding row by row upwards) part them. A surface is a person when it
+// join, outline cells holding two surfaces join nothing, floor cells (FloorCells) part them. A surface is a person when it
 // is the size of one and
 // - upright: its top is a head (10-32 cm wide for about 22 cm, room behind it) above wider
 //   shoulders; what of the surface lies more than 45 cm to the side of the head is not theirs;
@@ -15,6 +15,7 @@
 // Furniture of a person's height fails the head (a coat stand's pole, a lamp's shade, a
 // bookshelf's flat top) or the size; walls and doors continue into the room.
 
+#include "FloorCells.h"
 #include "TrackerSettings.h"
 
 #include <cstddef>
@@ -38,7 +39,7 @@ private:
         double depthSum = 0.0; // mm, over cells
         float area = 0.0f;     // m^2, front of the camera
         int edgeBehind = 0;    // boundary neighbours well behind the surface
-        int edgeOther = 0;     // boundary neighbours that are floor, nearer, or unread
+        int edgeOther = 0;     // boundary neighbours nearer or at its depth
         double behindSum = 0.0;  // mm, depth of the neighbours behind
         bool touchesTop = false, touchesBottom = false;
         float meanDepth() const { return cells ? static_cast<float>(depthSum / cells) : 0.0f; }
@@ -47,9 +48,6 @@ private:
     enum class Shape { None, Upright, FromAbove, CloseUp };
 
     void fillCells(const uint16_t* depth);
-    void markFloor();
-    bool markFloorPlane();
-    void markRecedingCells();
     void findSurfaces();
     void measureEdges(Surface& surface, int id) const;
     Shape personShape(const Surface& surface, int id);
@@ -63,16 +61,12 @@ private:
     float cellMm(float depthMm) const;
 
     const TrackerSettings& settings_;
+    FloorCells floorCells_;
     int width_ = 0, height_ = 0, cellSize_ = 4, columns_ = 0, rows_ = 0;
     std::vector<float> cellDepth_;     // mm, mean reading, 0 when too few read
     std::vector<uint8_t> floor_;
     std::vector<int> surfaceOf_;       // per cell, -1 none
     std::vector<Surface> surfaces_;
     std::vector<int> queue_;
-    struct FloorPoint {
-        float x, y, z;  // mm, real world
-        int cell;
-    };
-    std::vector<FloorPoint> floorPoints_;
     int headColumn_ = 0;  // of the last surface found upright
 };
