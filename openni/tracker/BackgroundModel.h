@@ -37,7 +37,8 @@ public:
     void adopt(int index, uint16_t depthMm, int frames);
     // The background at `index` was something that has started to move (it was there when the
     // model was learnt): unknown again, and the next reading not on a user is background. When
-    // the room behind it is known (`roomBehindMm`, 0 if not), only a reading about that far is.
+    // the room behind it is known (`roomBehindMm`, 0 if not), only a reading about that far is,
+    // or, off every user, a reading of what was there before.
     void forget(int index, uint16_t roomBehindMm = 0);
     // The picture is mirrored from the next frame on.
     void mirror(int width, int height);
