@@ -29,6 +29,7 @@ constexpr int kDustDriftMargin = 100;                        // pixels beyond ca
 }  // namespace
 
 testApp::~testApp() {
+    ofSetFrameHold(nullptr);   // the camera's, destroyed with this
     // The exit path has closed the audio system already; the players only let go of their
     // handles here.
     for (ofSoundPlayer* sound : impactSounds) delete sound;
@@ -46,6 +47,7 @@ void testApp::setup() {
     camera.setCameraChoice(settings.camera);
     camera.setConfigPath(settings.configPath.empty() ? ofToDataPath("SamplesConfig.xml") : settings.configPath);
     camera.setup();
+    ofSetFrameHold(&camera.getFrameHold());
     setupParticleLayers();
     loadSceneMedia(dirList, backgroundImages, flakeImages, impactSounds, debug, settings.soundVolume());
     // Ends the program, with an error line, when there are fewer than two backgrounds.

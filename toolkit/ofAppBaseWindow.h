@@ -5,6 +5,7 @@
 #include <string>
 
 class ofBaseApp;
+class ofFrameHold;
 
 enum ofWindowMode { OF_WINDOW = 0, OF_FULLSCREEN = 1, OF_GAME_MODE = 2 };
 
@@ -28,6 +29,9 @@ public:
     virtual void setFrameRate(float targetRate) = 0;
     virtual float getFrameRate() const = 0;
     virtual int getFrameNum() const = 0;
+    // Each idle turn holds on `hold` after the limiter's sleep (null: no hold); the window
+    // borrows it until it is replaced.
+    virtual void setFrameHold(ofFrameHold* hold) { (void)hold; }
 
     // The exit path has begun: a window that someone watches says so.
     virtual void exiting() {}

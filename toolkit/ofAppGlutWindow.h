@@ -2,8 +2,9 @@
 // The window and frame loop on freeglut.
 //
 // Supports: one window, double-buffered RGBA with alpha, depth and (where the display has
-// one) stencil; the idle turn (limiter, measured rate, update) and the display turn (pending
-// full-screen switch, clear, screen set-up, draw, swap); keys (special keys as code + 256;
+// one) stencil; the idle turn (limiter, hold for a frame due (ofFrameHold.h), measured rate,
+// update) and the display turn (pending full-screen switch, clear, screen set-up, draw,
+// swap); keys (special keys as code + 256;
 // Escape ends the process); pointer events once a frame has been drawn; a window close ends
 // the process through the exit handlers with code 0; text in GLUT's 8x13 bitmap font
 // (ofDrawBitmapString); the GL context check the drawing layer asks; systemd's readiness,
@@ -11,6 +12,7 @@
 // Limits: only one instance may set up a window; game mode is not supported.
 
 #include "ofAppBaseWindow.h"
+#include "ofFrameHold.h"
 #include "ofFrameTiming.h"
 #include "ofServiceNotify.h"
 
@@ -37,6 +39,7 @@ public:
     void setFrameRate(float targetRate) override;
     float getFrameRate() const override { return timing.rate(); }
     int getFrameNum() const override { return frameCount; }
+    void setFrameHold(ofFrameHold* hold) override { frameHold = hold; }
     void exiting() override { serviceNotifier.stopping(); }
 
     // Takes `app` and registers the event handlers without entering the loop, so a caller
@@ -60,6 +63,7 @@ private:
 
     ofBaseApp* app = nullptr;
     ofFrameTiming timing;
+    ofFrameHold* frameHold = nullptr;
     ofServiceNotifier serviceNotifier;
     int frameCount = 0;
     int windowMode = OF_WINDOW;

@@ -32,3 +32,7 @@ void ofSetFrameRate(int targetRate) {
 
 float ofGetFrameRate() { return currentWindow ? currentWindow->getFrameRate() : 0; }
 int ofGetFrameNum() { return currentWindow ? currentWindow->getFrameNum() : 0; }
+
+void ofSetFrameHold(ofFrameHold* hold) {
+    if (currentWindow) currentWindow->setFrameHold(hold);
+}

@@ -5,6 +5,7 @@
 #include <string>
 
 class ofAppBaseWindow;
+class ofFrameHold;
 
 void ofSetCurrentWindow(ofAppBaseWindow* window);
 ofAppBaseWindow* ofGetCurrentWindow();
@@ -19,3 +20,5 @@ void ofHideCursor();
 void ofSetFrameRate(int targetRate);   // 0 switches the limiter off
 float ofGetFrameRate();
 int ofGetFrameNum();
+// The frame loop holds its turns for the frames `hold` announces (ofFrameHold.h); null: no hold.
+void ofSetFrameHold(ofFrameHold* hold);

@@ -542,8 +542,9 @@ void ofxDepthCamera::captureFrame() {
 // Worker: the lock is held for a few swaps. A frame the main thread has not taken yet is
 // replaced; the user events of both go with the newer one.
 void ofxDepthCamera::publishFrame() {
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     lock();
-    working.times.published = std::chrono::steady_clock::now();
+    working.times.published = now;
     working.swapMaps(published);
     published.events.insert(published.events.end(), working.events.begin(), working.events.end());
     publishedFresh = true;
@@ -551,6 +552,7 @@ void ofxDepthCamera::publishFrame() {
     frameReady = true;
     unlock();
     working.events.clear();
+    frameHold.frameReady(now);
 }
 
 // A recording paces itself inside OpenNI's wait (a frame interval at most); its end is final.

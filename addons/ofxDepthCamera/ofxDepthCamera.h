@@ -48,7 +48,10 @@
 // true exactly once per frame taken; a frame the worker replaced before update() came is never
 // taken), getFrameNumber() counts the frames taken since construction, and getFrameTimes() says
 // when the frame taken last went through each step on its way. frameReady only says that there
-// is a frame to show; the clearing after a lost camera is not a frame.
+// is a frame to show; the clearing after a lost camera is not a frame. Every frame published is
+// also told to getFrameHold(): a frame loop given it (ofSetFrameHold) holds its turn a moment for
+// a frame due, so update() takes the frame as soon as it is published instead of up to a display
+// period later.
 
 #include <atomic>
 #include <chrono>
@@ -64,6 +67,7 @@
 
 #include "CameraChoice.h"
 #include "DepthConversion.h"
+#include "ofFrameHold.h"
 #include "ofImage.h"
 #include "ofxCvGrayscaleImage.h"
 #include "ofxDepthCamera_Player.h"
@@ -101,6 +105,8 @@ public:
     bool isFrameNew() const { return frameNew; }
     uint64_t getFrameNumber() const { return frameNumber; }
     const FrameTimes& getFrameTimes() const { return takenTimes; }
+    // Told of every frame published (see the new-frame contract above).
+    ofFrameHold& getFrameHold() { return frameHold; }
     // How often a lost camera has come back since construction; any thread.
     uint64_t getReconnectCount() const { return reconnects.load(); }
     // The wrapper's own buffers: the same addresses for its whole life, written only by update().
@@ -212,6 +218,7 @@ private:
     bool publishedFresh = false;         // under the lock: published holds a frame not yet shown
     std::atomic<bool> freshHint{false};  // the same, read without the lock to skip it
     bool shownGrayIsHistogram = false;
+    ofFrameHold frameHold;
     bool frameNew = false;               // main thread: the last update() took a frame
     uint64_t frameNumber = 0;            // main thread: frames taken by update()
     FrameTimes takenTimes;               // main thread: the frame taken last

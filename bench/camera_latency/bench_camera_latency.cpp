@@ -1,7 +1,8 @@
 // Latency per depth source: from a depth frame's arrival to the buffer swap of the first drawn
-// frame that shows it, through the real camera wrapper, under a GL loop paced like the program's
-// (60 fps limiter) that draws the
-// grey depth picture (the scene's camera view) and swaps.
+// frame that shows it, through the real camera wrapper, under the program's own frame loop (its
+// 60 fps limiter and its hold for a camera frame due; --without-hold leaves the hold out), with
+// an update() that takes the newest frame and a draw() of its grey depth picture (the scene's
+// camera view).
 //
 // Arrival is stamped by a second reader of the same frames in this process: for the virtual
 // camera and the OpenNI 1 stand-in camera, a second OpenNI 1 context on the same module (one
@@ -16,7 +17,7 @@
 //
 // Run from the project root with the stand-in camera's registry and the room's OpenNI 2 layout
 // (both made by ctest), see README.md.
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <OpenNI.h>
 #include <XnOpenNI.h>
 
@@ -32,6 +33,9 @@
 #include <vector>
 
 #include "Figures.h"
+#include "ofAppGlutWindow.h"
+#include "ofAppRunner.h"
+#include "ofWindowServices.h"
 #include "ofxDepthCamera.h"
 
 ofxDepthCamera_Player* ofxDepthCamera::createPlayer() { return new ofxDepthCamera_Player(); }
@@ -163,7 +167,6 @@ private:
 
 constexpr size_t kNeededFrames = 300;
 constexpr double kDisplayPeriod = 1000.0 / 60;  // ms
-constexpr std::chrono::milliseconds kLoopPeriod{16};  // the frame loop's limiter at 60 fps
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -176,67 +179,75 @@ struct Figures {
     std::vector<double> total, toTaken, toSwap;  // ms
     std::vector<double> steps[kSteps];           // ms, per matched frame
     int unmatched = 0;
+    double framesDrawnPerSecond = 0;  // the loop's rate, which the hold must not pull below 60
 };
 
-// The wrapper on `choice` under a 60 fps loop for `seconds`.
-Figures measure(CameraKind kind, Arrivals& arrivals, double seconds) {
+// Takes the newest frame in update() and draws its grey depth picture, as the camera view does.
+class LatencyApp : public ofBaseApp {
+public:
+    explicit LatencyApp(ofxDepthCamera& camera) : camera(camera) {}
+    void update() override {
+        camera.update();
+        took = camera.isFrameNew();
+        takenAt = Clock::now();
+    }
+    void draw() override { camera.grayImage.draw(0, 0); }
+
+    ofxDepthCamera& camera;
+    bool took = false;
+    Clock::time_point takenAt;
+};
+
+// The wrapper on `kind` for `seconds`, under the program's own frame loop (its 60 fps limiter,
+// and its hold for a camera frame due unless `hold` is false).
+Figures measure(ofAppGlutWindow& window, CameraKind kind, bool hold, Arrivals& arrivals, double seconds) {
     Figures figures;
     ofxDepthCamera camera;
     CameraChoice choice;
     choice.kind = kind;
     camera.setCameraChoice(choice);
     camera.setup();
+    LatencyApp app(camera);
+    window.attachApp(&app);
+    ofSetFrameHold(hold ? &camera.getFrameHold() : nullptr);
     const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    Clock::time_point lastTurn = Clock::now();
+    const Clock::time_point start = Clock::now();
+    int drawn = 0;
     while (Clock::now() < end) {
-        glutMainLoopEvent();
-        camera.update();
-        const bool took = camera.isFrameNew();
-        const Clock::time_point takenAt = Clock::now();
-        const ofxDepthCamera::FrameTimes times = camera.getFrameTimes();
-        uint64_t hash = 0;
-        if (took) hash = hashOf(camera.depthPixels);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glRasterPos2f(-1, 1);
-        glPixelZoom(1, -1);
-        glDrawPixels(W, H, GL_LUMINANCE, GL_UNSIGNED_BYTE, camera.grayPixels);
-        glutSwapBuffers();
+        window.stepFrame();
+        ++drawn;
         glFinish();
         const Clock::time_point swapped = Clock::now();
-        if (took) {
-            Clock::time_point arrived;
-            if (arrivals.find(hash, arrived)) {
-                figures.total.push_back(ms(swapped - arrived));
-                figures.toTaken.push_back(ms(takenAt - arrived));
-                figures.toSwap.push_back(ms(swapped - takenAt));
-                const Clock::time_point marks[kSteps + 1] = {arrived,        times.arrived,   times.woke,
-                                                             times.updated,  times.captured,  times.published,
-                                                             times.taken,    swapped};
-                for (int k = 0; k < kSteps; ++k) figures.steps[k].push_back(ms(marks[k + 1] - marks[k]));
-            } else {
-                ++figures.unmatched;
-            }
+        if (!app.took) continue;
+        Clock::time_point arrived;
+        if (!arrivals.find(hashOf(camera.depthPixels), arrived)) {
+            ++figures.unmatched;
+            continue;
         }
-        // Paced as the program's frame loop paces itself: whole milliseconds, at least 16 from the
-        // end of one turn's sleep to the next. (A grid of exactly 1/60 s would hold the loop's turns
-        // at one phase of the camera's 30 frames a second for the whole run, and each run's median
-        // would depend on where that phase happened to fall.)
-        const auto sinceTurn = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastTurn);
-        if (sinceTurn < kLoopPeriod) std::this_thread::sleep_for(kLoopPeriod - sinceTurn);
-        lastTurn = Clock::now();
+        const ofxDepthCamera::FrameTimes& times = camera.getFrameTimes();
+        figures.total.push_back(ms(swapped - arrived));
+        figures.toTaken.push_back(ms(app.takenAt - arrived));
+        figures.toSwap.push_back(ms(swapped - app.takenAt));
+        const Clock::time_point marks[kSteps + 1] = {arrived,       times.arrived,  times.woke,  times.updated,
+                                                     times.captured, times.published, times.taken, swapped};
+        for (int k = 0; k < kSteps; ++k) figures.steps[k].push_back(ms(marks[k + 1] - marks[k]));
     }
+    figures.framesDrawnPerSecond = drawn / (ms(Clock::now() - start) / 1000);
+    ofSetFrameHold(nullptr);
+    window.attachApp(nullptr);
     return figures;
 }
 
-void report(const char* source, const Figures& f, bench::SampleCheck& check) {
+void report(const char* source, const Figures& f, bool hold, bench::SampleCheck& check) {
     if (!check.enough(std::string(source) + " (" + std::to_string(f.unmatched) + " unmatched)", f.total.size(),
                       kNeededFrames)) {
         return;
     }
     std::printf("%-22s frames %4zu  arrival->swap median %6.1f p99 %6.1f ms | arrival->taken median %6.1f p99 %6.1f | "
-                "taken->swap median %5.1f p99 %5.1f | unmatched %d\n",
+                "taken->swap median %5.1f p99 %5.1f | unmatched %d | %.1f frames drawn a second\n",
                 source, f.total.size(), bench::median(f.total), bench::percentile(f.total, 0.99), bench::median(f.toTaken),
-                bench::percentile(f.toTaken, 0.99), bench::median(f.toSwap), bench::percentile(f.toSwap, 0.99), f.unmatched);
+                bench::percentile(f.toTaken, 0.99), bench::median(f.toSwap), bench::percentile(f.toSwap, 0.99), f.unmatched,
+                f.framesDrawnPerSecond);
     // Each step: median and p99 over all frames, then its median over the slowest 5 %.
     const double slow = bench::percentile(f.total, 0.95);
     std::printf("%-22s steps, ms (median / p99 | median of the slowest 5 %%):", "");
@@ -250,12 +261,13 @@ void report(const char* source, const Figures& f, bench::SampleCheck& check) {
     }
     std::printf("\n");
     // The floor: what every frame must pass through, measured here (the node update with the
-    // tracker, the capture, drawing and the swap), plus the wait for the 60 fps loop's next
-    // turn, which no frame can skip: half a display period on average, a whole one at worst.
+    // tracker, the capture, drawing and the swap). Without the hold every frame also waits for
+    // the loop's next turn: half a display period on average, a whole one at worst.
     std::vector<double> work;
     for (size_t i = 0; i < f.total.size(); ++i) work.push_back(f.steps[2][i] + f.steps[3][i] + f.steps[6][i]);
-    const double floorMedian = bench::median(work) + kDisplayPeriod / 2;
-    const double floorP99 = bench::percentile(work, 0.99) + kDisplayPeriod;
+    const double turnWait = hold ? 0 : kDisplayPeriod;
+    const double floorMedian = bench::median(work) + turnWait / 2;
+    const double floorP99 = bench::percentile(work, 0.99) + turnWait;
     std::printf("%-22s floor median %.1f p99 %.1f ms; arrival->swap / floor: median %.2f p99 %.2f\n", "", floorMedian,
                 floorP99, bench::median(f.total) / floorMedian, bench::percentile(f.total, 0.99) / floorP99);
 }
@@ -267,39 +279,47 @@ void tell(const char* variable, const char* word) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
+    double seconds = 20;
+    bool hold = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--without-hold") {
+            hold = false;
+        } else {
+            seconds = std::atof(argv[i]);
+        }
+    }
     if (!std::getenv("OPEN_NI_INSTALL_PATH") || !std::getenv("SNOWSCENE_STANDIN_CONTROL") ||
-        !std::getenv("SNOWSCENE_ONI2_CONTROL")) {
-        std::fprintf(stderr, "bench_camera_latency: set OPEN_NI_INSTALL_PATH, LD_LIBRARY_PATH, SNOWSCENE_STANDIN_CONTROL "
-                             "and SNOWSCENE_ONI2_CONTROL (see bench/camera_latency/README.md)\n");
+        !std::getenv("SNOWSCENE_ONI2_CONTROL") || seconds <= 0) {
+        std::fprintf(stderr, "usage: bench_camera_latency [seconds per source] [--without-hold], with "
+                             "OPEN_NI_INSTALL_PATH, LD_LIBRARY_PATH, SNOWSCENE_STANDIN_CONTROL and SNOWSCENE_ONI2_CONTROL "
+                             "set (see bench/camera_latency/README.md)\n");
         return 2;
     }
     tell("SNOWSCENE_STANDIN_CONTROL", "");
     tell("SNOWSCENE_ONI2_CONTROL", "");
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowSize(W, H);
-    glutCreateWindow("bench_camera_latency");
-    glutDisplayFunc([] {});  // drawing happens in the measured loop
+    ofAppGlutWindow window;
+    ofSetupOpenGL(&window, W, H, OF_WINDOW);
+    ofSetFrameRate(60);
+    std::printf("frame loop %s the hold for a camera frame due\n", hold ? "with" : "without");
     std::printf("load before: %s\n", bench::loadAverage().c_str());
     bench::SampleCheck check;
 
     {
         Arrivals arrivals;
         OpenNI1Reader reader("Snowscene", arrivals);
-        report("virtual room", measure(CameraKind::Virtual, arrivals, seconds), check);
+        report("virtual room", measure(window, CameraKind::Virtual, hold, arrivals, seconds), hold, check);
     }
     {
         tell("SNOWSCENE_STANDIN_CONTROL", "absent");  // real then means the OpenNI 2 camera
         Arrivals arrivals;
         OpenNI2Reader reader(arrivals);
-        report("OpenNI 2 (bridged)", measure(CameraKind::Real, arrivals, seconds), check);
+        report("OpenNI 2 (bridged)", measure(window, CameraKind::Real, hold, arrivals, seconds), hold, check);
         tell("SNOWSCENE_STANDIN_CONTROL", "");
     }
     {
         Arrivals arrivals;
         OpenNI1Reader reader("PrimeSense", arrivals);
-        report("OpenNI 1 (stand-in)", measure(CameraKind::Real, arrivals, seconds), check);
+        report("OpenNI 1 (stand-in)", measure(window, CameraKind::Real, hold, arrivals, seconds), hold, check);
     }
     std::printf("load after: %s\n", bench::loadAverage().c_str());
     return check.status();

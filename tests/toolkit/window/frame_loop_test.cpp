@@ -3,6 +3,9 @@
 #include "gl_window.h"
 #include "ofMain.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,5 +29,36 @@ TEST(FrameLoop, LimiterKeepsIdleTurnsAtLeastOnePeriodApart) {
     int periods = static_cast<int>(updateTimes.size()) - 1;
     EXPECT_GE(updateTimes.back() - updateTimes.front(), 16 * periods - 1);
     EXPECT_LE(ofGetFrameRate(), 62.5f + 0.001f);
+}
+
+// A frame due from another thread (a camera's) is taken by the turn that waited for it, not by a
+// later one; with the hold taken away, turns go on without waiting.
+TEST(FrameLoop, TurnHoldsForAFrameDueAndItsUpdateTakesIt) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    using namespace std::chrono;
+    ofFrameHold hold(seconds(30));   // far longer than the frame takes: only the frame ends it
+    std::atomic<int> framesMade{0};
+    const steady_clock::time_point start = steady_clock::now();
+    for (int i = 4; i >= 1; --i) hold.frameReady(start - milliseconds(200 * i));   // one due now
+    static HookApp app;
+    std::vector<int> framesSeen;
+    app.onUpdate = [&] { framesSeen.push_back(framesMade.load()); };
+    ofAppGlutWindow& window = windowWith(app);
+    ofSetFrameHold(&hold);
+    window.stepFrame();   // takes the frames ready
+    std::thread camera([&] {
+        std::this_thread::sleep_for(milliseconds(300));
+        framesMade = 1;
+        hold.frameReady();
+    });
+    window.stepFrame();   // the fourth frame is due: this turn waits for it
+    camera.join();
+    ofSetFrameHold(nullptr);
+    window.stepFrame();
+    app.onUpdate = nullptr;
+
+    ASSERT_EQ(framesSeen.size(), 3u);
+    EXPECT_EQ(framesSeen[1], 1) << "the turn went on without the frame due";
+    EXPECT_LT(steady_clock::now() - start, seconds(20)) << "the hold ran out instead of ending with the frame";
 }
 }  // namespace
