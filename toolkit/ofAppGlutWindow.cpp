@@ -178,7 +178,7 @@ void ofAppGlutWindow::stepFrame() {
 void ofAppGlutWindow::idleTurn() {
     if (destructionSeen()) requestProcessExit();
     ofSleepMillis(timing.sleepBeforeUpdate(ofGetElapsedTimeMillis64(), frameCount > 0));
-    // A camera frame due in a moment is shown in this turn rather than a period later. The
+    // A camera frame on its way is shown in this turn rather than a period later. The
     // hold belongs to the sleep: the next turn counts from its end.
     if (frameHold) frameHold->hold();
     timing.endSleep(ofGetElapsedTimeMillis64());

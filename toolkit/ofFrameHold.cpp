@@ -11,23 +11,38 @@ constexpr std::size_t kSpacingsNeeded = 3;
 constexpr std::chrono::seconds kLongestSpacing{1};
 }  // namespace
 
-void ofFrameHold::frameReady(Clock::time_point at) {
+void ofFrameHold::frameArrived(Clock::time_point at) {
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (readyCount > 0 && at > lastReady && at - lastReady < kLongestSpacing) {
-            spacings.push_back(at - lastReady);
+        if (arrivalCount > 0 && at > lastArrival && at - lastArrival < kLongestSpacing) {
+            spacings.push_back(at - lastArrival);
             if (spacings.size() > kSpacingsKept) spacings.pop_front();
         }
-        lastReady = at;
+        lastArrival = at;
+        ++arrivalCount;
+        inWork = true;
+    }
+    changed.notify_all();
+}
+
+void ofFrameHold::frameReady() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        inWork = false;
         ++readyCount;
     }
-    ready.notify_all();
+    changed.notify_all();
 }
 
 void ofFrameHold::hold() {
     std::unique_lock<std::mutex> guard(lock);
-    const Clock::time_point until = holdUntilLocked(Clock::now());
-    ready.wait_until(guard, until, [this] { return readySinceLastTurn(); });
+    // An arrival during the hold turns "due" into "in work", with a deadline of its own.
+    for (;;) {
+        const Clock::time_point until = holdUntilLocked(Clock::now());
+        const std::uint64_t arrivals = arrivalCount;
+        const bool ended = changed.wait_until(guard, until, [&] { return readySinceLastTurn() || arrivalCount != arrivals; });
+        if (!ended || readySinceLastTurn()) break;
+    }
     readyCountAtLastTurn = readyCount;
 }
 
@@ -37,10 +52,12 @@ ofFrameHold::Clock::time_point ofFrameHold::holdUntil(Clock::time_point now) con
 }
 
 ofFrameHold::Clock::time_point ofFrameHold::holdUntilLocked(Clock::time_point now) const {
-    if (readySinceLastTurn() || spacings.size() < kSpacingsNeeded) return now;
+    if (readySinceLastTurn()) return now;
+    if (inWork) return std::max(now, lastArrival + afterArrival);
+    if (spacings.size() < kSpacingsNeeded) return now;
     std::vector<Clock::duration> sorted(spacings.begin(), spacings.end());
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const Clock::time_point due = lastReady + sorted[sorted.size() / 2];
-    if (due > now + longest || due + longest <= now) return now;
-    return std::min(now + longest, due + longest);
+    const Clock::time_point due = lastArrival + sorted[sorted.size() / 2];
+    if (due > now + beforeArrival || due + beforeArrival <= now) return now;
+    return due + beforeArrival;
 }

@@ -1,14 +1,18 @@
 #pragma once
 // Lets the frame loop's turn wait a moment for a frame that another thread (a camera's) is
-// about to hand over, so that this turn shows it rather than the next one, a whole period
-// later.
+// about to hand over, so that this turn shows it rather than the next one, a whole display
+// period later.
 //
-// The producer says when each frame is ready. After the limiter's sleep, the loop holds while
-// the next frame is due within the longest hold and has not come yet, and never longer than
-// that. The frames' period is learnt from their spacing (the median of the last few); a
-// producer that stops (a lost camera) holds the loop no more once its frame is overdue by the
-// longest hold. A loop whose own period is a little shorter than the frames' (or than half of
-// it) then settles with a turn just after each hand-over, losing only that little to the hold.
+// The producer says when it starts on a frame (the frame has arrived) and when the frame is
+// ready. After the limiter's sleep, a turn that finds no frame ready since the last turn holds:
+//   - while a frame is being worked on, until it is ready, at most `afterArrival` from its
+//     arrival (a frame that never comes holds no longer);
+//   - while the next frame is due to arrive within `beforeArrival`, for its arrival and then its
+//     work. The frames' period is learnt from their arrivals (the median of the last few
+//     spacings); a producer that stops (a lost camera) holds nothing once its frame is overdue
+//     by `beforeArrival`.
+// A loop whose period is a little shorter than the frames' (or than half of it) then settles with
+// a turn just after each hand-over, and loses only that little to the holds.
 
 #include <chrono>
 #include <condition_variable>
@@ -20,28 +24,35 @@ class ofFrameHold {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit ofFrameHold(Clock::duration longestHold = std::chrono::milliseconds(6)) : longest(longestHold) {}
+    explicit ofFrameHold(Clock::duration beforeArrival = std::chrono::milliseconds(6),
+                         Clock::duration afterArrival = std::chrono::milliseconds(20))
+        : beforeArrival(beforeArrival), afterArrival(afterArrival) {}
 
-    // Any thread: a frame is ready to be taken.
-    void frameReady(Clock::time_point at = Clock::now());
+    // The producer, any thread: it has started on a frame that has arrived.
+    void frameArrived(Clock::time_point at = Clock::now());
+    // The producer, any thread: a frame is ready to be taken.
+    void frameReady();
 
     // The frame loop, once a turn before its update: waits until a frame is ready or the hold
-    // ends (at once when no frame is due); the update then takes whatever is ready.
+    // ends (at once when no frame is on its way); the update then takes whatever is ready.
     void hold();
 
-    // When a turn starting at `now` would stop holding; `now` itself when it would not hold: a
-    // frame is ready since the last turn, or none is due within the longest hold.
+    // Until when a turn starting at `now` holds, as things stand (a frame arriving meanwhile
+    // can lengthen it); `now` itself when it does not hold.
     Clock::time_point holdUntil(Clock::time_point now) const;
 
 private:
     Clock::time_point holdUntilLocked(Clock::time_point now) const;
     bool readySinceLastTurn() const { return readyCount != readyCountAtLastTurn; }
 
-    const Clock::duration longest;
+    const Clock::duration beforeArrival;
+    const Clock::duration afterArrival;
     mutable std::mutex lock;
-    std::condition_variable ready;
-    std::deque<Clock::duration> spacings;   // between the last few frames, oldest first
-    Clock::time_point lastReady{};
+    std::condition_variable changed;
+    std::deque<Clock::duration> spacings;   // between the last few arrivals, oldest first
+    Clock::time_point lastArrival{};
+    std::uint64_t arrivalCount = 0;
+    bool inWork = false;                    // arrived and not ready yet
     std::uint64_t readyCount = 0;
     std::uint64_t readyCountAtLastTurn = 0;
 };

@@ -542,9 +542,8 @@ void ofxDepthCamera::captureFrame() {
 // Worker: the lock is held for a few swaps. A frame the main thread has not taken yet is
 // replaced; the user events of both go with the newer one.
 void ofxDepthCamera::publishFrame() {
-    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     lock();
-    working.times.published = now;
+    working.times.published = std::chrono::steady_clock::now();
     working.swapMaps(published);
     published.events.insert(published.events.end(), working.events.begin(), working.events.end());
     publishedFresh = true;
@@ -552,7 +551,7 @@ void ofxDepthCamera::publishFrame() {
     frameReady = true;
     unlock();
     working.events.clear();
-    frameHold.frameReady(now);
+    frameHold.frameReady();
 }
 
 // A recording paces itself inside OpenNI's wait (a frame interval at most); its end is final.
@@ -564,6 +563,7 @@ ofxDepthCamera::Capture ofxDepthCamera::captureRecording() {
             return Capture::Ended;
         }
         working.times.arrived = working.times.woke = working.times.updated = std::chrono::steady_clock::now();
+        frameHold.frameArrived(working.times.woke);
         if (!fetchFrame()) return Capture::Ended;
         captureFrame();
         working.times.captured = std::chrono::steady_clock::now();
@@ -594,6 +594,7 @@ ofxDepthCamera::Capture ofxDepthCamera::captureLive() {
         if (xnIsNewDataAvailable(depthGenerator.GetHandle(), &timestamp)) {
             working.times.woke = std::chrono::steady_clock::now();
             working.times.arrived = std::min(signalled, working.times.woke);
+            frameHold.frameArrived(working.times.arrived);
             status = xnWaitNoneUpdateAll(context->GetUnderlyingObject());
             if (status != XN_STATUS_OK) {
                 if (announced) printFailure("UpdateData", status);

@@ -48,10 +48,10 @@
 // true exactly once per frame taken; a frame the worker replaced before update() came is never
 // taken), getFrameNumber() counts the frames taken since construction, and getFrameTimes() says
 // when the frame taken last went through each step on its way. frameReady only says that there
-// is a frame to show; the clearing after a lost camera is not a frame. Every frame published is
-// also told to getFrameHold(): a frame loop given it (ofSetFrameHold) holds its turn a moment for
-// a frame due, so update() takes the frame as soon as it is published instead of up to a display
-// period later.
+// is a frame to show; the clearing after a lost camera is not a frame. getFrameHold() is told
+// when the worker starts on each frame and when it publishes it: a frame loop given it
+// (ofSetFrameHold) holds its turn for a frame on its way, so update() takes the frame as soon as
+// it is published instead of up to a display period later.
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 // Latency per depth source: from a depth frame's arrival to the buffer swap of the first drawn
 // frame that shows it, through the real camera wrapper, under the program's own frame loop (its
-// 60 fps limiter and its hold for a camera frame due; --without-hold leaves the hold out), with
-// an update() that takes the newest frame and a draw() of its grey depth picture (the scene's
-// camera view).
+// 60 fps limiter and its hold for a camera frame on its way; --without-hold leaves the hold
+// out), with an update() that takes the newest frame and a draw() of its grey depth picture
+// (the scene's camera view).
 //
 // Arrival is stamped by a second reader of the same frames in this process: for the virtual
 // camera and the OpenNI 1 stand-in camera, a second OpenNI 1 context on the same module (one
@@ -199,7 +199,7 @@ public:
 };
 
 // The wrapper on `kind` for `seconds`, under the program's own frame loop (its 60 fps limiter,
-// and its hold for a camera frame due unless `hold` is false).
+// and its hold for a camera frame on its way unless `hold` is false).
 Figures measure(ofAppGlutWindow& window, CameraKind kind, bool hold, Arrivals& arrivals, double seconds) {
     Figures figures;
     ofxDepthCamera camera;
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, W, H, OF_WINDOW);
     ofSetFrameRate(60);
-    std::printf("frame loop %s the hold for a camera frame due\n", hold ? "with" : "without");
+    std::printf("frame loop %s the hold for a camera frame on its way\n", hold ? "with" : "without");
     std::printf("load before: %s\n", bench::loadAverage().c_str());
     bench::SampleCheck check;
 

@@ -1,5 +1,5 @@
-// The frame loop's hold for a frame due: when it holds and for how long, fed with chosen times,
-// and a hold ended by a frame from another thread.
+// The frame loop's hold for a frame on its way: when it holds and until when, fed with chosen
+// times, and holds ended by a frame from another thread.
 
 #include "ofFrameHold.h"
 
@@ -16,73 +16,91 @@ using std::chrono::milliseconds;
 const Clock::time_point t0 = Clock::now();
 Clock::time_point at(int ms) { return t0 + milliseconds(ms); }
 
-// Frames ready at the given times (ms after t0).
-void readyAt(ofFrameHold& hold, std::initializer_list<int> times) {
-    for (int ms : times) hold.frameReady(at(ms));
+// Frames that arrived at the given times (ms after t0), each made ready, and taken by a turn.
+void framesTaken(ofFrameHold& hold, std::initializer_list<int> arrivals) {
+    for (int ms : arrivals) {
+        hold.frameArrived(at(ms));
+        hold.frameReady();
+    }
+    hold.hold();   // a frame is ready: the turn takes it at once
 }
 
-TEST(FrameHold, HoldsOnlyForAFrameDueWithinTheLongestHold) {
+TEST(FrameHold, HoldsForAFrameDueOrInWorkAndNoLonger) {
     struct Case {
         const char* what;
-        int now;        // ms; frames came at 0, 33, 67 and 100, so the next is due at 133
-        int holdUntil;  // ms; == now: no hold
+        int arrivedNow;  // ms; a frame that arrived and is being worked on, -1: none
+        int now;         // ms; frames arrived at 0, 33, 67 and 100, so the next is due at 133
+        int holdUntil;   // ms; == now: no hold
     };
-    for (Case c : {Case{"due in 13 ms: the next turn shows it", 120, 120},
-                   Case{"due in 6 ms", 127, 133},
-                   Case{"due in 1 ms", 132, 138},
-                   Case{"due now", 133, 139},
-                   Case{"late by 4 ms: held until 6 ms past due", 137, 139},
-                   Case{"late by the longest hold: the camera is gone", 139, 139},
-                   Case{"long overdue", 2000, 2000}}) {
-        ofFrameHold hold(milliseconds(6));
-        readyAt(hold, {0, 33, 67, 100});
-        hold.hold();   // the turn that took frame 100 (ready already: no wait)
+    for (Case c : {Case{"due in 13 ms: the next turn shows it", -1, 120, 120},
+                   Case{"due in 6 ms: held for its arrival", -1, 127, 139},
+                   Case{"due now", -1, 133, 139},
+                   Case{"late by 5 ms", -1, 138, 139},
+                   Case{"late by 6 ms: the camera is gone", -1, 139, 139},
+                   Case{"long overdue", -1, 2000, 2000},
+                   Case{"arrived, in work: held until ready, 20 ms at most", 134, 136, 154},
+                   Case{"in work for 20 ms: it is not coming", 134, 154, 154},
+                   Case{"arrived early, in work", 120, 121, 140}}) {
+        ofFrameHold hold(milliseconds(6), milliseconds(20));
+        framesTaken(hold, {0, 33, 67, 100});
+        if (c.arrivedNow >= 0) hold.frameArrived(at(c.arrivedNow));
         EXPECT_EQ(hold.holdUntil(at(c.now)), at(c.holdUntil)) << c.what;
     }
 }
 
 TEST(FrameHold, NoHoldWhileAFrameWaitsOrThePeriodIsUnknown) {
-    ofFrameHold hold(milliseconds(6));
-    EXPECT_EQ(hold.holdUntil(at(0)), at(0)) << "no frame yet";
-    readyAt(hold, {0, 33, 67});
-    hold.hold();
+    ofFrameHold hold(milliseconds(6), milliseconds(20));
+    EXPECT_EQ(hold.holdUntil(at(0)), at(0)) << "nothing yet";
+    framesTaken(hold, {0, 33, 67});
     EXPECT_EQ(hold.holdUntil(at(98)), at(98)) << "two spacings are not yet a period";
-    readyAt(hold, {100});
-    EXPECT_EQ(hold.holdUntil(at(130)), at(130)) << "frame 100 is not taken yet: the turn takes it at once";
+    hold.frameArrived(at(100));
+    hold.frameReady();
+    EXPECT_EQ(hold.holdUntil(at(130)), at(130)) << "frame 100 is ready and not taken: the turn takes it at once";
     hold.hold();
-    EXPECT_EQ(hold.holdUntil(at(130)), at(136)) << "taken; the next is due at 133";
+    EXPECT_EQ(hold.holdUntil(at(130)), at(139)) << "taken; the next is due at 133";
 }
 
-TEST(FrameHold, PeriodIsTheMedianSpacingAndIgnoresPauses) {
+TEST(FrameHold, PeriodIsTheMedianSpacingOfArrivalsAndIgnoresPauses) {
     struct Case {
         const char* what;
-        std::initializer_list<int> frames;
+        std::initializer_list<int> arrivals;
         int now, holdUntil;
     };
-    for (Case c : {Case{"one dropped frame", {0, 33, 67, 133, 167}, 197, 203},
-                   Case{"a camera reopened after 3 s", {0, 33, 67, 100, 3100}, 3130, 3136},
-                   Case{"a 60 fps camera", {0, 17, 33, 50, 67}, 80, 86}}) {
-        ofFrameHold hold(milliseconds(6));
-        readyAt(hold, c.frames);
-        hold.hold();
+    for (Case c : {Case{"one dropped frame", {0, 33, 67, 133, 167}, 197, 207},
+                   Case{"a camera reopened after 3 s", {0, 33, 67, 100, 3100}, 3130, 3139},
+                   Case{"a 60 fps camera", {0, 17, 33, 50, 67}, 80, 90}}) {
+        ofFrameHold hold(milliseconds(6), milliseconds(20));
+        framesTaken(hold, c.arrivals);
         EXPECT_EQ(hold.holdUntil(at(c.now)), at(c.holdUntil)) << c.what;
     }
 }
 
+// Holds far longer than the frame takes: the frame, not the time, ends them.
 TEST(FrameHold, AFrameFromAnotherThreadEndsTheHold) {
-    // A hold far longer than the frame takes to come: the frame, not the time, ends it.
-    ofFrameHold hold(std::chrono::seconds(30));
-    const Clock::time_point now = Clock::now();
-    for (int i = 4; i >= 1; --i) hold.frameReady(now - milliseconds(100 * i));
-    hold.hold();
-    ASSERT_GT(hold.holdUntil(Clock::now()), Clock::now() + std::chrono::seconds(20)) << "the next frame is due";
-    std::thread camera([&] {
-        std::this_thread::sleep_for(milliseconds(50));
-        hold.frameReady();
-    });
-    hold.hold();
-    const Clock::duration held = Clock::now() - now;
-    camera.join();
-    EXPECT_LT(held, std::chrono::seconds(20));
+    struct Case {
+        const char* what;
+        bool arrivedBeforeTheTurn;
+    };
+    for (Case c : {Case{"a frame in work", true}, Case{"a frame due, arriving during the hold", false}}) {
+        ofFrameHold hold(std::chrono::seconds(30), std::chrono::seconds(30));
+        const Clock::time_point now = Clock::now();
+        for (int i = 4; i >= 1; --i) {
+            hold.frameArrived(now - milliseconds(100 * i));
+            hold.frameReady();
+        }
+        hold.hold();
+        if (c.arrivedBeforeTheTurn) hold.frameArrived();
+        ASSERT_GT(hold.holdUntil(Clock::now()), Clock::now() + std::chrono::seconds(20)) << c.what;
+        std::thread camera([&] {
+            std::this_thread::sleep_for(milliseconds(50));
+            if (!c.arrivedBeforeTheTurn) hold.frameArrived();
+            std::this_thread::sleep_for(milliseconds(50));
+            hold.frameReady();
+        });
+        hold.hold();
+        const Clock::duration held = Clock::now() - now;
+        camera.join();
+        EXPECT_LT(held, std::chrono::seconds(20)) << c.what;
+    }
 }
 }  // namespace

@@ -36,10 +36,13 @@ TEST(FrameLoop, LimiterKeepsIdleTurnsAtLeastOnePeriodApart) {
 TEST(FrameLoop, TurnHoldsForAFrameDueAndItsUpdateTakesIt) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     using namespace std::chrono;
-    ofFrameHold hold(seconds(30));   // far longer than the frame takes: only the frame ends it
+    ofFrameHold hold(seconds(30), seconds(30));   // far longer than the frame takes: only the frame ends it
     std::atomic<int> framesMade{0};
     const steady_clock::time_point start = steady_clock::now();
-    for (int i = 4; i >= 1; --i) hold.frameReady(start - milliseconds(200 * i));   // one due now
+    for (int i = 4; i >= 1; --i) {   // the next one due now
+        hold.frameArrived(start - milliseconds(200 * i));
+        hold.frameReady();
+    }
     static HookApp app;
     std::vector<int> framesSeen;
     app.onUpdate = [&] { framesSeen.push_back(framesMade.load()); };
@@ -48,6 +51,7 @@ TEST(FrameLoop, TurnHoldsForAFrameDueAndItsUpdateTakesIt) {
     window.stepFrame();   // takes the frames ready
     std::thread camera([&] {
         std::this_thread::sleep_for(milliseconds(300));
+        hold.frameArrived();
         framesMade = 1;
         hold.frameReady();
     });
