@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
     ofResetElapsedTimeCounter();
     app->setup();
     window->setFrameRate(0);   // no pacing: frames follow each other at once
+    ofSetFrameHold(nullptr);   // nor holds for camera frames: a turn is timed by its own work
     if (tessellated) ofSetStencilFill(false);
     std::printf("silhouettes filled %s\n", tessellated ? "by GLU's tessellation" : "in the stencil buffer");
     std::printf("frames timed %s\n", onMainThreadCpu ? "by the main thread's CPU time, the renderer on that thread"

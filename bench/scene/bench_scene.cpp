@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     ofResetElapsedTimeCounter();
     app->setup();
     window->setFrameRate(0);   // no pacing: frames follow each other at once
+    ofSetFrameHold(nullptr);   // nor holds for camera frames
 
     Bench bench(*window, *app);
     auto start = Clock::now();
