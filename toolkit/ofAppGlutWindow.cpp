@@ -1,6 +1,7 @@
 #include "ofAppGlutWindow.h"
 
 #include "ofBaseApp.h"
+#include "ofFrameHold.h"
 #include "ofGraphics.h"
 #include "ofGraphicsSetup.h"
 #include "ofLog.h"

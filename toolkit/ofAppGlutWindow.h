@@ -4,16 +4,18 @@
 // Supports: one window, double-buffered RGBA with alpha, depth and (where the display has
 // one) stencil; the idle turn (limiter, hold for a frame on its way (ofFrameHold.h),
 // measured rate, update) and the display turn (pending full-screen switch, clear, screen
-// set-up, draw, swap); keys (special keys as code + 256; Escape ends the process); pointer events once a frame has been drawn; a window close ends
-// the process through the exit handlers with code 0; text in GLUT's 8x13 bitmap font
-// (ofDrawBitmapString); the GL context check the drawing layer asks; systemd's readiness,
-// watchdog and stopping notices when it runs the program (ofServiceNotify.h).
+// set-up, draw, swap); keys (special keys as code + 256; Escape ends the process); pointer
+// events once a frame has been drawn; a window close ends the process through the exit
+// handlers with code 0; text in GLUT's 8x13 bitmap font (ofDrawBitmapString); the GL context
+// check the drawing layer asks; systemd's readiness, watchdog and stopping notices when it runs
+// the program (ofServiceNotify.h).
 // Limits: only one instance may set up a window; game mode is not supported.
 
 #include "ofAppBaseWindow.h"
-#include "ofFrameHold.h"
 #include "ofFrameTiming.h"
 #include "ofServiceNotify.h"
+
+class ofFrameHold;
 
 class ofAppGlutWindow : public ofAppBaseWindow {
 public:

@@ -1,6 +1,7 @@
 // The frame loop's pacing, stepped by hand on a real window.
 
 #include "gl_window.h"
+#include "ofFrameHold.h"
 #include "ofMain.h"
 
 #include <atomic>
