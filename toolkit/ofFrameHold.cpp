@@ -40,8 +40,8 @@ void ofFrameHold::hold() {
     for (;;) {
         const Clock::time_point until = holdUntilLocked(Clock::now());
         const std::uint64_t arrivals = arrivalCount;
-        const bool ended = changed.wait_until(guard, until, [&] { return readySinceLastTurn() || arrivalCount != arrivals; });
-        if (!ended || readySinceLastTurn()) break;
+        const auto readyOrArrived = [&] { return readySinceLastTurn() || arrivalCount != arrivals; };
+        if (!changed.wait_until(guard, until, readyOrArrived) || readySinceLastTurn()) break;
     }
     readyCountAtLastTurn = readyCount;
 }
