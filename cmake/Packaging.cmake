@@ -1,17 +1,19 @@
 # The Debian package (scripts/package): the program in /usr/bin, our OpenNI module in
 # /usr/lib/snowscene, registered with OpenNI on install and unregistered on removal, the default
 # media and camera configuration in /usr/share/snowscene (the program's data folder when it is
-# given none and its working folder has no data/), the service installer, and two systemd units,
+# given none and its working folder has no data/), the service installer, the kiosk session's
+# main process (/usr/lib/snowscene/kiosk-session), and two systemd units,
 # installed but not enabled: the kiosk session (cage on the first console as the user snowscene,
 # made by the postinst) and a user unit for a desktop session; udev rules for the depth cameras.
 # Dependencies come from the binaries (dpkg-shlibdeps), plus niReg and adduser for the
 # maintainer scripts and cage with Xwayland for the kiosk.
 
-# `cpack` builds only what the package holds (scripts/package builds those two targets first).
+# `cpack` builds only what the package holds (scripts/package builds its targets first).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS snowscene RUNTIME DESTINATION bin)
 install(TARGETS SnowsceneOpenNI LIBRARY DESTINATION lib/snowscene)
+install(TARGETS kiosk-session RUNTIME DESTINATION lib/snowscene)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION share/snowscene)
 install(FILES ${PROJECT_SOURCE_DIR}/scripts/snowscene.service.in ${PROJECT_SOURCE_DIR}/scripts/snowscene-user.service.in
         DESTINATION share/snowscene)

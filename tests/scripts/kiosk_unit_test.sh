@@ -2,10 +2,11 @@
 # The package's kiosk unit as systemd judges it without running it: `systemd-analyze verify`
 # has nothing to say (where cage is installed: it checks the command exists), and its exposure
 # (`systemd-analyze security --offline=true`, 0 to 10, lower is safer) is at most 2.0.
-# Skipped where systemd-analyze is missing.
-#   kiosk_unit_test.sh UNIT_FILE
+# Skipped where systemd-analyze is missing. The unit's main process is checked as built here
+# (KIOSK_SESSION), not where the package puts it.
+#   kiosk_unit_test.sh UNIT_FILE KIOSK_SESSION
 set -uo pipefail
-unit_file="$1"
+unit_file="$1" kiosk_session="$2"
 if ! command -v systemd-analyze >/dev/null; then echo "systemd-analyze is not installed"; exit 77; fi
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -18,10 +19,12 @@ unit="$tmp/snowscene.service"
 cp "$unit_file" "$unit"
 
 if [ -x /usr/bin/cage ]; then
-  systemd-analyze verify "$unit" > "$tmp/verify" 2>&1
+  mkdir "$tmp/verify"
+  sed "s|/usr/lib/snowscene/kiosk-session|$kiosk_session|" "$unit" > "$tmp/verify/snowscene.service"
+  systemd-analyze verify "$tmp/verify/snowscene.service" > "$tmp/verify.out" 2>&1
   check "systemd-analyze verify passes" test $? -eq 0
-  check "systemd-analyze verify has nothing to say" test ! -s "$tmp/verify"
-  sed 's/^/  verify: /' "$tmp/verify"
+  check "systemd-analyze verify has nothing to say" test ! -s "$tmp/verify.out"
+  sed 's/^/  verify: /' "$tmp/verify.out"
 else
   echo "cage is not installed: verify left out (scripts/setup installs it)"
 fi

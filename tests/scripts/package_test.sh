@@ -24,7 +24,8 @@ contents)
   [ -f "$deb" ] || { finish; exit; }
   dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$tmp/files"
   has_file() { grep -qxF -- "$1" "$tmp/files" || { echo "  not in the package: $1"; return 1; }; }
-  for f in /usr/bin/snowscene /usr/lib/snowscene/libSnowsceneOpenNI.so /usr/share/snowscene/SamplesConfig.xml \
+  for f in /usr/bin/snowscene /usr/lib/snowscene/libSnowsceneOpenNI.so /usr/lib/snowscene/kiosk-session \
+           /usr/share/snowscene/SamplesConfig.xml \
            /usr/share/snowscene/install-service /usr/share/snowscene/snowscene.service.in \
            /usr/share/snowscene/snowscene-user.service.in /usr/lib/systemd/system/snowscene.service \
            /usr/lib/systemd/user/snowscene.service /usr/lib/udev/rules.d/60-snowscene-cameras.rules; do
@@ -48,8 +49,9 @@ contents)
   check "unregisters it on removal" grep -q 'niReg -u /usr/lib/snowscene/libSnowsceneOpenNI.so' "$tmp/control-files/prerm"
   check "makes the kiosk user on install" grep -q 'adduser --system' "$tmp/control-files/postinst"
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/snowscene.service > "$tmp/unit"
-  for line in "Type=notify" "NotifyAccess=all" "WatchdogSec=20" "Restart=always" "User=snowscene" \
-              "ExecStart=/usr/bin/cage -d -- /usr/bin/snowscene" "WantedBy=graphical.target"; do
+  for line in "Type=notify" "NotifyAccess=main" "WatchdogSec=20" "Restart=always" "User=snowscene" \
+              "ExecStart=/usr/lib/snowscene/kiosk-session /usr/bin/cage -d -- /usr/bin/snowscene" \
+              "RuntimeDirectory=snowscene" "WantedBy=graphical.target"; do
     check "system unit has: $line" grep -qxF -- "$line" "$tmp/unit"
   done
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/snowscene.service > "$tmp/user-unit"
@@ -135,8 +137,9 @@ SCENE
   done
   read -ra exec_start <<< "$(sed -n 's/^ExecStart=//p' "$unit")"
   read -ra unit_env <<< "$(sed -n 's/^Environment=//p' "$unit" | tr '\n' ' ')"
-  check "the unit starts cage with the program as its client" \
-    test "${exec_start[0]}/${exec_start[-1]}" = "/usr/bin/cage//usr/bin/snowscene"
+  check "the unit starts cage through kiosk-session with the program as its client" \
+    test "${exec_start[0]} ${exec_start[1]} ${exec_start[-1]}" = \
+         "/usr/lib/snowscene/kiosk-session /usr/bin/cage /usr/bin/snowscene"
 
   # Plain backgrounds, so that the people's translucent white stands out as one colour; the
   # installed flakes, sounds and camera configuration.
@@ -180,12 +183,13 @@ SCENE
   sed 's/^/  notice: /' "$kiosk/notices"
   check "the kiosk's console names no failure" bash -c \
     "! grep -q 'Camera failed\|OF_ERROR' '$kiosk/console.log'"
-  # As systemd stops it: SIGTERM to cage, which takes its client and Xwayland with it.
+  # As systemd stops it: SIGTERM to the main process, which ends the client and lets cage end.
   kill "$kiosk_pid" 2>/dev/null
   wait "$kiosk_pid" 2>/dev/null
   kiosk_pid=
   for _ in $(seq 100); do pgrep -u "$kiosk_user" >/dev/null || break; sleep 0.1; done
   check "cage ends with its client and Xwayland" bash -c "! pgrep -a -u '$kiosk_user'"
+  check "no assertion or abort on the way out" bash -c "! grep -qi 'assert\|abort' '$kiosk/console.log'"
   grep -v 'Basic output test failed' "$kiosk/console.log" | sed 's/^/  kiosk console: /'
 
   check "apt removes it" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq snowscene

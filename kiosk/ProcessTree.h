@@ -1,0 +1,19 @@
+#pragma once
+// The processes below one process, read from /proc: what the session has to end when it stops.
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace kiosk {
+
+// The parent of `pid`, 0 when it cannot be read (gone, or hidden from us).
+pid_t parentOf(pid_t pid);
+
+// Every process whose parent is `pid`.
+std::vector<pid_t> childrenOf(pid_t pid);
+
+// Every process below `pid`, children before their own children.
+std::vector<pid_t> descendantsOf(pid_t pid);
+
+}  // namespace kiosk
