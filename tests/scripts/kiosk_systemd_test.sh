@@ -113,10 +113,25 @@ StandardInput=null
 Environment=WLR_BACKENDS=headless WLR_RENDERER=pixman
 EOF
 
-active_within() {  # active_within SECONDS: seconds until the unit is active, or nothing
-  local start=$SECONDS
-  while [ $((SECONDS - start)) -lt "$1" ]; do
-    [ "$(inside systemctl is-active snowscene)" = active ] && { echo $((SECONDS - start)); return 0; }
+active_within() {  # active_within SECONDS SYSTEMCTL...: seconds until the unit is active
+  local limit=$1 start=$SECONDS
+  shift
+  while [ $((SECONDS - start)) -lt "$limit" ]; do
+    [ "$("$@" is-active snowscene)" = active ] && { echo $((SECONDS - start)); return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+# replaced_within SECONDS BEFORE USER SYSTEMCTL...: seconds until a new scene (not BEFORE) runs as
+# USER and its unit is active again
+replaced_within() {
+  local limit=$1 before=$2 user=$3 start=$SECONDS pid
+  shift 3
+  while [ $((SECONDS - start)) -lt "$limit" ]; do
+    pid=$(inside pgrep -u "$user" -x snowscene | head -1)
+    if [ -n "$pid" ] && [ "$pid" != "$before" ] && [ "$("$@" is-active snowscene)" = active ]; then
+      echo $((SECONDS - start)); return 0
+    fi
     sleep 0.5
   done
   return 1
@@ -128,7 +143,7 @@ now() { inside date +%s; }
 say "enabling the kiosk unit"
 t0=$(now)
 inside systemctl enable --now --no-block snowscene
-seconds=$(active_within 120)
+seconds=$(active_within 120 inside systemctl)
 check "active within 120 s (after ${seconds:-more than 120} s)" test -n "$seconds"
 echo "  active after ${seconds:-never} s"
 
@@ -149,31 +164,17 @@ say "a stopped scene: the watchdog"
 before=$(scene_pid)
 t1=$(now)
 inside kill -STOP "$before"
-start=$SECONDS back=
-while [ $((SECONDS - start)) -lt 120 ]; do
-  pid=$(scene_pid)
-  if [ -n "$pid" ] && [ "$pid" != "$before" ] && [ "$(inside systemctl is-active snowscene)" = active ]; then
-    back=$((SECONDS - start)); break
-  fi
-  sleep 0.5
-done
+back=$(replaced_within 120 "$before" snowscene inside systemctl)
 check "ended by the watchdog and active again (after ${back:-more than 120} s)" test -n "$back"
 echo "  active again ${back:-never} s after SIGSTOP"
 journal_since "$t1" > "$tmp/watchdog.journal"
 check "the journal names the watchdog" grep -q 'Watchdog timeout' "$tmp/watchdog.journal"
-check "the hung scene is gone" bash -c "! kill -0 $before 2>/dev/null || [ \"\$(awk '{print \$3}' /proc/$before/stat)\" != T ]"
+check "the hung scene is gone" bash -c "! nsenter -t $leader -a kill -0 $before 2>/dev/null"
 
 say "a crashed scene"
 before=$(scene_pid)
 inside kill -SEGV "$before"
-start=$SECONDS back=
-while [ $((SECONDS - start)) -lt 120 ]; do
-  pid=$(scene_pid)
-  if [ -n "$pid" ] && [ "$pid" != "$before" ] && [ "$(inside systemctl is-active snowscene)" = active ]; then
-    back=$((SECONDS - start)); break
-  fi
-  sleep 0.5
-done
+back=$(replaced_within 120 "$before" snowscene inside systemctl)
 check "a crashed scene comes back (after ${back:-more than 120} s)" test -n "$back"
 echo "  active again ${back:-never} s after SIGSEGV"
 
@@ -191,8 +192,11 @@ stopped=$((SECONDS - start))
 echo "  stopped in $stopped s"
 check "inactive after the stop" test "$(inside systemctl is-active snowscene)" = inactive
 # The user's own service manager, which logind started for the session, ends a little later.
-check "nothing of the session is left" bash -c \
-  "! nsenter -t $leader -a pgrep -u snowscene -x 'kiosk-session|cage|Xwayland|snowscene' >/dev/null"
+session_left() {
+  local name
+  for name in kiosk-session cage Xwayland snowscene; do inside pgrep -u snowscene -x "$name"; done
+}
+check "nothing of the session is left" test -z "$(session_left)"
 journal_since "$t2" > "$tmp/stop.journal"
 check "no abort or assertion at the stop" bash -c "! grep -Ei 'assert|abort|core dump|signal=ABRT|SIGABRT' '$tmp/stop.journal'"
 sed 's/^/  stop: /' "$tmp/stop.journal"
@@ -210,27 +214,12 @@ for _ in $(seq 100); do as_alice systemctl --user is-system-running >/dev/null 2
   [ "$(as_alice systemctl --user is-system-running 2>/dev/null)" = degraded ] && break; sleep 0.2; done
 as_alice systemd-run --user --unit=xvfb --quiet /usr/bin/Xvfb :5 -screen 0 1024x768x24 -nolisten tcp -noreset
 as_alice systemctl --user set-environment DISPLAY=:5
-user_active_within() {
-  local start=$SECONDS
-  while [ $((SECONDS - start)) -lt "$1" ]; do
-    [ "$(as_alice systemctl --user is-active snowscene)" = active ] && { echo $((SECONDS - start)); return 0; }
-    sleep 0.5
-  done
-  return 1
-}
 as_alice systemctl --user start --no-block snowscene
-seconds=$(user_active_within 120)
+seconds=$(active_within 120 as_alice systemctl --user)
 check "the user unit is active within 120 s (after ${seconds:-more than 120} s)" test -n "$seconds"
 before=$(inside pgrep -u alice -x snowscene | head -1)
 inside kill -STOP "$before"
-start=$SECONDS back=
-while [ $((SECONDS - start)) -lt 120 ]; do
-  pid=$(inside pgrep -u alice -x snowscene | head -1)
-  if [ -n "$pid" ] && [ "$pid" != "$before" ] && [ "$(as_alice systemctl --user is-active snowscene)" = active ]; then
-    back=$((SECONDS - start)); break
-  fi
-  sleep 0.5
-done
+back=$(replaced_within 120 "$before" alice as_alice systemctl --user)
 check "the user unit's watchdog ends a stopped scene and it is active again (after ${back:-more than 120} s)" test -n "$back"
 inside journalctl -q --no-pager -o short-monotonic _UID="$uid" + USER_UNIT=snowscene.service | tail -n 20 | sed 's/^/  user unit: /'
 
