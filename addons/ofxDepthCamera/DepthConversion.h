@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace depthconv {
+namespace ofxdepthcamera {
 
 // Depths from 0 to 9999 mm each have a bin in the histogram table.
 constexpr int kHistogramBins = 10000;
@@ -32,4 +32,4 @@ void userMask(const uint8_t* users, uint32_t id, uint8_t* mask, size_t count);
 // The masks of `userCount` users in one pass over the user map: masks[k] is userMask of ids[k].
 void userMasks(const uint8_t* users, const uint32_t* ids, uint8_t* const* masks, size_t userCount, size_t count);
 
-}  // namespace depthconv
+}  // namespace ofxdepthcamera

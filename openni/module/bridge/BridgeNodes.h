@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Listeners.h"
+#include "GeneratorEvents.h"
 #include "Resampler.h"
 
 namespace bridge {
@@ -35,9 +35,7 @@ private:
 
 // What the Depth and Image nodes share: one OpenNI 2 stream, converted into a 640x480 map.
 template <class Generator, typename Pixel, int Channels>
-class BridgedMapNode : public Generator,
-                       public xn::ModuleMirrorInterface,
-                       public openni::VideoStream::NewFrameListener {
+class BridgedMapNode : public common::MapGeneratorEvents<Generator>, public openni::VideoStream::NewFrameListener {
 public:
     BridgedMapNode() = default;
     ~BridgedMapNode() override;
@@ -49,36 +47,19 @@ public:
     XnStatus StartGenerating() override;
     XnBool IsGenerating() override { return generating_; }
     void StopGenerating() override;
-    XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return generatingChanged_.add(h, c, cb);
-    }
-    void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override { generatingChanged_.remove(cb); }
-    XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return newData_.add(h, c, cb);
-    }
-    void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override { newData_.remove(cb); }
     XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
     XnStatus UpdateData() override;
     XnUInt32 GetDataSize() override { return static_cast<XnUInt32>(map_.size() * sizeof(Pixel)); }
     XnUInt64 GetTimestamp() override { return timestamp_; }
     XnUInt32 GetFrameID() override { return frameId_; }
-    xn::ModuleMirrorInterface* GetMirrorInterface() override { return this; }
 
     XnUInt32 GetSupportedMapOutputModesCount() override { return 1; }
     XnStatus GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32& count) override;
     XnStatus SetMapOutputMode(const XnMapOutputMode& mode) override;
     XnStatus GetMapOutputMode(XnMapOutputMode& mode) override;
-    XnStatus RegisterToMapOutputModeChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return neverRaised_.add(h, c, cb);
-    }
-    void UnregisterFromMapOutputModeChange(XnCallbackHandle cb) override { neverRaised_.remove(cb); }
 
     XnStatus SetMirror(XnBool mirror) override;
     XnBool IsMirrored() override;
-    XnStatus RegisterToMirrorChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return mirrorChanged_.add(h, c, cb);
-    }
-    void UnregisterFromMirrorChange(XnCallbackHandle cb) override { mirrorChanged_.remove(cb); }
 
     // libOpenNI2's thread: a frame of the stream.
     void onNewFrame(openni::VideoStream& stream) override;
@@ -93,7 +74,6 @@ protected:
     virtual void convert(const openni::VideoFrameRef& frame, bool mirror, Pixel* out) const = 0;
     openni::VideoStream stream_;
     std::unique_ptr<Resampler> resampler_;
-    nimodule::StateListeners neverRaised_;  // for settings that cannot change
 
 private:
     bool chooseMode(std::string& why);
@@ -111,7 +91,6 @@ private:
     std::vector<Pixel> map_ = std::vector<Pixel>(static_cast<size_t>(kOutWidth) * kOutHeight * Channels, 0);
     uint32_t frameId_ = 0;
     uint64_t timestamp_ = 0;
-    nimodule::StateListeners newData_, generatingChanged_, mirrorChanged_;
 };
 
 class BridgedDepth : public BridgedMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1> {
