@@ -110,24 +110,16 @@ XnBool BridgedMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) 
 }
 
 template <class G, typename P, int C>
-XnStatus BridgedMapNode<G, P, C>::StartGenerating() {
-    if (generating_) return XN_STATUS_OK;
+XnStatus BridgedMapNode<G, P, C>::startGenerating() {
     const openni::Status status = stream_.start();
-    if (status != openni::STATUS_OK) {
-        std::fprintf(stderr, "OpenNI 2 bridge: the stream did not start: %s\n", oni2Reason(status).c_str());
-        return XN_STATUS_DEVICE_NOT_CONNECTED;
-    }
-    generating_ = true;
-    this->generatingChanged_.raise();
-    return XN_STATUS_OK;
+    if (status == openni::STATUS_OK) return XN_STATUS_OK;
+    std::fprintf(stderr, "OpenNI 2 bridge: the stream did not start: %s\n", oni2Reason(status).c_str());
+    return XN_STATUS_DEVICE_NOT_CONNECTED;
 }
 
 template <class G, typename P, int C>
-void BridgedMapNode<G, P, C>::StopGenerating() {
-    if (!generating_) return;
+void BridgedMapNode<G, P, C>::stopGenerating() {
     stream_.stop();
-    generating_ = false;
-    this->generatingChanged_.raise();
 }
 
 template <class G, typename P, int C>

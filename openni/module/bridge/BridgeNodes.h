@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "GeneratorEvents.h"
+#include "GeneratorBase.h"
 #include "Resampler.h"
 
 namespace bridge {
@@ -35,23 +35,22 @@ private:
 
 // What the Depth and Image nodes share: one OpenNI 2 stream, converted into a 640x480 map.
 template <class Generator, typename Pixel, int Channels>
-class BridgedMapNode : public common::MapGeneratorEvents<Generator>, public openni::VideoStream::NewFrameListener {
+class BridgedMapNode : public common::MapGeneratorBase<Generator, Pixel>, public openni::VideoStream::NewFrameListener {
+    using Base = common::MapGeneratorBase<Generator, Pixel>;
+    using Base::frameId_;
+    using Base::map_;
+    using Base::timestamp_;
+
 public:
-    BridgedMapNode() = default;
+    BridgedMapNode() : Base(static_cast<size_t>(kOutWidth) * kOutHeight * Channels) {}
     ~BridgedMapNode() override;
 
     // Creates the device's stream of `sensor` in the mode it suits best; false with the reason.
     bool open(std::shared_ptr<openni::Device> device, openni::SensorType sensor, std::string& why);
 
     XnBool IsCapabilitySupported(const XnChar* capability) override;
-    XnStatus StartGenerating() override;
-    XnBool IsGenerating() override { return generating_; }
-    void StopGenerating() override;
     XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
     XnStatus UpdateData() override;
-    XnUInt32 GetDataSize() override { return static_cast<XnUInt32>(map_.size() * sizeof(Pixel)); }
-    XnUInt64 GetTimestamp() override { return timestamp_; }
-    XnUInt32 GetFrameID() override { return frameId_; }
 
     XnUInt32 GetSupportedMapOutputModesCount() override { return 1; }
     XnStatus GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32& count) override;
@@ -65,6 +64,8 @@ public:
     void onNewFrame(openni::VideoStream& stream) override;
 
 protected:
+    XnStatus startGenerating() override;
+    void stopGenerating() override;
     // Stops the stream and its frame callbacks; the derived nodes' destructors call it first.
     void close();
     Pixel* map() { return map_.data(); }
@@ -79,7 +80,6 @@ private:
     bool chooseMode(std::string& why);
 
     std::shared_ptr<openni::Device> device_;
-    bool generating_ = false;
     // Mirroring the device does not do itself is done here.
     bool mirror_ = false;
     bool deviceMirrors_ = false;
@@ -88,9 +88,6 @@ private:
     std::vector<Pixel> pending_;   // newest converted frame, not yet taken
     uint32_t pendingId_ = 0;
     uint64_t pendingTimestamp_ = 0;
-    std::vector<Pixel> map_ = std::vector<Pixel>(static_cast<size_t>(kOutWidth) * kOutHeight * Channels, 0);
-    uint32_t frameId_ = 0;
-    uint64_t timestamp_ = 0;
 };
 
 class BridgedDepth : public BridgedMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1> {
@@ -99,10 +96,6 @@ public:
     XnDepthPixel* GetDepthMap() override { return map(); }
     XnDepthPixel GetDeviceMaxDepth() override;
     void GetFieldOfView(XnFieldOfView& fov) override;
-    XnStatus RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return neverRaised_.add(h, c, cb);
-    }
-    void UnregisterFromFieldOfViewChange(XnCallbackHandle cb) override { neverRaised_.remove(cb); }
 
 protected:
     bool convertible(const openni::VideoMode& mode) const override;
@@ -116,10 +109,6 @@ public:
     XnBool IsPixelFormatSupported(XnPixelFormat format) override { return format == XN_PIXEL_FORMAT_RGB24; }
     XnStatus SetPixelFormat(XnPixelFormat format) override;
     XnPixelFormat GetPixelFormat() override { return XN_PIXEL_FORMAT_RGB24; }
-    XnStatus RegisterToPixelFormatChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return neverRaised_.add(h, c, cb);
-    }
-    void UnregisterFromPixelFormatChange(XnCallbackHandle cb) override { neverRaised_.remove(cb); }
 
 protected:
     bool convertible(const openni::VideoMode& mode) const override;

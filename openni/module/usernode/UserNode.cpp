@@ -22,21 +22,6 @@ void XN_CALLBACK_TYPE TrackedUserNode::onDepthNewData(XnNodeHandle, void* self) 
     static_cast<TrackedUserNode*>(self)->newData_.raise();
 }
 
-XnStatus TrackedUserNode::StartGenerating() {
-    if (!generating_) {
-        generating_ = true;
-        generatingChanged_.raise();
-    }
-    return XN_STATUS_OK;
-}
-
-void TrackedUserNode::StopGenerating() {
-    if (generating_) {
-        generating_ = false;
-        generatingChanged_.raise();
-    }
-}
-
 XnUInt32 TrackedUserNode::depthFrameId() { return xnGetFrameID(depth_.GetHandle()); }
 
 // OpenNI asks during the wait and again after it has updated the depth node; only in the

@@ -15,21 +15,18 @@
 #include <memory>
 #include <vector>
 
-#include "GeneratorEvents.h"
+#include "GeneratorBase.h"
 #include "Listeners.h"
 #include "NodeExporter.h"
 #include "UserTracker.h"
 
 namespace usernode {
 
-class TrackedUserNode : public common::GeneratorEvents<xn::ModuleUserGenerator> {
+class TrackedUserNode : public common::GeneratorBase<xn::ModuleUserGenerator> {
 public:
     explicit TrackedUserNode(const xn::DepthGenerator& depth);
     ~TrackedUserNode() override;
 
-    XnStatus StartGenerating() override;
-    XnBool IsGenerating() override { return generating_; }
-    void StopGenerating() override;
     XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
     XnStatus UpdateData() override;
     const void* GetData() override;
@@ -69,7 +66,6 @@ private:
     XnCallbackHandle depthNewData_ = nullptr;
     XnDepthMetaData* depthMeta_;  // the depth node's frame description, reused every update
     UserTracker tracker_;
-    bool generating_ = false;
     XnUInt32 frameId_ = 0;       // depth frame the labels were computed from, 0 before the first
     XnUInt64 timestamp_ = 0;     // of that depth frame
     XnUInt32 fps_ = 0;

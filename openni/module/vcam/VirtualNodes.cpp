@@ -35,13 +35,13 @@ const char* formatName(XnPixelFormat format) {
 
 template <class G, typename P, int C>
 VirtualMapNode<G, P, C>::VirtualMapNode(Stream stream, const char* kind)
-    : VirtualNodeBase(stream, kind), clock_(FrameClock::acquire()),
-      map_(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C) {}
+    : Base(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C), VirtualNodeBase(stream, kind),
+      clock_(FrameClock::acquire()) {}
 
 // OpenNI destroys nodes without stopping them first: leave the clock here too.
 template <class G, typename P, int C>
 VirtualMapNode<G, P, C>::~VirtualMapNode() {
-    unsubscribe();
+    if (this->generating()) clock_->unsubscribe(token_);
 }
 
 template <class G, typename P, int C>
@@ -52,26 +52,14 @@ XnBool VirtualMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) 
 }
 
 template <class G, typename P, int C>
-XnStatus VirtualMapNode<G, P, C>::StartGenerating() {
-    if (subscribed_) return XN_STATUS_OK;
+XnStatus VirtualMapNode<G, P, C>::startGenerating() {
     token_ = clock_->subscribe(stream(), [this] { this->newData_.raise(); }, fps());
-    subscribed_ = true;
-    this->generatingChanged_.raise();
     return XN_STATUS_OK;
 }
 
 template <class G, typename P, int C>
-void VirtualMapNode<G, P, C>::StopGenerating() {
-    if (!subscribed_) return;
-    unsubscribe();
-    this->generatingChanged_.raise();
-}
-
-template <class G, typename P, int C>
-void VirtualMapNode<G, P, C>::unsubscribe() {
-    if (!subscribed_) return;
+void VirtualMapNode<G, P, C>::stopGenerating() {
     clock_->unsubscribe(token_);
-    subscribed_ = false;
 }
 
 // New data: the clock holds a frame this node has not taken yet (frame id 0 means none).
@@ -126,7 +114,7 @@ XnStatus VirtualMapNode<G, P, C>::SetMapOutputMode(const XnMapOutputMode& wanted
     }
     mode_ = wanted;
     resizeMap();
-    if (subscribed_) clock_->setRate(token_, fps());
+    if (this->generating()) clock_->setRate(token_, fps());
     this->modeChanged_.raise();
     return XN_STATUS_OK;
 }
@@ -228,7 +216,7 @@ XnStatus VirtualImage::SetPixelFormat(XnPixelFormat format) {
     if (format == format_) return XN_STATUS_OK;
     format_ = format;
     resizeMap();
-    formatChanged_.raise();
+    pixelFormatChanged_.raise();
     return XN_STATUS_OK;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FrameClock.h"
-#include "GeneratorEvents.h"
+#include "GeneratorBase.h"
 #include "VirtualNodeBase.h"
 #include "WithoutProperties.h"
 
@@ -22,21 +22,19 @@ namespace vcam {
 
 // What both nodes share: generating on the clock, output mode, mirror, events.
 template <class Generator, typename Pixel, int Channels>
-class VirtualMapNode : public WithoutProperties<common::MapGeneratorEvents<Generator>>, public VirtualNodeBase {
+class VirtualMapNode : public WithoutProperties<common::MapGeneratorBase<Generator, Pixel>>, public VirtualNodeBase {
+    using Base = WithoutProperties<common::MapGeneratorBase<Generator, Pixel>>;
+    using Base::frameId_;
+    using Base::map_;
+    using Base::timestamp_;
+
 public:
     VirtualMapNode(Stream stream, const char* kind);
     ~VirtualMapNode() override;
 
     XnBool IsCapabilitySupported(const XnChar* capability) override;
-
-    XnStatus StartGenerating() override;
-    XnBool IsGenerating() override { return subscribed_; }
-    void StopGenerating() override;
     XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
     XnStatus UpdateData() override;
-    XnUInt32 GetDataSize() override { return static_cast<XnUInt32>(map_.size() * sizeof(Pixel)); }
-    XnUInt64 GetTimestamp() override { return timestamp_; }
-    XnUInt32 GetFrameID() override { return frameId_; }
     xn::ModuleAlternativeViewPointInterface* GetAlternativeViewPointInterface() override { return this; }
     xn::ModuleFrameSyncInterface* GetFrameSyncInterface() override { return this; }
 
@@ -54,6 +52,8 @@ public:
     virtual const std::vector<XnMapOutputMode>& modes() const = 0;
 
 protected:
+    XnStatus startGenerating() override;
+    void stopGenerating() override;
     Pixel* map() { return map_.data(); }
     const XnMapOutputMode& mode() const { return mode_; }
     // Pixels of the current mode in the map's own format (colour may be converted afterwards).
@@ -67,16 +67,10 @@ protected:
     XnStatus refuseSetting(const char* name) const override { return refuseProperty(name); }
 
 private:
-    void unsubscribe();
-
     const std::shared_ptr<FrameClock> clock_;
-    bool subscribed_ = false;
-    FrameClock::Token token_ = 0;
+    FrameClock::Token token_ = 0;  // while generating
     bool mirror_ = false;
     XnMapOutputMode mode_{vroom::kWidth, vroom::kHeight, vroom::kFps};
-    std::vector<Pixel> map_;  // the current frame, stable until the next UpdateData
-    XnUInt32 frameId_ = 0;
-    XnUInt64 timestamp_ = 0;
 };
 
 class VirtualDepth : public VirtualMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1> {
@@ -85,10 +79,6 @@ public:
     XnDepthPixel* GetDepthMap() override { return map(); }
     XnDepthPixel GetDeviceMaxDepth() override;
     void GetFieldOfView(XnFieldOfView& fov) override;
-    XnStatus RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return neverRaised_.add(h, c, cb);
-    }
-    void UnregisterFromFieldOfViewChange(XnCallbackHandle cb) override { neverRaised_.remove(cb); }
     const std::vector<XnMapOutputMode>& modes() const override;
 
     // The projection properties of a structured-light camera's depth node (see the .cpp).
@@ -103,10 +93,6 @@ public:
     XnBool IsPixelFormatSupported(XnPixelFormat format) override;
     XnStatus SetPixelFormat(XnPixelFormat format) override;
     XnPixelFormat GetPixelFormat() override { return format_; }
-    XnStatus RegisterToPixelFormatChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return formatChanged_.add(h, c, cb);
-    }
-    void UnregisterFromPixelFormatChange(XnCallbackHandle cb) override { formatChanged_.remove(cb); }
     const std::vector<XnMapOutputMode>& modes() const override;
 
 protected:
@@ -117,7 +103,6 @@ protected:
 private:
     XnPixelFormat format_ = XN_PIXEL_FORMAT_RGB24;
     std::vector<XnUInt8> rgb_;  // the RGB frame before conversion to grey or YUV422
-    common::StateListeners formatChanged_;
 };
 
 // The virtual camera as a device: needed by its Depth and Image nodes, as a real camera's

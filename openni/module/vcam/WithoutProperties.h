@@ -9,6 +9,8 @@ namespace vcam {
 template <class Node>
 class WithoutProperties : public Node {
 public:
+    using Node::Node;
+
     XnStatus GetIntProperty(const XnChar*, XnUInt64&) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
     XnStatus GetRealProperty(const XnChar*, XnDouble&) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
     XnStatus GetStringProperty(const XnChar*, XnChar*, XnUInt32) const override { return XN_STATUS_NO_SUCH_PROPERTY; }
