@@ -193,21 +193,13 @@ CameraConnection::Opened CameraConnection::createCameraNodes(XnContext* handle, 
 // Takes the connection's own references to the nodes it reads. Colour counts only from the
 // depth's own device: without it the wrapper runs on depth (and users) alone.
 bool CameraConnection::findNodes(bool trackUsers, bool announce) {
-    XnContext* handle = context->GetUnderlyingObject();
-    XnNodeHandle depth = nullptr;
-    status = xnFindExistingRefNodeByType(handle, XN_NODE_TYPE_DEPTH, &depth);
-    if (status != XN_STATUS_OK) {
-        if (announce) printFailure("Find depth generator", status);
-        return false;
-    }
-    depthGenerator.TakeOwnership(depth);
-
+    if (!takeExistingNode(XN_NODE_TYPE_DEPTH, depthGenerator, "Find depth generator", announce)) return false;
     XnNodeInfoList* images = nullptr;
-    if (xnEnumerateExistingNodesByType(handle, XN_NODE_TYPE_IMAGE, &images) == XN_STATUS_OK) {
+    if (xnEnumerateExistingNodesByType(context->GetUnderlyingObject(), XN_NODE_TYPE_IMAGE, &images) == XN_STATUS_OK) {
         for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(images); xnNodeInfoListIteratorIsValid(it);
              it = xnNodeInfoListGetNext(it)) {
             XnNodeInfo* image = xnNodeInfoListGetCurrent(it);
-            if (sameDevice(xnGetNodeInfo(depth), image)) {
+            if (sameDevice(xnGetNodeInfo(depthGenerator.GetHandle()), image)) {
                 imageGenerator.TakeOwnership(xnNodeInfoGetRefHandle(image));
                 break;
             }
@@ -215,17 +207,21 @@ bool CameraConnection::findNodes(bool trackUsers, bool announce) {
         xnNodeInfoListFree(images);
     }
     if (!imageGenerator.IsValid() && announce) printFailure("Find image generator", XN_STATUS_NO_MATCH);
-
-    if (trackUsers) {
-        XnNodeHandle user = nullptr;
-        status = xnFindExistingRefNodeByType(handle, XN_NODE_TYPE_USER, &user);
-        if (status != XN_STATUS_OK) {
-            if (announce) printFailure("Find user generator", status);
-            return false;
-        }
-        userGenerator.TakeOwnership(user);
-    }
+    if (trackUsers && !takeExistingNode(XN_NODE_TYPE_USER, userGenerator, "Find user generator", announce)) return false;
     status = XN_STATUS_OK;
+    return true;
+}
+
+// The context's node of `type` into `node`; without one, false and the line "WHAT failed: ...".
+bool CameraConnection::takeExistingNode(XnProductionNodeType type, xn::NodeWrapper& node, const char* what,
+                                        bool announce) {
+    XnNodeHandle handle = nullptr;
+    status = xnFindExistingRefNodeByType(context->GetUnderlyingObject(), type, &handle);
+    if (status != XN_STATUS_OK) {
+        if (announce) printFailure(what, status);
+        return false;
+    }
+    node.TakeOwnership(handle);
     return true;
 }
 

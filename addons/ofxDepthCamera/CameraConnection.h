@@ -86,6 +86,7 @@ private:
     Opened openCameraAndFile(XnContext* handle, std::vector<XnNodeHandle>& held, bool announce);
     Opened createCameraNodes(XnContext* handle, std::vector<XnNodeHandle>& held, bool announce);
     bool findNodes(bool trackUsers, bool announce);
+    bool takeExistingNode(XnProductionNodeType type, xn::NodeWrapper& node, const char* what, bool announce);
     bool frameHasExpectedFormat(bool trackUsers);
     static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie);
 
