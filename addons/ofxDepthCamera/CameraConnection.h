@@ -1,7 +1,7 @@
 #pragma once
 // The connection to one camera: the OpenNI context, the nodes of the camera now open, and which
-// camera that is. Only the capture thread calls its operations; the wrapper's callers read its
-// fields by the names they have always had, for which the wrapper derives from it.
+// camera that is. Only the capture thread calls its operations. The wrapper derives from it, so
+// that its callers read these fields as the wrapper's own (camera.context, camera.userGenerator).
 //
 // Which camera: OpenNI's open from a configuration file takes the first candidate of each node
 // type and fails as a whole when that one cannot be created, so the connection creates the

@@ -99,7 +99,7 @@ void ofxDepthCamera::threadedFunction() {
     const Opened opened = openConnection(trackUsers, handlers, true);
     if (opened == Opened::Failed) {
         if (!depthGenerator.IsValid()) {
-            // As the loop always has: its first wait fails, here without a node to wait for.
+            // The line a first wait gives: it fails at once without a node to wait for.
             status = xnWaitOneUpdateAll(context ? context->GetUnderlyingObject() : nullptr, nullptr);
             printFailure("UpdateData", status);
         }

@@ -4,10 +4,11 @@
 //
 // Threads and lock. The capture thread alone calls OpenNI: it opens the camera (CameraConnection),
 // turns each frame into a CameraFrame without the lock, then publishes it under the lock. A lost
-// live camera is reopened every few seconds. update() on the main thread takes the newest
-// published frame under the lock into the wrapper's own buffers and the players, so those change
-// only inside update(). The lock (ofxThread's, re-entrant) also guards `players`: whoever walks
-// them outside update() holds it.
+// live camera takes its players with it and is reopened every few seconds; meanwhile frameReady
+// is false and the maps are cleared. update() on the main thread takes the newest published
+// frame under the lock into the wrapper's own buffers and the players, so those change only
+// inside update(). The lock (ofxThread's, re-entrant) also guards `players`: whoever walks them
+// outside update() holds it.
 
 #include <atomic>
 #include <chrono>
