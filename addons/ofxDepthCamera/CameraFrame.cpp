@@ -7,12 +7,13 @@
 
 namespace ofxdepthcamera {
 
+// make_unique of an array zero-fills it.
 CameraFrame::CameraFrame()
-    : depth(new unsigned short[kPixels]()),
-      color(new unsigned char[kPixels * 3]()),
-      gray(new unsigned char[kPixels]()),
-      userMap(new unsigned char[kPixels]()),
-      labels(new unsigned short[kPixels]()) {}
+    : depth(std::make_unique<unsigned short[]>(kPixels)),
+      color(std::make_unique<unsigned char[]>(kPixels * 3)),
+      gray(std::make_unique<unsigned char[]>(kPixels)),
+      userMap(std::make_unique<unsigned char[]>(kPixels)),
+      labels(std::make_unique<unsigned short[]>(kPixels)) {}
 
 void CameraFrame::capture(CameraConnection& camera, bool trackUsers, ofxCvContourFinder& finder) {
     std::memcpy(depth.get(), camera.newDepthData, kPixels * sizeof(unsigned short));
