@@ -99,7 +99,7 @@ CameraConnection::Opened CameraConnection::openConnection(bool trackUsers, const
     }
     if (trackUsers) {
         // A failed registration only means no players; the open goes on.
-        if (xnRegisterUserCallbacks(userGenerator.GetHandle(), handlers.newUser, handlers.lostUser, nullptr,
+        if (xnRegisterUserCallbacks(userGenerator.GetHandle(), handlers.newUser, handlers.lostUser, handlers.cookie,
                                     &userCallbacks_) != XN_STATUS_OK) {
             userCallbacks_ = nullptr;
         }

@@ -52,10 +52,12 @@ protected:
     enum class Opened { Yes, CameraUnavailable, Failed };
     using Clock = std::chrono::steady_clock;
 
-    // Handlers of the user node's new-user and lost-user events.
+    // Handlers of the user node's new-user and lost-user events, and what they are given with
+    // each event (the wrapper the camera's users belong to).
     struct UserHandlers {
         XnUserHandler newUser = nullptr;
         XnUserHandler lostUser = nullptr;
+        void* cookie = nullptr;
     };
 
     // Before the first open: which depth source, and the OpenNI configuration file.

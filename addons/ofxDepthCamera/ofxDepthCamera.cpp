@@ -2,34 +2,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 #include "CameraSources.h"
 #include "ofLog.h"
 #include "ofUtils.h"
 
-void deliverUserEvent(uint32_t id, bool isNew);
-
-namespace {
-
-// The camera's user events carry no wrapper: they go to the one constructed last. A wrapper
-// that goes waits for a delivery in progress (see deliverUserEvent). This one pointer is
-// shared by every wrapper of the process, so a second camera's users reach the newest wrapper.
-std::mutex dispatchMutex;
-ofxDepthCamera* currentCamera = nullptr;  // under dispatchMutex
-
-void XN_CALLBACK_TYPE onNewUser(XnNodeHandle, XnUserID id, void*) { deliverUserEvent(id, true); }
-void XN_CALLBACK_TYPE onLostUser(XnNodeHandle, XnUserID id, void*) { deliverUserEvent(id, false); }
-
-}  // namespace
-
-void deliverUserEvent(uint32_t id, bool isNew) {
-    std::lock_guard<std::mutex> guard(dispatchMutex);
-    if (currentCamera) currentCamera->receiveUserEvent(id, isNew);
+// Each camera's user events come with the wrapper that opened it, so several wrappers (one per
+// camera) each get their own camera's users.
+void XN_CALLBACK_TYPE ofxDepthCamera::onNewUser(XnNodeHandle, XnUserID id, void* camera) {
+    static_cast<ofxDepthCamera*>(camera)->receiveUserEvent(id, true);
+}
+void XN_CALLBACK_TYPE ofxDepthCamera::onLostUser(XnNodeHandle, XnUserID id, void* camera) {
+    static_cast<ofxDepthCamera*>(camera)->receiveUserEvent(id, false);
 }
 
-// The capture thread's own camera: the event waits for the frame it came with. Any other thread
-// (another wrapper's camera): the players change now, under the lock.
+// Inside the capture thread's wait: the event waits for the frame it came with. From any other
+// thread (the connection closed from the main thread): the players change now, under the lock.
 void ofxDepthCamera::receiveUserEvent(uint32_t id, bool isNew) {
     if (std::this_thread::get_id() == workerThread_.load()) {
         working_.events.push_back({id, isNew});
@@ -42,10 +30,6 @@ void ofxDepthCamera::receiveUserEvent(uint32_t id, bool isNew) {
 
 ofxDepthCamera::ofxDepthCamera() {
     ofLog(OF_LOG_VERBOSE, "Creating ofxDepthCamera.");
-    {
-        std::lock_guard<std::mutex> guard(dispatchMutex);
-        currentCamera = this;
-    }
     grayImage.allocate(kWidth, kHeight);
     colorImage.allocate(kWidth, kHeight, OF_IMAGE_COLOR);
     userPixels = shown_.userMap.get();
@@ -56,12 +40,6 @@ ofxDepthCamera::ofxDepthCamera() {
 }
 
 ofxDepthCamera::~ofxDepthCamera() {
-    // No event may reach a wrapper that is gone. A later wrapper may already have taken the
-    // events over: only give them up if they are ours.
-    {
-        std::lock_guard<std::mutex> guard(dispatchMutex);
-        if (currentCamera == this) currentCamera = nullptr;
-    }
     // Stops a running capture thread, which closes the connection on its way out; one that
     // already ended is only joined. One that ended on a failed wait left the connection open
     // (its last frame stays usable); nothing reads it any more.
@@ -95,7 +73,7 @@ constexpr auto kPollSlice = std::chrono::milliseconds(50);  // longest a stop go
 void ofxDepthCamera::threadedFunction() {
     using ofxdepthcamera::printFailure;
     workerThread_ = std::this_thread::get_id();
-    const UserHandlers handlers{onNewUser, onLostUser};
+    const UserHandlers handlers{onNewUser, onLostUser, this};
     const Opened opened = openConnection(trackUsers, handlers, true);
     if (opened == Opened::Failed) {
         if (!depthGenerator.IsValid()) {
@@ -241,7 +219,7 @@ void ofxDepthCamera::loseConnection() {
 // False when told to stop first.
 bool ofxDepthCamera::reopenUntilOpened() {
     while (sleepWhileRunning(kReopenEvery)) {
-        if (openConnection(trackUsers, {onNewUser, onLostUser}, false) == Opened::Yes) return true;
+        if (openConnection(trackUsers, {onNewUser, onLostUser, this}, false) == Opened::Yes) return true;
         releaseNodes();
     }
     return false;

@@ -34,7 +34,6 @@ public:
     static constexpr int kPixels = ofxdepthcamera::kPixels;
     using FrameTimes = ofxdepthcamera::FrameTimes;
 
-    // The camera's user events go to the wrapper constructed last (see deliverUserEvent).
     ofxDepthCamera();
     ~ofxDepthCamera() override;
 
@@ -101,7 +100,9 @@ protected:
 private:
     enum class Capture { Stopped, Lost, LostQuietly, Ended };
 
-    friend void deliverUserEvent(uint32_t id, bool isNew);
+    // The user node's events come with the wrapper that registered them for its own camera.
+    static void XN_CALLBACK_TYPE onNewUser(XnNodeHandle, XnUserID id, void* camera);
+    static void XN_CALLBACK_TYPE onLostUser(XnNodeHandle, XnUserID id, void* camera);
     void receiveUserEvent(uint32_t id, bool isNew);
 
     // The capture thread (ofxDepthCamera_Capture.cpp).
