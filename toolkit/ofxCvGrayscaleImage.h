@@ -20,6 +20,8 @@ public:
     void setFromPixels(const unsigned char* pixels, int w, int h);
     unsigned char* getPixels();
     const unsigned char* getPixels() const;
+    // After writing through getPixels(): the next draw shows the new pixels.
+    void flagImageChanged() { textureStale = true; }
     bool isAllocated() const { return width > 0 && height > 0; }
 
     // Stretched over the rectangle, multiplied by the current colour.

@@ -3,9 +3,10 @@
 #include <OpenNI.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
-namespace camsrc {
+namespace ofxdepthcamera {
 
 namespace {
 
@@ -21,6 +22,40 @@ XnNodeHandle deviceOf(XnNodeHandle node) {
         if (xnNodeInfoGetDescription(info)->Type == XN_NODE_TYPE_DEVICE) return xnNodeInfoGetRefHandle(info);
     }
     return nullptr;
+}
+
+const XnProductionNodeDescription& describe(XnNodeInfo* info) { return *xnNodeInfoGetDescription(info); }
+
+std::string nameOf(const XnProductionNodeDescription& description) {
+    return std::string(description.strVendor) + "/" + description.strName;
+}
+
+// Instance names of the Device nodes a node hangs on (real sensors' maps need one).
+std::vector<std::string> devicesOf(XnNodeInfo* info) {
+    std::vector<std::string> devices;
+    XnNodeInfoList* needed = xnNodeInfoGetNeededNodes(info);
+    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(needed); xnNodeInfoListIteratorIsValid(it);
+         it = xnNodeInfoListGetNext(it)) {
+        XnNodeInfo* node = xnNodeInfoListGetCurrent(it);
+        if (describe(node).Type == XN_NODE_TYPE_DEVICE) devices.push_back(xnNodeInfoGetInstanceName(node));
+    }
+    return devices;
+}
+
+// An Image node of the device `depth` hangs on, into `held`, when one is offered and opens.
+void createImageOfDevice(XnContext* context, XnNodeHandle depth, std::vector<XnNodeHandle>& held) {
+    XnNodeInfoList* images = nullptr;
+    if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_IMAGE, nullptr, &images, nullptr) != XN_STATUS_OK) return;
+    for (XnNodeInfoListIterator im = xnNodeInfoListGetFirst(images); xnNodeInfoListIteratorIsValid(im);
+         im = xnNodeInfoListGetNext(im)) {
+        XnNodeHandle image = nullptr;
+        if (sameDevice(xnGetNodeInfo(depth), xnNodeInfoListGetCurrent(im)) &&
+            xnCreateProductionTree(context, xnNodeInfoListGetCurrent(im), &image) == XN_STATUS_OK) {
+            held.push_back(image);
+            break;
+        }
+    }
+    xnNodeInfoListFree(images);
 }
 
 }  // namespace
@@ -50,6 +85,40 @@ std::string cameraName(XnNodeHandle depth) {
     return name;
 }
 
+bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image) {
+    return std::strcmp(describe(depth).strVendor, describe(image).strVendor) == 0 && devicesOf(depth) == devicesOf(image);
+}
+
+bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescription&),
+                  std::vector<XnNodeHandle>& held, std::string& failures, bool& listed) {
+    XnNodeInfoList* depths = nullptr;
+    if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_DEPTH, nullptr, &depths, nullptr) != XN_STATUS_OK) return false;
+    std::vector<XnNodeInfo*> candidates;
+    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(depths); xnNodeInfoListIteratorIsValid(it);
+         it = xnNodeInfoListGetNext(it)) {
+        if (wanted(describe(xnNodeInfoListGetCurrent(it)))) candidates.push_back(xnNodeInfoListGetCurrent(it));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](XnNodeInfo* a, XnNodeInfo* b) { return preference(describe(a)) < preference(describe(b)); });
+    bool created = false;
+    for (XnNodeInfo* candidate : candidates) {
+        listed = true;
+        XnNodeHandle depth = nullptr;
+        const XnStatus status = xnCreateProductionTree(context, candidate, &depth);
+        if (status != XN_STATUS_OK) {
+            if (!failures.empty()) failures += ", ";
+            failures += nameOf(describe(candidate)) + " (" + xnGetStatusString(status) + ")";
+            continue;
+        }
+        held.push_back(depth);
+        created = true;
+        createImageOfDevice(context, depth, held);
+        break;
+    }
+    xnNodeInfoListFree(depths);
+    return created;
+}
+
 // OpenNI 2's recorder adds its pixel format as the property "oniPixelFormat" (100: depth in mm,
 // 101: in 100 um); an OpenNI 1 player shows it on the recording's Depth node.
 std::string recordingProblem(const std::string& path) {
@@ -77,4 +146,4 @@ void startOpenNI2() {
     (void)started;  // without it the bridge says so itself
 }
 
-}  // namespace camsrc
+}  // namespace ofxdepthcamera

@@ -5,10 +5,11 @@
 // in that order; everything else about them is the same code.
 
 #include <string>
+#include <vector>
 
 #include <XnOpenNI.h>
 
-namespace camsrc {
+namespace ofxdepthcamera {
 
 // Lower first: 0 an OpenNI 1 camera, 1 an OpenNI 2 camera, 2 the virtual camera.
 int preference(const XnProductionNodeDescription& description);
@@ -23,9 +24,19 @@ std::string cameraName(XnNodeHandle depth);
 // in 100 um units would show every distance ten times too far, so it is refused.
 std::string recordingProblem(const std::string& path);
 
+// Creates the Depth node of the first listed candidate that `wanted` accepts and that opens (kinds
+// of camera in preference order, OpenNI's order within a kind), and an Image node of the same
+// device when one is offered. Handles created go to `held`; candidates that failed are described
+// in `failures` ("VENDOR/NAME (REASON), ..."); `listed` tells whether any candidate was wanted.
+bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescription&),
+                  std::vector<XnNodeHandle>& held, std::string& failures, bool& listed);
+// Colour belongs with the depth when both come from one module and, where they hang on a device
+// node, from the same device.
+bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image);
+
 // Starts libOpenNI2 on the calling thread, once per process (our module's bridge keeps it
 // started). Starting it loads its drivers with the working folder changed to theirs for a moment:
 // done on the camera worker, the main thread's relative paths (data/...) failed meanwhile.
 void startOpenNI2();
 
-}  // namespace camsrc
+}  // namespace ofxdepthcamera

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace depthconv {
+namespace ofxdepthcamera {
 
 void depthToGrayLinear(const uint16_t* depth, uint8_t* gray, size_t count) {
     for (size_t i = 0; i < count; ++i) gray[i] = linearGray(depth[i]);
@@ -58,4 +58,4 @@ void userMasks(const uint8_t* users, const uint32_t* ids, uint8_t* const* masks,
     }
 }
 
-}  // namespace depthconv
+}  // namespace ofxdepthcamera

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace depthconv {
+namespace ofxdepthcamera {
 
 // Depths from 0 to 9999 mm each have a bin in the histogram table.
 constexpr int kHistogramBins = 10000;
 
 // Near is bright, far is dark: grey = 255 - ((d * 255) >> 13), kept to 8 bits, 0 for d = 0.
-// Wraps from 8225 mm on (8225 gives 255 again), which the debug view has always shown.
+// Wraps from 8225 mm on (8225 gives 255 again), as the debug view shows it.
 inline uint8_t linearGray(uint16_t depth) {
     // A select rather than an early return, and inline, so that the loop over a frame vectorises.
     const uint8_t gray = static_cast<uint8_t>(255 - ((static_cast<int32_t>(depth) * 255) >> 13));
@@ -32,4 +32,4 @@ void userMask(const uint8_t* users, uint32_t id, uint8_t* mask, size_t count);
 // The masks of `userCount` users in one pass over the user map: masks[k] is userMask of ids[k].
 void userMasks(const uint8_t* users, const uint32_t* ids, uint8_t* const* masks, size_t userCount, size_t count);
 
-}  // namespace depthconv
+}  // namespace ofxdepthcamera

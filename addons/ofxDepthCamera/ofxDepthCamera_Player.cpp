@@ -7,10 +7,7 @@
 
 ofxDepthCamera_Player::ofxDepthCamera_Player() = default;
 
-ofxDepthCamera_Player::~ofxDepthCamera_Player() {
-    delete grayImage;
-    delete[] mask;
-}
+ofxDepthCamera_Player::~ofxDepthCamera_Player() = default;
 
 void ofxDepthCamera_Player::setup(xn::DepthGenerator* depth, xn::UserGenerator* user, uint32_t userId,
                                   int w, int h, unsigned char* users) {
@@ -20,43 +17,35 @@ void ofxDepthCamera_Player::setup(xn::DepthGenerator* depth, xn::UserGenerator* 
     width = w;
     height = h;
     userPixels = users;
-    delete[] mask;
-    const size_t size = static_cast<size_t>(w) * h;
-    mask = new unsigned char[size];
-    std::memset(mask, 0, size);
-    delete grayImage;
+    maskImage_ = std::make_unique<ofxCvGrayscaleImage>();
+    maskImage_->allocate(w, h);  // all 0
+    mask = maskImage_->getPixels();
     grayImage = nullptr;
     found = false;
 }
 
 void ofxDepthCamera_Player::update() {
-    depthconv::userMask(userPixels, id, mask, static_cast<size_t>(width) * height);
-    if (!grayImage) {
-        grayImage = new ofxCvGrayscaleImage();
-        grayImage->allocate(width, height);
-    }
-    grayImage->setFromPixels(mask, width, height);
-    contourFinder.findContours(*grayImage, 0, width * height, 1, false, true);
-    if (contourFinder.nBlobs > 0) {
-        blob = contourFinder.blobs[0];
-        found = true;
-    } else {
-        blob = ofxCvBlob();
-        found = false;
-    }
-    updateCenterOfMass();
+    ofxdepthcamera::userMask(userPixels, id, mask, static_cast<size_t>(width) * height);
+    maskImage_->flagImageChanged();
+    // OpenNI does not check for a node that is gone, so neither is asked without one.
+    const XnNodeHandle users = userGenerator && userGenerator->IsValid() ? userGenerator->GetHandle() : nullptr;
+    const XnNodeHandle depth = depthGenerator && depthGenerator->IsValid() ? depthGenerator->GetHandle() : nullptr;
+    showResult(ofxdepthcamera::findUser(id, *maskImage_, contourFinder, users, depth));
 }
 
-void ofxDepthCamera_Player::updateCenterOfMass() {
-    // A user the tracker has no centre for (or one at depth 0, which has no projection)
-    // is placed at the origin; only the debug drawing looks at it. OpenNI does not check
-    // for a node that is gone, so neither call is made without one.
-    XnPoint3D point = {0, 0, 0};
-    if (!userGenerator || !userGenerator->IsValid() || !depthGenerator || !depthGenerator->IsValid() ||
-        xnGetUserCoM(userGenerator->GetHandle(), id, &point) != XN_STATUS_OK || point.Z == 0) {
-        centerOfMass.set(0, 0, 0);
-        return;
+void ofxDepthCamera_Player::takeResult(const ofxdepthcamera::UserResult& result, const unsigned char* userMask) {
+    if (userMask) {
+        maskImage_->setFromPixels(userMask, width, height);
+    } else {
+        std::memset(mask, 0, static_cast<size_t>(width) * height);
+        maskImage_->flagImageChanged();
     }
-    xnConvertRealWorldToProjective(depthGenerator->GetHandle(), 1, &point, &point);
-    centerOfMass.set(point.X, point.Y, 0);
+    showResult(result);
+}
+
+void ofxDepthCamera_Player::showResult(const ofxdepthcamera::UserResult& result) {
+    grayImage = maskImage_.get();
+    blob = result.blob;
+    found = result.found;
+    centerOfMass = result.centerOfMass;
 }

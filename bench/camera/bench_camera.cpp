@@ -66,7 +66,7 @@ void offline() {
 
         std::vector<uint16_t> depth(N), labels(N), depthCopy(N);
         std::vector<uint8_t> rgb(N * 3), rgbCopy(N * 3), truth(N), gray(N), users(N);
-        std::vector<float> histogram(depthconv::kHistogramBins);
+        std::vector<float> histogram(ofxdepthcamera::kHistogramBins);
         room.render(frame, depth.data(), rgb.data(), truth.data());
         for (int i = 0; i < N; ++i) labels[i] = truth[i];
         std::vector<std::unique_ptr<ofxDepthCamera_Player>> players;
@@ -88,16 +88,16 @@ void offline() {
             std::memcpy(rgbCopy.data(), rgb.data(), rgb.size());
             std::memcpy(depthCopy.data(), depth.data(), depth.size() * 2);
             auto t1 = Clock::now();
-            depthconv::depthToGrayLinear(depthCopy.data(), gray.data(), N);
+            ofxdepthcamera::depthToGrayLinear(depthCopy.data(), gray.data(), N);
             auto t2 = Clock::now();
-            depthconv::depthToGrayHistogram(depthCopy.data(), gray.data(), N, histogram.data());
+            ofxdepthcamera::depthToGrayHistogram(depthCopy.data(), gray.data(), N, histogram.data());
             auto t3 = Clock::now();
-            depthconv::labelsToUserMap(labels.data(), depthCopy.data(), users.data(), N);
+            ofxdepthcamera::labelsToUserMap(labels.data(), depthCopy.data(), users.data(), N);
             for (auto& p : players) p->update();
             auto t4 = Clock::now();
-            for (int k = 0; k < people; ++k) depthconv::userMask(users.data(), ids[k], maskPointers[k], N);
+            for (int k = 0; k < people; ++k) ofxdepthcamera::userMask(users.data(), ids[k], maskPointers[k], N);
             auto t5 = Clock::now();
-            depthconv::userMasks(users.data(), ids.data(), maskPointers.data(), people, N);
+            ofxdepthcamera::userMasks(users.data(), ids.data(), maskPointers.data(), people, N);
             auto t6 = Clock::now();
             masksEach.push_back(ms(t5 - t4));
             masksOnce.push_back(ms(t6 - t5));

@@ -5,7 +5,7 @@
 
 #include "BridgeExporters.h"
 #include "UserNode.h"
-#include "VirtualCameraNodes.h"
+#include "VirtualExporters.h"
 
 using VirtualDepthExporter = vcam::VirtualDepthExporter;
 using VirtualImageExporter = vcam::VirtualImageExporter;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using depthconv::kHistogramBins;
+using ofxdepthcamera::kHistogramBins;
 
 TEST(LinearGray, BoundaryDepths) {
     struct Case {
@@ -22,14 +22,14 @@ TEST(LinearGray, BoundaryDepths) {
     std::vector<uint16_t> depth;
     for (const Case& c : cases) depth.push_back(c.depth);
     std::vector<uint8_t> gray(depth.size(), 77);
-    depthconv::depthToGrayLinear(depth.data(), gray.data(), depth.size());
+    ofxdepthcamera::depthToGrayLinear(depth.data(), gray.data(), depth.size());
     for (size_t i = 0; i < depth.size(); ++i) EXPECT_EQ(gray[i], cases[i].gray) << "depth " << cases[i].depth;
 }
 
 TEST(LinearGray, NoDepthIsBlack) {
     std::vector<uint16_t> depth(64, 0);
     std::vector<uint8_t> gray(64, 77);
-    depthconv::depthToGrayLinear(depth.data(), gray.data(), depth.size());
+    ofxdepthcamera::depthToGrayLinear(depth.data(), gray.data(), depth.size());
     EXPECT_EQ(gray, std::vector<uint8_t>(64, 0));
 }
 
@@ -38,7 +38,7 @@ TEST(HistogramGray, EqualisesByShareOfNearerPixels) {
     const std::vector<uint16_t> depth = {1000, 1000, 2000, 3000, 0, 3000, 1000, 2000};
     std::vector<uint8_t> gray(depth.size(), 77);
     std::vector<float> histogram(kHistogramBins, -1.0f);
-    depthconv::depthToGrayHistogram(depth.data(), gray.data(), depth.size(), histogram.data());
+    ofxdepthcamera::depthToGrayHistogram(depth.data(), gray.data(), depth.size(), histogram.data());
     // 7 valid: 3 at 1000, 2 at 2000, 2 at 3000.
     const uint8_t at1000 = static_cast<uint8_t>(static_cast<int>((1.0 - 3.0 / 7) * 256));
     const uint8_t at2000 = static_cast<uint8_t>(static_cast<int>((1.0 - 5.0 / 7) * 256));
@@ -50,7 +50,7 @@ TEST(HistogramGray, FrameWithoutValidDepthIsBlack) {
     std::vector<uint16_t> depth(100, 0);
     std::vector<uint8_t> gray(depth.size(), 77);
     std::vector<float> histogram(kHistogramBins, 5.0f);
-    depthconv::depthToGrayHistogram(depth.data(), gray.data(), depth.size(), histogram.data());
+    ofxdepthcamera::depthToGrayHistogram(depth.data(), gray.data(), depth.size(), histogram.data());
     EXPECT_EQ(gray, std::vector<uint8_t>(depth.size(), 0));
     EXPECT_EQ(histogram, std::vector<float>(kHistogramBins, 0.0f));  // cleared, not normalised
 }
@@ -62,7 +62,7 @@ TEST(HistogramGray, DepthsBeyondTheTableAreNoReading) {
     std::vector<uint8_t> gray(depth.size(), 77);
     std::vector<float> guarded(kHistogramBins + 2, 123.0f);
     float* histogram = guarded.data() + 1;
-    depthconv::depthToGrayHistogram(depth.data(), gray.data(), depth.size(), histogram);
+    ofxdepthcamera::depthToGrayHistogram(depth.data(), gray.data(), depth.size(), histogram);
     EXPECT_EQ(guarded.front(), 123.0f);
     EXPECT_EQ(guarded.back(), 123.0f);
     // Two valid pixels: 500 (share 1/2 -> 128) and 9999 (share 1 -> 0).
@@ -90,7 +90,7 @@ TEST(UserMap, LabelsWhereThereIsDepth) {
         depth.push_back(c.depth);
     }
     std::vector<uint8_t> users(labels.size(), 77);
-    depthconv::labelsToUserMap(labels.data(), depth.data(), users.data(), labels.size());
+    ofxdepthcamera::labelsToUserMap(labels.data(), depth.data(), users.data(), labels.size());
     for (size_t i = 0; i < labels.size(); ++i)
         EXPECT_EQ(users[i], cases[i].user) << "label " << cases[i].label << " depth " << cases[i].depth;
 }
@@ -98,9 +98,9 @@ TEST(UserMap, LabelsWhereThereIsDepth) {
 TEST(UserMask, OnlyTheUsersPixels) {
     const std::vector<uint8_t> users = {0, 1, 2, 1, 255, 0};
     std::vector<uint8_t> mask(users.size(), 77);
-    depthconv::userMask(users.data(), 1, mask.data(), users.size());
+    ofxdepthcamera::userMask(users.data(), 1, mask.data(), users.size());
     EXPECT_EQ(mask, (std::vector<uint8_t>{0, 255, 0, 255, 0, 0}));
-    depthconv::userMask(users.data(), 255, mask.data(), users.size());
+    ofxdepthcamera::userMask(users.data(), 255, mask.data(), users.size());
     EXPECT_EQ(mask, (std::vector<uint8_t>{0, 0, 0, 0, 255, 0}));
 }
 
@@ -112,10 +112,10 @@ TEST(UserMask, AllUsersInOnePassMatchOnePassEach) {
     std::vector<std::vector<uint8_t>> masks(ids.size(), std::vector<uint8_t>(users.size(), 77));
     std::vector<uint8_t*> pointers;
     for (auto& m : masks) pointers.push_back(m.data());
-    depthconv::userMasks(users.data(), ids.data(), pointers.data(), ids.size(), users.size());
+    ofxdepthcamera::userMasks(users.data(), ids.data(), pointers.data(), ids.size(), users.size());
     for (size_t k = 0; k < ids.size(); ++k) {
         std::vector<uint8_t> one(users.size(), 77);
-        depthconv::userMask(users.data(), ids[k], one.data(), users.size());
+        ofxdepthcamera::userMask(users.data(), ids[k], one.data(), users.size());
         EXPECT_EQ(masks[k], one) << "id " << ids[k];
     }
 }

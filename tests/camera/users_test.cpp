@@ -97,29 +97,37 @@ TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
     EXPECT_TRUE(camera.players.empty()) << "everyone left at the end";
 }
 
-// User events reach the wrapper constructed last, whichever wrapper's camera they come from;
-// once that one is gone they reach nobody.
-TEST_F(CameraUsers, EventsGoToTheNewestWrapper) {
+// Two wrappers, each on a camera of its own: each gets its own camera's users, and one that
+// goes takes nothing from the other.
+TEST_F(CameraUsers, EachWrapperGetsItsOwnCamerasUsers) {
     TestCamera first;
     auto second = std::make_unique<TestCamera>();
     first.setup();
+    second->setup();
+    // The players a wrapper's update() has seen so far.
+    const auto seenBy = [](TestCamera& camera, std::set<uint32_t>& seen) {
+        camera.update();
+        camera.lock();
+        const std::set<uint32_t> now = playerIds(camera);
+        camera.unlock();
+        seen.insert(now.begin(), now.end());
+    };
+    std::set<uint32_t> firstSeen, secondSeen;
     waitUntil([&] {
-        second->lock();
-        const bool arrived = !second->players.empty();
-        second->unlock();
-        return arrived || !first.isThreadRunning();
+        seenBy(first, firstSeen);
+        seenBy(*second, secondSeen);
+        return (!firstSeen.empty() && !secondSeen.empty()) || !first.isThreadRunning();
     });
-    EXPECT_FALSE(second->players.empty());
-    // The first worker's events come from inside its wait, under its lock: holding that lock
-    // keeps them off the second wrapper while it goes.
-    first.lock();
+    EXPECT_FALSE(firstSeen.empty());
+    EXPECT_FALSE(secondSeen.empty());
     second.reset();
-    first.unlock();
-    // The first wrapper's camera goes on with its people coming and going: no one to tell.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    first.lock();
-    EXPECT_TRUE(first.players.empty());
-    first.unlock();
+    // The first camera's people go on coming and going, to the first wrapper.
+    firstSeen.clear();
+    waitUntil([&] {
+        seenBy(first, firstSeen);
+        return firstSeen.size() >= 2 || !first.isThreadRunning();
+    });
+    EXPECT_GE(firstSeen.size(), 2u);
 }
 
 }  // namespace

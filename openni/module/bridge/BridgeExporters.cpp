@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BridgeNodes.h"
+#include "NodeDescription.h"
 #include "Oni2Runtime.h"
 
 namespace bridge {
@@ -20,15 +21,6 @@ const char* nodeName(XnProductionNodeType type) {
         case XN_NODE_TYPE_IMAGE: return "OpenNI2Image";
         default: return "OpenNI2Device";
     }
-}
-
-void describe(XnProductionNodeDescription* description, XnProductionNodeType type) {
-    description->Type = type;
-    std::strncpy(description->strVendor, kVendor, XN_MAX_NAME_LENGTH - 1);
-    description->strVendor[XN_MAX_NAME_LENGTH - 1] = '\0';
-    std::strncpy(description->strName, nodeName(type), XN_MAX_NAME_LENGTH - 1);
-    description->strName[XN_MAX_NAME_LENGTH - 1] = '\0';
-    description->Version = {1, 0, 0, 0};
 }
 
 // Whether the device at `uri` has a stream of `sensor`: asked of the open device when a node holds
@@ -73,17 +65,15 @@ XnStatus createStreamNode(const std::string& uri, openni::SensorType sensor, xn:
 }  // namespace
 
 template <XnProductionNodeType Type>
-void BridgeExporter<Type>::GetDescription(XnProductionNodeDescription* description) {
-    describe(description, Type);
+void BridgeKind<Type>::describe(XnProductionNodeDescription* description) {
+    common::describeNode(description, Type, nodeName(Type), kVendor);
 }
 
 template <XnProductionNodeType Type>
-XnStatus BridgeExporter<Type>::EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
-                                                        xn::EnumerationErrors*) {
+XnStatus BridgeKind<Type>::enumerate(xn::Context& context, XnProductionNodeDescription& description,
+                                     xn::NodeInfoList& trees, xn::EnumerationErrors*) {
     Oni2Runtime* runtime = Oni2Runtime::instance();
     if (!runtime) return XN_STATUS_OK;
-    XnProductionNodeDescription description;
-    GetDescription(&description);
     if (Type == XN_NODE_TYPE_DEVICE) {
         for (const openni::DeviceInfo& device : runtime->devices()) {
             const XnStatus status = trees.Add(description, device.getUri(), nullptr);
@@ -112,9 +102,8 @@ XnStatus BridgeExporter<Type>::EnumerateProductionTrees(xn::Context& context, xn
 }
 
 template <XnProductionNodeType Type>
-XnStatus BridgeExporter<Type>::Create(xn::Context&, const XnChar*, const XnChar* creationInfo,
-                                      xn::NodeInfoList* neededTrees, const XnChar*,
-                                      xn::ModuleProductionNode** instance) {
+XnStatus BridgeKind<Type>::create(const XnChar*, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
+                                  xn::ModuleProductionNode** instance) {
     if constexpr (Type == XN_NODE_TYPE_DEVICE) {
         Oni2Runtime* runtime = Oni2Runtime::instance();
         if (!runtime || !creationInfo) return XN_STATUS_DEVICE_NOT_CONNECTED;
@@ -135,13 +124,8 @@ XnStatus BridgeExporter<Type>::Create(xn::Context&, const XnChar*, const XnChar*
     }
 }
 
-template <XnProductionNodeType Type>
-void BridgeExporter<Type>::Destroy(xn::ModuleProductionNode* instance) {
-    delete instance;
-}
-
-template class BridgeExporter<XN_NODE_TYPE_DEVICE>;
-template class BridgeExporter<XN_NODE_TYPE_DEPTH>;
-template class BridgeExporter<XN_NODE_TYPE_IMAGE>;
+template struct BridgeKind<XN_NODE_TYPE_DEVICE>;
+template struct BridgeKind<XN_NODE_TYPE_DEPTH>;
+template struct BridgeKind<XN_NODE_TYPE_IMAGE>;
 
 }  // namespace bridge

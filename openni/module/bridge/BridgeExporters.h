@@ -5,25 +5,26 @@
 
 #include <XnModuleCppInterface.h>
 
+#include "NodeExporter.h"
+
 namespace bridge {
 
 // Sorts before the sensor modules' "PrimeSense" and our "Snowscene", so a configuration file's
 // <Node type="Depth"> (stock samples, viewers) takes an OpenNI 2 camera when there is one.
 extern const char* const kVendor;
 
+// The bridge's kinds of node, one per node type (see common::NodeExporter).
 template <XnProductionNodeType Type>
-class BridgeExporter : public xn::ModuleExportedProductionNode {
-public:
-    void GetDescription(XnProductionNodeDescription* description) override;
-    XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees, xn::EnumerationErrors* errors) override;
-    XnStatus Create(xn::Context& context, const XnChar* instanceName, const XnChar* creationInfo,
-                    xn::NodeInfoList* neededTrees, const XnChar* configurationDir,
-                    xn::ModuleProductionNode** instance) override;
-    void Destroy(xn::ModuleProductionNode* instance) override;
+struct BridgeKind {
+    static void describe(XnProductionNodeDescription* description);
+    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description,
+                              xn::NodeInfoList& trees, xn::EnumerationErrors* errors);
+    static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
+                           xn::ModuleProductionNode** instance);
 };
 
-using BridgeDeviceExporter = BridgeExporter<XN_NODE_TYPE_DEVICE>;
-using BridgeDepthExporter = BridgeExporter<XN_NODE_TYPE_DEPTH>;
-using BridgeImageExporter = BridgeExporter<XN_NODE_TYPE_IMAGE>;
+using BridgeDeviceExporter = common::NodeExporter<BridgeKind<XN_NODE_TYPE_DEVICE>>;
+using BridgeDepthExporter = common::NodeExporter<BridgeKind<XN_NODE_TYPE_DEPTH>>;
+using BridgeImageExporter = common::NodeExporter<BridgeKind<XN_NODE_TYPE_IMAGE>>;
 
 }  // namespace bridge

@@ -5,22 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "NodeDescription.h"
 #include "Oni2Reason.h"
 
 namespace bridge {
 
 namespace {
-
-XnStatus copyText(const char* text, XnChar* buffer, XnUInt32& size) {
-    const XnUInt32 needed = static_cast<XnUInt32>(std::strlen(text)) + 1;
-    if (!buffer || size < needed) {
-        size = needed;
-        return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
-    }
-    std::memcpy(buffer, text, needed);
-    size = needed - 1;
-    return XN_STATUS_OK;
-}
 
 // A device that does not say: the usual structured-light lens (58 x 45 degrees).
 constexpr double kDefaultHfov = 1.0144, kDefaultVfov = 0.7898;
@@ -34,11 +24,11 @@ XnBool BridgedDevice::IsCapabilitySupported(const XnChar* capability) {
 }
 
 XnStatus BridgedDevice::GetDeviceName(XnChar* buffer, XnUInt32& size) {
-    return copyText(device_->getDeviceInfo().getName(), buffer, size);
+    return common::copyText(device_->getDeviceInfo().getName(), buffer, size);
 }
 
 XnStatus BridgedDevice::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) {
-    return copyText(device_->getDeviceInfo().getVendor(), buffer, size);
+    return common::copyText(device_->getDeviceInfo().getVendor(), buffer, size);
 }
 
 // The device's serial number when its driver gives one, else its URI (which names it uniquely).
@@ -46,9 +36,9 @@ XnStatus BridgedDevice::GetSerialNumber(XnChar* buffer, XnUInt32& size) {
     char serial[ONI_MAX_STR] = {};
     int length = sizeof(serial) - 1;
     if (device_->getProperty(ONI_DEVICE_PROPERTY_SERIAL_NUMBER, serial, &length) == openni::STATUS_OK && serial[0]) {
-        return copyText(serial, buffer, size);
+        return common::copyText(serial, buffer, size);
     }
-    return copyText(device_->getDeviceInfo().getUri(), buffer, size);
+    return common::copyText(device_->getDeviceInfo().getUri(), buffer, size);
 }
 
 // ---- Map nodes ----
@@ -120,24 +110,16 @@ XnBool BridgedMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) 
 }
 
 template <class G, typename P, int C>
-XnStatus BridgedMapNode<G, P, C>::StartGenerating() {
-    if (generating_) return XN_STATUS_OK;
+XnStatus BridgedMapNode<G, P, C>::startGenerating() {
     const openni::Status status = stream_.start();
-    if (status != openni::STATUS_OK) {
-        std::fprintf(stderr, "OpenNI 2 bridge: the stream did not start: %s\n", oni2Reason(status).c_str());
-        return XN_STATUS_DEVICE_NOT_CONNECTED;
-    }
-    generating_ = true;
-    generatingChanged_.raise();
-    return XN_STATUS_OK;
+    if (status == openni::STATUS_OK) return XN_STATUS_OK;
+    std::fprintf(stderr, "OpenNI 2 bridge: the stream did not start: %s\n", oni2Reason(status).c_str());
+    return XN_STATUS_DEVICE_NOT_CONNECTED;
 }
 
 template <class G, typename P, int C>
-void BridgedMapNode<G, P, C>::StopGenerating() {
-    if (!generating_) return;
+void BridgedMapNode<G, P, C>::stopGenerating() {
     stream_.stop();
-    generating_ = false;
-    generatingChanged_.raise();
 }
 
 template <class G, typename P, int C>
@@ -160,7 +142,7 @@ void BridgedMapNode<G, P, C>::onNewFrame(openni::VideoStream& stream) {
         ++pendingId_;
         pendingTimestamp_ = frame.getTimestamp();
     }
-    newData_.raise();
+    this->newData_.raise();
 }
 
 template <class G, typename P, int C>
@@ -218,7 +200,7 @@ XnStatus BridgedMapNode<G, P, C>::SetMirror(XnBool mirror) {
         std::lock_guard<std::mutex> guard(lock_);
         deviceMirrors_ = false;  // from now on the bridge flips
     }
-    if (changed) mirrorChanged_.raise();
+    if (changed) this->mirrorChanged_.raise();
     return XN_STATUS_OK;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Listeners.h"
+#include "GeneratorBase.h"
 #include "Resampler.h"
 
 namespace bridge {
@@ -35,55 +35,37 @@ private:
 
 // What the Depth and Image nodes share: one OpenNI 2 stream, converted into a 640x480 map.
 template <class Generator, typename Pixel, int Channels>
-class BridgedMapNode : public Generator,
-                       public xn::ModuleMirrorInterface,
-                       public openni::VideoStream::NewFrameListener {
+class BridgedMapNode : public common::MapGeneratorBase<Generator, Pixel>, public openni::VideoStream::NewFrameListener {
+    using Base = common::MapGeneratorBase<Generator, Pixel>;
+    using Base::frameId_;
+    using Base::map_;
+    using Base::timestamp_;
+
 public:
-    BridgedMapNode() = default;
+    BridgedMapNode() : Base(static_cast<size_t>(kOutWidth) * kOutHeight * Channels) {}
     ~BridgedMapNode() override;
 
     // Creates the device's stream of `sensor` in the mode it suits best; false with the reason.
     bool open(std::shared_ptr<openni::Device> device, openni::SensorType sensor, std::string& why);
 
     XnBool IsCapabilitySupported(const XnChar* capability) override;
-    XnStatus StartGenerating() override;
-    XnBool IsGenerating() override { return generating_; }
-    void StopGenerating() override;
-    XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return generatingChanged_.add(h, c, cb);
-    }
-    void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override { generatingChanged_.remove(cb); }
-    XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return newData_.add(h, c, cb);
-    }
-    void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override { newData_.remove(cb); }
     XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
     XnStatus UpdateData() override;
-    XnUInt32 GetDataSize() override { return static_cast<XnUInt32>(map_.size() * sizeof(Pixel)); }
-    XnUInt64 GetTimestamp() override { return timestamp_; }
-    XnUInt32 GetFrameID() override { return frameId_; }
-    xn::ModuleMirrorInterface* GetMirrorInterface() override { return this; }
 
     XnUInt32 GetSupportedMapOutputModesCount() override { return 1; }
     XnStatus GetSupportedMapOutputModes(XnMapOutputMode modes[], XnUInt32& count) override;
     XnStatus SetMapOutputMode(const XnMapOutputMode& mode) override;
     XnStatus GetMapOutputMode(XnMapOutputMode& mode) override;
-    XnStatus RegisterToMapOutputModeChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return neverRaised_.add(h, c, cb);
-    }
-    void UnregisterFromMapOutputModeChange(XnCallbackHandle cb) override { neverRaised_.remove(cb); }
 
     XnStatus SetMirror(XnBool mirror) override;
     XnBool IsMirrored() override;
-    XnStatus RegisterToMirrorChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return mirrorChanged_.add(h, c, cb);
-    }
-    void UnregisterFromMirrorChange(XnCallbackHandle cb) override { mirrorChanged_.remove(cb); }
 
     // libOpenNI2's thread: a frame of the stream.
     void onNewFrame(openni::VideoStream& stream) override;
 
 protected:
+    XnStatus startGenerating() override;
+    void stopGenerating() override;
     // Stops the stream and its frame callbacks; the derived nodes' destructors call it first.
     void close();
     Pixel* map() { return map_.data(); }
@@ -93,13 +75,11 @@ protected:
     virtual void convert(const openni::VideoFrameRef& frame, bool mirror, Pixel* out) const = 0;
     openni::VideoStream stream_;
     std::unique_ptr<Resampler> resampler_;
-    nimodule::StateListeners neverRaised_;  // for settings that cannot change
 
 private:
     bool chooseMode(std::string& why);
 
     std::shared_ptr<openni::Device> device_;
-    bool generating_ = false;
     // Mirroring the device does not do itself is done here.
     bool mirror_ = false;
     bool deviceMirrors_ = false;
@@ -108,10 +88,6 @@ private:
     std::vector<Pixel> pending_;   // newest converted frame, not yet taken
     uint32_t pendingId_ = 0;
     uint64_t pendingTimestamp_ = 0;
-    std::vector<Pixel> map_ = std::vector<Pixel>(static_cast<size_t>(kOutWidth) * kOutHeight * Channels, 0);
-    uint32_t frameId_ = 0;
-    uint64_t timestamp_ = 0;
-    nimodule::StateListeners newData_, generatingChanged_, mirrorChanged_;
 };
 
 class BridgedDepth : public BridgedMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1> {
@@ -120,10 +96,6 @@ public:
     XnDepthPixel* GetDepthMap() override { return map(); }
     XnDepthPixel GetDeviceMaxDepth() override;
     void GetFieldOfView(XnFieldOfView& fov) override;
-    XnStatus RegisterToFieldOfViewChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return neverRaised_.add(h, c, cb);
-    }
-    void UnregisterFromFieldOfViewChange(XnCallbackHandle cb) override { neverRaised_.remove(cb); }
 
 protected:
     bool convertible(const openni::VideoMode& mode) const override;
@@ -137,10 +109,6 @@ public:
     XnBool IsPixelFormatSupported(XnPixelFormat format) override { return format == XN_PIXEL_FORMAT_RGB24; }
     XnStatus SetPixelFormat(XnPixelFormat format) override;
     XnPixelFormat GetPixelFormat() override { return XN_PIXEL_FORMAT_RGB24; }
-    XnStatus RegisterToPixelFormatChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return neverRaised_.add(h, c, cb);
-    }
-    void UnregisterFromPixelFormatChange(XnCallbackHandle cb) override { neverRaised_.remove(cb); }
 
 protected:
     bool convertible(const openni::VideoMode& mode) const override;

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-namespace nimodule {
+namespace common {
 
 // Handles are unique across every list of the process, so one handle can stand for entries in
 // several lists (the new-user and lost-user handlers of one registration).
@@ -75,4 +75,4 @@ using StateListeners = Listeners<XnModuleStateChangedHandler>;
 // Per-user events: new, lost, exit, re-enter.
 using UserListeners = Listeners<XnModuleUserHandler>;
 
-}  // namespace nimodule
+}  // namespace common

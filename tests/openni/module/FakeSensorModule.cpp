@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "VirtualCameraNodes.h"
+#include "VirtualExporters.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ public:
     void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }
 
 private:
-    vcam::VirtualNodeExporter<Node, Type> inner;
+    common::NodeExporter<vcam::VirtualKind<Node, Type>> inner;
 };
 
 }  // namespace

@@ -22,21 +22,6 @@ void XN_CALLBACK_TYPE TrackedUserNode::onDepthNewData(XnNodeHandle, void* self) 
     static_cast<TrackedUserNode*>(self)->newData_.raise();
 }
 
-XnStatus TrackedUserNode::StartGenerating() {
-    if (!generating_) {
-        generating_ = true;
-        generatingChanged_.raise();
-    }
-    return XN_STATUS_OK;
-}
-
-void TrackedUserNode::StopGenerating() {
-    if (generating_) {
-        generating_ = false;
-        generatingChanged_.raise();
-    }
-}
-
 XnUInt32 TrackedUserNode::depthFrameId() { return xnGetFrameID(depth_.GetHandle()); }
 
 // OpenNI asks during the wait and again after it has updated the depth node; only in the
@@ -203,30 +188,20 @@ void TrackedUserNode::UnregisterUserCallbacks(XnCallbackHandle handle) {
     lostUser_.remove(handle);
 }
 
-void TrackedUserExporter::GetDescription(XnProductionNodeDescription* description) {
-    nimodule::describeNode(description, XN_NODE_TYPE_USER, "DepthUserTracker");
+void TrackedUserKind::describe(XnProductionNodeDescription* description) {
+    common::describeNode(description, XN_NODE_TYPE_USER, "DepthUserTracker");
 }
 
-// One tree per depth node that could feed us, each with that depth node as its needed node.
-XnStatus TrackedUserExporter::EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
-                                                       xn::EnumerationErrors* errors) {
+XnStatus TrackedUserKind::enumerate(xn::Context& context, XnProductionNodeDescription& description,
+                                    xn::NodeInfoList& trees, xn::EnumerationErrors* errors) {
     xn::NodeInfoList depthTrees;
-    XnStatus status = context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depthTrees, errors);
+    const XnStatus status = context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depthTrees, errors);
     if (status != XN_STATUS_OK) return status;
-    XnProductionNodeDescription description;
-    GetDescription(&description);
-    for (xn::NodeInfoList::Iterator it = depthTrees.Begin(); it != depthTrees.End(); ++it) {
-        xn::NodeInfoList needed;
-        status = needed.AddNodeFromAnotherList(it);
-        if (status != XN_STATUS_OK) return status;
-        status = trees.Add(description, nullptr, &needed);
-        if (status != XN_STATUS_OK) return status;
-    }
-    return XN_STATUS_OK;
+    return common::addTreePerNode(description, depthTrees, trees);
 }
 
-XnStatus TrackedUserExporter::Create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList* neededTrees,
-                                     const XnChar*, xn::ModuleProductionNode** instance) {
+XnStatus TrackedUserKind::create(const XnChar*, const XnChar*, xn::NodeInfoList* neededTrees,
+                                 xn::ModuleProductionNode** instance) {
     if (!neededTrees || neededTrees->Begin() == neededTrees->End()) return XN_STATUS_MISSING_NEEDED_TREE;
     xn::NodeInfo info = *neededTrees->Begin();
     xn::DepthGenerator depth;
@@ -238,7 +213,5 @@ XnStatus TrackedUserExporter::Create(xn::Context&, const XnChar*, const XnChar*,
     *instance = node;
     return XN_STATUS_OK;
 }
-
-void TrackedUserExporter::Destroy(xn::ModuleProductionNode* instance) { delete instance; }
 
 }  // namespace usernode

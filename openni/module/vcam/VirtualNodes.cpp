@@ -1,33 +1,18 @@
-#include "VirtualCameraNodes.h"
+#include "VirtualNodes.h"
 
 #include <XnCppWrapper.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <new>
-#include <type_traits>
+#include <string>
 
+#include "NodeDescription.h"
 #include "Sensor.h"
 
 namespace vcam {
 
 namespace {
-
-// Every live map node of this library, so that a node can find its partner by name.
-struct Registry {
-    std::mutex lock;
-    std::vector<VirtualNodeBase*> nodes;
-    std::vector<std::string> names;
-};
-
-// Never destroyed: a program that ends with exit() may have OpenNI destroy its nodes after static
-// objects are gone.
-Registry& registry() {
-    static Registry* r = new Registry;
-    return *r;
-}
 
 std::string describe(const XnMapOutputMode& m) {
     return std::to_string(m.nXRes) + "x" + std::to_string(m.nYRes) + " at " + std::to_string(m.nFPS) + " fps";
@@ -44,140 +29,19 @@ const char* formatName(XnPixelFormat format) {
     return "unknown";
 }
 
-XnStatus copyText(const char* text, XnChar* buffer, XnUInt32& size) {
-    const XnUInt32 needed = static_cast<XnUInt32>(std::strlen(text)) + 1;
-    if (!buffer || size < needed) {
-        size = needed;
-        return XN_STATUS_OUTPUT_BUFFER_OVERFLOW;
-    }
-    std::memcpy(buffer, text, needed);
-    size = needed - 1;
-    return XN_STATUS_OK;
-}
-
 }  // namespace
-
-// ---- VirtualNodeBase: names, partner, viewpoint, frame sync ----
-
-VirtualNodeBase::VirtualNodeBase(Stream stream, const char* kind) : kind_(kind), stream_(stream) {}
-
-VirtualNodeBase::~VirtualNodeBase() {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    const auto it = std::find(r.nodes.begin(), r.nodes.end(), this);
-    if (it == r.nodes.end()) return;
-    r.names.erase(r.names.begin() + (it - r.nodes.begin()));
-    r.nodes.erase(it);
-    for (VirtualNodeBase* node : r.nodes) {
-        if (node->syncedWith_ == name_) node->syncedWith_.clear();
-    }
-}
-
-void VirtualNodeBase::setName(const char* instanceName) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    name_ = instanceName ? instanceName : "";
-    r.nodes.push_back(this);
-    r.names.push_back(name_);
-}
-
-XnStatus VirtualNodeBase::refuse(XnStatus status, const std::string& what) const {
-    std::fprintf(stderr, "virtual camera: %s\n", what.c_str());
-    return status;
-}
-
-XnStatus VirtualNodeBase::refuseProperty(const char* name) const {
-    return refuse(XN_STATUS_NO_SUCH_PROPERTY, std::string("setting the ") + kind_ + " property " + (name ? name : "") +
-                                                  " refused: the virtual camera has no settable property");
-}
-
-// The other stream's node of the virtual camera (any of this library's nodes: there is one room
-// and one camera position in the process).
-bool VirtualNodeBase::isPartner(xn::ProductionNode& other, std::string* why) {
-    const char* name = other.IsValid() ? other.GetName() : nullptr;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    for (size_t i = 0; name && i < r.nodes.size(); ++i) {
-        if (r.names[i] != name) continue;
-        if (r.nodes[i]->stream_ != stream_) return true;
-        if (why) *why = std::string(name) + " is a " + kind_ + " node itself";
-        return false;
-    }
-    if (why) *why = std::string(name ? name : "(no node)") + " is not a node of the virtual camera";
-    return false;
-}
-
-XnBool VirtualNodeBase::IsViewPointSupported(xn::ProductionNode& other) { return isPartner(other); }
-
-XnStatus VirtualNodeBase::SetViewPoint(xn::ProductionNode& other) {
-    std::string why;
-    if (isPartner(other, &why)) return XN_STATUS_OK;  // it already is
-    return refuse(XN_STATUS_NOT_IMPLEMENTED, std::string("the ") + kind_ + " node cannot take the viewpoint of " + why);
-}
-
-XnBool VirtualNodeBase::IsViewPointAs(xn::ProductionNode& other) { return isPartner(other); }
-
-XnBool VirtualNodeBase::CanFrameSyncWith(xn::ProductionNode& other) {
-    if (!isPartner(other)) return FALSE;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    for (size_t i = 0; i < r.nodes.size(); ++i) {
-        if (r.names[i] == other.GetName()) return r.nodes[i]->fps() == fps();
-    }
-    return FALSE;
-}
-
-XnStatus VirtualNodeBase::FrameSyncWith(xn::ProductionNode& other) {
-    std::string why;
-    if (!isPartner(other, &why)) {
-        return refuse(XN_STATUS_NOT_IMPLEMENTED, std::string("the ") + kind_ + " node cannot frame sync with " + why);
-    }
-    if (!CanFrameSyncWith(other)) {
-        return refuse(XN_STATUS_INVALID_OPERATION, std::string("frame sync of the ") + kind_ + " node at " +
-                                                       std::to_string(fps()) + " fps with " + other.GetName() +
-                                                       " needs both at the same rate");
-    }
-    setSyncedWith(other.GetName());
-    return XN_STATUS_OK;
-}
-
-XnStatus VirtualNodeBase::StopFrameSyncWith(xn::ProductionNode& other) {
-    if (other.IsValid() && syncedWith_ == other.GetName()) setSyncedWith("");
-    return XN_STATUS_OK;
-}
-
-XnBool VirtualNodeBase::IsFrameSyncedWith(xn::ProductionNode& other) {
-    return other.IsValid() && !syncedWith_.empty() && syncedWith_ == other.GetName();
-}
-
-// Both nodes of the pair hold the pairing and tell their listeners.
-void VirtualNodeBase::setSyncedWith(const std::string& name) {
-    VirtualNodeBase* partner = nullptr;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> guard(r.lock);
-        const std::string& partnerName = name.empty() ? syncedWith_ : name;
-        for (size_t i = 0; i < r.nodes.size(); ++i) {
-            if (r.names[i] == partnerName) partner = r.nodes[i];
-        }
-        syncedWith_ = name;
-        if (partner) partner->syncedWith_ = name.empty() ? "" : name_;
-    }
-    frameSyncChanged_.raise();
-    if (partner) partner->frameSyncChanged_.raise();
-}
 
 // ---- VirtualMapNode ----
 
 template <class G, typename P, int C>
 VirtualMapNode<G, P, C>::VirtualMapNode(Stream stream, const char* kind)
-    : VirtualNodeBase(stream, kind), clock_(FrameClock::acquire()),
-      map_(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C) {}
+    : Base(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C), VirtualNodeBase(stream, kind),
+      clock_(FrameClock::acquire()) {}
 
 // OpenNI destroys nodes without stopping them first: leave the clock here too.
 template <class G, typename P, int C>
 VirtualMapNode<G, P, C>::~VirtualMapNode() {
-    unsubscribe();
+    if (this->generating()) clock_->unsubscribe(token_);
 }
 
 template <class G, typename P, int C>
@@ -188,26 +52,14 @@ XnBool VirtualMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) 
 }
 
 template <class G, typename P, int C>
-XnStatus VirtualMapNode<G, P, C>::StartGenerating() {
-    if (subscribed_) return XN_STATUS_OK;
-    token_ = clock_->subscribe(stream(), [this] { newData_.raise(); }, fps());
-    subscribed_ = true;
-    generatingChanged_.raise();
+XnStatus VirtualMapNode<G, P, C>::startGenerating() {
+    token_ = clock_->subscribe(stream(), [this] { this->newData_.raise(); }, fps());
     return XN_STATUS_OK;
 }
 
 template <class G, typename P, int C>
-void VirtualMapNode<G, P, C>::StopGenerating() {
-    if (!subscribed_) return;
-    unsubscribe();
-    generatingChanged_.raise();
-}
-
-template <class G, typename P, int C>
-void VirtualMapNode<G, P, C>::unsubscribe() {
-    if (!subscribed_) return;
+void VirtualMapNode<G, P, C>::stopGenerating() {
     clock_->unsubscribe(token_);
-    subscribed_ = false;
 }
 
 // New data: the clock holds a frame this node has not taken yet (frame id 0 means none).
@@ -262,8 +114,8 @@ XnStatus VirtualMapNode<G, P, C>::SetMapOutputMode(const XnMapOutputMode& wanted
     }
     mode_ = wanted;
     resizeMap();
-    if (subscribed_) clock_->setRate(token_, fps());
-    modeChanged_.raise();
+    if (this->generating()) clock_->setRate(token_, fps());
+    this->modeChanged_.raise();
     return XN_STATUS_OK;
 }
 
@@ -279,7 +131,7 @@ XnStatus VirtualMapNode<G, P, C>::SetMirror(XnBool mirror) {
     const bool wanted = mirror != FALSE;
     if (wanted != mirror_) {
         mirror_ = wanted;
-        mirrorChanged_.raise();
+        this->mirrorChanged_.raise();
     }
     return XN_STATUS_OK;
 }
@@ -364,7 +216,7 @@ XnStatus VirtualImage::SetPixelFormat(XnPixelFormat format) {
     if (format == format_) return XN_STATUS_OK;
     format_ = format;
     resizeMap();
-    formatChanged_.raise();
+    pixelFormatChanged_.raise();
     return XN_STATUS_OK;
 }
 
@@ -408,79 +260,20 @@ XnBool VirtualDevice::IsCapabilitySupported(const XnChar* capability) {
     return std::strcmp(capability, XN_CAPABILITY_DEVICE_IDENTIFICATION) == 0;
 }
 
-XnStatus VirtualDevice::GetDeviceName(XnChar* buffer, XnUInt32& size) { return copyText(kName, buffer, size); }
+XnStatus VirtualDevice::GetDeviceName(XnChar* buffer, XnUInt32& size) { return common::copyText(kName, buffer, size); }
 
 XnStatus VirtualDevice::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) {
-    return copyText(nimodule::kVendorName, buffer, size);  // the vendor, as a bridged camera gives it
+    return common::copyText(common::kVendorName, buffer, size);  // the vendor, as a bridged camera gives it
 }
 
-XnStatus VirtualDevice::refuseProperty(const char* name) {
+XnStatus VirtualDevice::refuseSetting(const char* name) const {
     std::fprintf(stderr, "virtual camera: setting the device property %s refused: the virtual camera has no settable property\n",
                  name ? name : "");
     return XN_STATUS_NO_SUCH_PROPERTY;
 }
 
-XnStatus VirtualDevice::GetSerialNumber(XnChar* buffer, XnUInt32& size) { return copyText(kSerial, buffer, size); }
-
-// ---- Exporters ----
-
-namespace {
-const char* nodeName(XnProductionNodeType type) {
-    switch (type) {
-        case XN_NODE_TYPE_DEPTH: return "VirtualDepth";
-        case XN_NODE_TYPE_IMAGE: return "VirtualImage";
-        default: return "VirtualCamera";
-    }
+XnStatus VirtualDevice::GetSerialNumber(XnChar* buffer, XnUInt32& size) {
+    return common::copyText(kSerial, buffer, size);
 }
-}  // namespace
-
-template <class Node, XnProductionNodeType Type>
-void VirtualNodeExporter<Node, Type>::GetDescription(XnProductionNodeDescription* description) {
-    nimodule::describeNode(description, Type, nodeName(Type));
-}
-
-// Always available: the virtual camera needs no hardware.
-template <class Node, XnProductionNodeType Type>
-XnStatus VirtualNodeExporter<Node, Type>::EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
-                                                                   xn::EnumerationErrors*) {
-    XnProductionNodeDescription description;
-    GetDescription(&description);
-    if (Type == XN_NODE_TYPE_DEVICE) return trees.Add(description, VirtualDevice::kSerial, nullptr);
-
-    // One tree per device of this vendor (an existing one included); none: a tree of its own.
-    xn::Query query;
-    query.SetVendor(description.strVendor);
-    xn::NodeInfoList devices;
-    if (context.EnumerateProductionTrees(XN_NODE_TYPE_DEVICE, &query, devices, nullptr) != XN_STATUS_OK ||
-        devices.Begin() == devices.End()) {
-        return trees.Add(description, nullptr, nullptr);
-    }
-    for (xn::NodeInfoList::Iterator it = devices.Begin(); it != devices.End(); ++it) {
-        xn::NodeInfoList needed;
-        XnStatus status = needed.AddNodeFromAnotherList(it);
-        if (status == XN_STATUS_OK) status = trees.Add(description, nullptr, &needed);
-        if (status != XN_STATUS_OK) return status;
-    }
-    return XN_STATUS_OK;
-}
-
-template <class Node, XnProductionNodeType Type>
-XnStatus VirtualNodeExporter<Node, Type>::Create(xn::Context&, const XnChar* instanceName, const XnChar*,
-                                                 xn::NodeInfoList*, const XnChar*, xn::ModuleProductionNode** instance) {
-    Node* node = new (std::nothrow) Node();
-    if (!node) return XN_STATUS_ALLOC_FAILED;
-    if constexpr (std::is_base_of_v<VirtualNodeBase, Node>) node->setName(instanceName);
-    *instance = node;
-    return XN_STATUS_OK;
-}
-
-template <class Node, XnProductionNodeType Type>
-void VirtualNodeExporter<Node, Type>::Destroy(xn::ModuleProductionNode* instance) {
-    delete instance;
-}
-
-template class VirtualNodeExporter<VirtualDepth, XN_NODE_TYPE_DEPTH>;
-template class VirtualNodeExporter<VirtualImage, XN_NODE_TYPE_IMAGE>;
-template class VirtualNodeExporter<VirtualDevice, XN_NODE_TYPE_DEVICE>;
 
 }  // namespace vcam

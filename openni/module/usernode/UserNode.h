@@ -15,27 +15,18 @@
 #include <memory>
 #include <vector>
 
+#include "GeneratorBase.h"
 #include "Listeners.h"
+#include "NodeExporter.h"
 #include "UserTracker.h"
 
 namespace usernode {
 
-class TrackedUserNode : public xn::ModuleUserGenerator {
+class TrackedUserNode : public common::GeneratorBase<xn::ModuleUserGenerator> {
 public:
     explicit TrackedUserNode(const xn::DepthGenerator& depth);
     ~TrackedUserNode() override;
 
-    XnStatus StartGenerating() override;
-    XnBool IsGenerating() override { return generating_; }
-    void StopGenerating() override;
-    XnStatus RegisterToGenerationRunningChange(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return generatingChanged_.add(h, c, cb);
-    }
-    void UnregisterFromGenerationRunningChange(XnCallbackHandle cb) override { generatingChanged_.remove(cb); }
-    XnStatus RegisterToNewDataAvailable(XnModuleStateChangedHandler h, void* c, XnCallbackHandle& cb) override {
-        return newData_.add(h, c, cb);
-    }
-    void UnregisterFromNewDataAvailable(XnCallbackHandle cb) override { newData_.remove(cb); }
     XnBool IsNewDataAvailable(XnUInt64& timestamp) override;
     XnStatus UpdateData() override;
     const void* GetData() override;
@@ -75,7 +66,6 @@ private:
     XnCallbackHandle depthNewData_ = nullptr;
     XnDepthMetaData* depthMeta_;  // the depth node's frame description, reused every update
     UserTracker tracker_;
-    bool generating_ = false;
     XnUInt32 frameId_ = 0;       // depth frame the labels were computed from, 0 before the first
     XnUInt64 timestamp_ = 0;     // of that depth frame
     XnUInt32 fps_ = 0;
@@ -88,19 +78,18 @@ private:
     XnOutputMetaData output_{};
     std::vector<bool> exited_ = std::vector<bool>(UserTracker::maxUsers + 1, false);  // per id
     XnUInt32 trackerFps_ = 30;  // the rate the tracker's frame counts are set for
-    nimodule::StateListeners newData_, generatingChanged_;
     // A new-and-lost registration puts one entry under one handle in each of the first two.
-    nimodule::UserListeners newUser_, lostUser_, exit_, reEnter_;
+    common::UserListeners newUser_, lostUser_, exit_, reEnter_;
 };
 
-class TrackedUserExporter : public xn::ModuleExportedProductionNode {
-public:
-    void GetDescription(XnProductionNodeDescription* description) override;
-    XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees, xn::EnumerationErrors* errors) override;
-    XnStatus Create(xn::Context& context, const XnChar* instanceName, const XnChar* creationInfo,
-                    xn::NodeInfoList* neededTrees, const XnChar* configurationDir,
-                    xn::ModuleProductionNode** instance) override;
-    void Destroy(xn::ModuleProductionNode* instance) override;
+// The User node kind: one tree per Depth node that could feed it.
+struct TrackedUserKind {
+    static void describe(XnProductionNodeDescription* description);
+    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description,
+                              xn::NodeInfoList& trees, xn::EnumerationErrors* errors);
+    static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
+                           xn::ModuleProductionNode** instance);
 };
+using TrackedUserExporter = common::NodeExporter<TrackedUserKind>;
 
 }  // namespace usernode

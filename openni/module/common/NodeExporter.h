@@ -1,0 +1,39 @@
+// How OpenNI learns of one kind of node and makes its instances. What differs between kinds is
+// given by `Kind`, a class of static functions:
+//   describe(description)   fills the node's description (common::describeNode)
+//   enumerate(context, description, trees, errors)
+//                           adds the production trees it can be made in
+//   create(instanceName, creationInfo, neededTrees, instance)
+//                           makes one, in the tree OpenNI chose
+// OpenNI's export macros paste the exporter's name into identifiers: ModuleExports.cpp gives
+// each a plain name.
+#pragma once
+
+#include <XnCppWrapper.h>
+#include <XnModuleCppInterface.h>
+
+namespace common {
+
+template <class Kind>
+class NodeExporter : public xn::ModuleExportedProductionNode {
+public:
+    void GetDescription(XnProductionNodeDescription* description) override { Kind::describe(description); }
+    XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
+                                      xn::EnumerationErrors* errors) override {
+        XnProductionNodeDescription description;
+        Kind::describe(&description);
+        return Kind::enumerate(context, description, trees, errors);
+    }
+    XnStatus Create(xn::Context&, const XnChar* instanceName, const XnChar* creationInfo,
+                    xn::NodeInfoList* neededTrees, const XnChar*, xn::ModuleProductionNode** instance) override {
+        return Kind::create(instanceName, creationInfo, neededTrees, instance);
+    }
+    void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }
+};
+
+// Adds one tree of `description` per node of `nodes`, each needing that node (a stream on its
+// device, a user node on its depth node).
+XnStatus addTreePerNode(XnProductionNodeDescription& description, xn::NodeInfoList& nodes,
+                        xn::NodeInfoList& trees);
+
+}  // namespace common
