@@ -206,60 +206,61 @@ Scene makeScene(Script script) {
                         {74.0f, 150, 4000}, {78.0f, 2900, 4000}}}};
             break;
         case Script::FarEntry:
-            // Someone walks in at 4.7 m, near the back wall, stops, comes to 1.5 m and goes back
-            // out at 4.5 m; later a second person does the same from the other side.
+            // Someone walks in at 4.8 m, between the sofa and the side table by the back wall,
+            // stops, comes to 1.5 m and goes back out; later a second person does the same at
+            // 4.5 m.
             s.seconds = 40;
             s.cast = {{{1720, 0xc05a48, 0x3a3f55, 0xe0b497, 0x4a3020},
-                       {{1.0f, -3000, 4700}, {5.0f, -300, 4700}, {8.0f, -300, 4700}, {12.0f, -300, 1500},
-                        {14.0f, -300, 1500}, {18.0f, -300, 4500}, {21.0f, 2900, 4500}}},
+                       {{1.0f, 3300, 4800}, {4.0f, 1600, 4800}, {8.0f, 1600, 4800}, {12.0f, 300, 1500},
+                        {14.0f, 300, 1500}, {18.0f, 1600, 4500}, {21.0f, 3300, 4500}}},
                       {{1650, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
-                       {{22.0f, 2950, 4800}, {26.0f, 400, 4800}, {29.0f, 400, 4800}, {33.0f, 400, 2200},
-                        {35.0f, 400, 2200}, {38.0f, -2700, 2200}}}};
+                       {{22.0f, 3200, 4500}, {25.0f, 1550, 4500}, {29.0f, 1550, 4500}, {33.0f, 0, 2200},
+                        {35.0f, 0, 2200}, {38.0f, -2700, 2200}}}};
             break;
         case Script::Group: {
-            // Five people stand shoulder to shoulder at 3 m when the camera starts, then walk
-            // apart, stand apart a while and leave to either side.
+            // Five people stand shoulder to shoulder at 3 m when the camera starts, arms hanging
+            // straight (a hand's breadth between their sleeves), then walk apart, stand apart a
+            // while and leave to either side.
             s.seconds = 34;
+            constexpr ArmPose kStraight{0, 0, 0};
             const Build builds[] = {{1800, 0x3f8f4a, 0x55504a, 0xe0b497, 0x8a6a3a},
                                     {1650, 0xb8323a, 0x3d4f6b, 0xc68c6a, 0x1c1410},
                                     {1750, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
                                     {1700, 0x26262c, 0x202020, 0xcf9f7f, 0x120c08},
                                     {1850, 0xd9c24a, 0x2a3550, 0x8d5a3b, 0x120c08}};
-            const float apartX[] = {-1500, -750, 0, 750, 1500}, apartZ[] = {3600, 2600, 3300, 2500, 3700};
+            const float apartX[] = {-1450, -700, 0, 700, 1450}, apartZ[] = {3300, 3000, 3400, 3000, 3300};
             for (int k = 0; k < 5; ++k) {
-                const float x = (k - 2) * 480.0f, exit = k < 2 ? -3200.0f : (k > 2 ? 3200.0f : 0.0f);
-                Part p{builds[k], {{0.0f, x, 3000}, {10.0f, x, 3000}, {14.0f, apartX[k], apartZ[k]}, {22.0f, apartX[k], apartZ[k]}}};
-                if (k == 2) {
-                    p.keys.push_back({26.0f, 0, 4600});
-                    p.keys.push_back({30.0f, 2900, 4600});
-                } else {
-                    p.keys.push_back({27.0f + 0.5f * k, exit, apartZ[k]});
-                }
+                const float x = (k - 2) * 510.0f, exit = k < 2 ? -3200.0f : 3200.0f;
+                Part p{builds[k],
+                       {{0.0f, x, 3000, kStraight, kStraight}, {10.0f, x, 3000, kStraight, kStraight},
+                        {14.0f, apartX[k], apartZ[k]}, {22.0f, apartX[k], apartZ[k]}}};
+                if (k == 2) p.keys.push_back({26.0f, 0, 4600});
+                p.keys.push_back({k == 2 ? 30.0f : 27.0f + 0.5f * k, exit, k == 2 ? 4600 : apartZ[k]});
                 s.cast.push_back(p);
             }
             break;
         }
         case Script::Children:
             // Two adults and two children (1.15 and 1.35 m) walk in and stand side by side, each
-            // child beside an adult, then walk out.
+            // child beside an adult, a hand's breadth apart, then walk out.
             s.seconds = 30;
             s.cast = {{{1780, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
-                       {{0.5f, -3000, 2800}, {4.5f, -750, 2800}, {20.0f, -750, 2800}, {25.0f, -3000, 2800}}},
+                       {{0.5f, -3000, 2800}, {4.5f, -800, 2800}, {20.0f, -800, 2800}, {25.0f, -3000, 2800}}},
                       {{1150, 0xe07b2a, 0x303030, 0xcf9f7f, 0x4a3020},
-                       {{1.0f, -3000, 2700}, {5.0f, -320, 2700}, {20.5f, -320, 2700}, {25.5f, -3000, 2700}}},
+                       {{1.0f, -3000, 2800}, {5.0f, -280, 2800}, {20.5f, -280, 2800}, {25.5f, -3000, 2800}}},
                       {{1650, 0xb8323a, 0x3d4f6b, 0xc68c6a, 0x1c1410},
                        {{1.0f, 3000, 2900}, {5.0f, 380, 2900}, {20.0f, 380, 2900}, {25.0f, 3000, 2900}}},
                       {{1350, 0x8a4fb0, 0x6b5a45, 0xf0c8a8, 0xb08040},
-                       {{1.5f, 3000, 2800}, {5.5f, 820, 2800}, {20.5f, 820, 2800}, {25.5f, 3000, 2800}}}};
+                       {{1.5f, 3000, 2900}, {5.5f, 940, 2900}, {20.5f, 940, 2900}, {25.5f, 3000, 2900}}}};
             break;
         case Script::SeatedFromStart:
-            // Someone sits on a chair 2.4 m away when the camera starts; after 15 s they stand up
+            // Someone sits on a chair 3 m away when the camera starts; after 15 s they stand up
             // and walk out, the chair stays.
             s.seconds = 30;
-            addChair(s.props, 300, 2400, 0x9a6a40, 0);
+            addChair(s.props, 300, 3000, 0x9a6a40, 0);
             s.cast = {{{1720, 0x7a9a5a, 0x2b2b33, 0xc68c6a, 0x1c1410},
-                       {{0.0f, 300, 2440, kRest, kRest, 1}, {15.0f, 300, 2440, kRest, kRest, 1}, {16.5f, 300, 2440},
-                        {17.5f, 300, 1900}, {21.5f, -2800, 1900}}}};
+                       {{0.0f, 300, 3040, kRest, kRest, 1}, {15.0f, 300, 3040, kRest, kRest, 1}, {16.5f, 300, 3040},
+                        {17.5f, 300, 2600}, {21.5f, -2800, 2600}}}};
             break;
         case Script::WalksAway:
             // Someone stands 2.5 m away when the camera starts, still for 4 s, then walks out to
