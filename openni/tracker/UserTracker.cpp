@@ -25,7 +25,7 @@ size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
            protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() + userInRow_.capacity() +
-           oldPlaceDepth_.capacity() * sizeof(float) + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
+           oldPlaceDepth_.capacity() * sizeof(float) + foundPerson_.capacity() + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
            previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
            queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
            events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
@@ -57,6 +57,7 @@ void UserTracker::resize(int width, int height) {
     userInColumn_.assign(segmenter_.columns(), 0);
     userInRow_.assign(segmenter_.rows(), 0);
     oldPlaceDepth_.assign(cells, 0.0f);
+    foundPerson_.assign(cells, 0);
     trialCells_.assign(cells, 0);
     trialPieces_.reserve(maxUsers);
     cellLabel_.assign(cells, 0);
