@@ -13,7 +13,7 @@ constexpr float kHeadMinMm = 100.0f, kHeadMaxMm = 320.0f;
 constexpr float kHeadMinHeightMm = 150.0f, kCutHeadMm = 60.0f;
 constexpr float kShoulderBandMm = 250.0f, kShoulderMinMm = 250.0f, kShoulderReachMm = 450.0f;
 constexpr float kShouldersOverHead = 1.2f;
-constexpr float kHeadsApartMm = 380.0f;  // the nearest two people's heads stand, shoulder to shoulder
+constexpr float kHeadsApartMm = 260.0f;  // caps closer than a head and its hair are one head
 constexpr float kFootBandMm = 100.0f;    // how far above a surface's bottom its lowest cells lie
 constexpr float kCutBodyMm = 1000.0f;    // the least of a body the picture's bottom cuts shows below the head's top
 constexpr float kFaceOnSpread = 1.25f;   // a floor seen face on: top and bottom of the picture this alike
@@ -379,8 +379,8 @@ bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id) {
                 if (surfaceOf_[y * columns_ + cx] == id) sx0 = std::min(sx0, cx), sx1 = std::max(sx1, cx);
         const float shoulders = sx1 >= sx0 ? (sx1 - sx0 + 1) * mm : 0.0f;
         if (shoulders < std::max(kShoulderMinMm, kShouldersOverHead * headWidth)) continue;
-        // Another cap closer than two people's heads can be (shoulder to shoulder) is this
-        // head again: hair, a hat, a hand on it.
+        // Another cap closer than a head's width (hair, a hat, a hand on it) is this head again;
+        // two people shoulder to shoulder have their heads a shoulder's width apart.
         const bool again = std::any_of(heads_.begin(), heads_.end(), [&](const Head& h) { return std::abs(h.centre - centre) * mm < kHeadsApartMm; });
         if (!again) heads_.push_back({centre, top, hx0, hx1, capRows});
     }
