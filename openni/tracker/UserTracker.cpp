@@ -309,12 +309,15 @@ void UserTracker::mergeSmallShares() {
                 const Share& share = shares_[i];
                 if (&share == main) continue;
                 // A share goes to the main user when it is small and tiny, or when it lies at
-                // the main user's depth rather than its own user's (a label that crept across).
+                // the main user's depth rather than its own user's (a label that crept across):
+                // off its own user's depth by more than the noise. Two people at one depth
+                // (shoulder to shoulder) keep their shares.
                 const float depth = static_cast<float>(share.depthSum / share.pixels);
                 const bool tiny = share.pixels * side * side < settings_.minUserAreaSquareMetres * 0.25f &&
                                   share.pixels * 10 < blob.pixels * 3;
-                const bool closerToMain = std::fabs(depth - users_[main->user].com.z) <
-                                          std::fabs(depth - users_[share.user].com.z);
+                const float offOwn = std::fabs(depth - users_[share.user].com.z);
+                const bool closerToMain = std::fabs(depth - users_[main->user].com.z) < offOwn &&
+                                          offOwn > 0.5f * segmenter_.continuity(depth, depth);
                 const bool small = tiny || closerToMain;
                 if (small) {
                     shares_[i].pixels = -1;  // marks "hand over"
