@@ -13,6 +13,8 @@ constexpr float kHeadMinMm = 100.0f, kHeadMaxMm = 320.0f;
 constexpr float kHeadMinHeightMm = 150.0f, kCutHeadMm = 60.0f;
 constexpr float kShoulderBandMm = 250.0f, kShoulderMinMm = 250.0f, kShoulderReachMm = 450.0f;
 constexpr float kShouldersOverHead = 1.2f;
+constexpr float kMinShareArea = 0.15f;   // m^2: the least of a body (a child, seen in part) a head's share holds
+constexpr float kAboveHeadMm = 150.0f;   // the most of a head's share above its cap (hair, the crown)
 constexpr float kHeadsApartMm = 260.0f;  // caps closer than a head and its hair are one head
 constexpr float kFootBandMm = 100.0f;    // how far above a surface's bottom its lowest cells lie
 constexpr float kCutBodyMm = 1000.0f;    // the least of a body the picture's bottom cuts shows below the head's top
@@ -145,11 +147,45 @@ bool PersonFinder::tallEnoughWhenCut(const Surface& s) const {
     return true;
 }
 
-// Several heads on one surface: people standing close. Each head's cap seeds a share that grows
+// Several heads on one surface: people standing close. Each share must be the size of a body
+// and have its head on top: a smaller share, or one reaching well above its cap, grew from a
+// bump on someone's shoulder or arm, not from a head. That cap is dropped and the surface shared
+// again among the others.
+void PersonFinder::shareAmongHeads(int id, std::vector<int>& ids) {
+    members_.clear();
+    for (int c = 0; c < static_cast<int>(surfaceOf_.size()); ++c)
+        if (surfaceOf_[c] == id) members_.push_back(c);
+    const size_t surfaces = surfaces_.size();
+    while (heads_.size() > 1) {
+        growShares(id, ids);
+        shareArea_.assign(ids.size(), 0.0f);
+        shareTop_.assign(ids.size(), rows_);
+        for (const int c : members_) {
+            const auto k = std::find(ids.begin(), ids.end(), surfaceOf_[c]);
+            if (k == ids.end()) continue;
+            const float side = cellMm(cellDepth_[c]) * 0.001f;
+            shareArea_[k - ids.begin()] += side * side;
+            shareTop_[k - ids.begin()] = std::min(shareTop_[k - ids.begin()], c / columns_);
+        }
+        int wrong = -1;
+        for (size_t k = 0; k < ids.size() && wrong < 0; ++k) {
+            const Head& h = heads_[k];
+            const float mm = cellMm(cellDepth_[h.top * columns_ + h.centre] > 0.0f ? cellDepth_[h.top * columns_ + h.centre] : 1000.0f);
+            if (shareArea_[k] < kMinShareArea || (h.top - shareTop_[k]) * mm > kAboveHeadMm) wrong = static_cast<int>(k);
+        }
+        if (wrong < 0) return;
+        for (const int c : members_) surfaceOf_[c] = id;
+        surfaces_.resize(surfaces);
+        heads_.erase(heads_.begin() + wrong);
+    }
+    ids.assign(1, id);
+}
+
+// Each head's cap seeds a share that grows
 // through the surface, across smooth parts first (a body is smoother than where two touch), then
 // into the rest; cells no head reaches are nobody's. The first head keeps the surface's id,
 // the others get new ones, listed in `ids` in the order of heads_.
-void PersonFinder::shareAmongHeads(int id, std::vector<int>& ids) {
+void PersonFinder::growShares(int id, std::vector<int>& ids) {
     ids.assign(1, id);
     queue_.clear();
     for (size_t k = 0; k < heads_.size(); ++k) {

@@ -65,6 +65,7 @@ private:
     void takeFlanks(int id);
     bool hasHeadOnShoulders(const Surface& surface, int id);
     void shareAmongHeads(int id, std::vector<int>& ids);
+    void growShares(int id, std::vector<int>& ids);
     bool standsOut(int id, int top, int rows, int x0, int x1) const;
     enum class Footing { Stands, Cut, Floats };
     Footing footing(const Surface& surface, int id) const;
@@ -88,5 +89,8 @@ private:
     std::vector<Head> heads_;  // of the last surface found upright
     std::vector<int> shareIds_;
     std::vector<float> bandDepth_;  // scratch for looksDownOnTheFloor
+    std::vector<int> members_;      // scratch for shareAmongHeads: the shared surface's cells
+    std::vector<float> shareArea_;  // scratch for shareAmongHeads, m^2 per share
+    std::vector<int> shareTop_;     // scratch for shareAmongHeads, top row per share
     bool looksDown_ = false;        // the camera looks down on the floor from the ceiling
 };
