@@ -7,13 +7,17 @@
 // join, outline cells holding two surfaces join nothing, floor cells (FloorCells) part them. A surface is a person when it
 // is the size of one and
 // - upright: its top is a head (10-32 cm wide for about 22 cm, room behind it) above wider
-//   shoulders; what of the surface lies more than 45 cm to the side of the head is not theirs.
-//   A surface with several heads is several people standing close (shoulder to shoulder):
-//   it is shared out by growing from each head through the smoothest surface first;
-// - seen from above, where no floor plane faces the picture's up (the camera looks down from
-//   the ceiling): its nearest part is a head-sized cap and everything around it lies at least a
-//   body's height farther (the floor). Across a room, a body's nearest part is never its head,
-//   and a chest of drawers before a far wall has that shape;
+//   shoulders, and it stands on something (the floor at its depth, something nearer that hides
+//   its legs) or, cut by the picture's bottom, shows a metre below the head's top: a chair's
+//   back and headrest end in the air above the seat. What of the surface lies more than 45 cm
+//   to the side of the head is not theirs. A surface with several heads is several people
+//   standing close (shoulder to shoulder): it is shared out by growing from each head through
+//   the smoothest surface first, each share a body's size with its head on top;
+// - seen from above, where the camera looks down on the floor (no floor plane faces the
+//   picture's up, and the picture's top reads as far as its bottom): its nearest part is a
+//   head-sized cap and everything around it lies at least a body's height farther (the floor).
+//   Across a room, a body's nearest part is never its head, and a chest of drawers before a
+//   far wall has that shape;
 // - close to the camera: it fills the picture from top to bottom, a torso's width, within
 //   1.3 m, in front of what surrounds it.
 // Furniture of a person's height fails the head (a coat stand's pole, a lamp's shade, a
