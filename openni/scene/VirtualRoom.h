@@ -9,7 +9,7 @@
 namespace vroom {
 
 constexpr int kWidth = 640, kHeight = 480, kFps = 30;
-constexpr int kMaxPeople = 4;             // at most this many people in the picture at once
+constexpr int kMaxPeople = 4;             // at most this many people in the loop's picture at once (a scene may hold more)
 constexpr uint16_t kMinDepthMm = 500;     // nearer than this the sensor gives 0
 constexpr uint16_t kMaxDepthMm = 8000;    // farther than this the sensor gives 0
 
