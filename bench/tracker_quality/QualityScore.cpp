@@ -178,6 +178,13 @@ double QualityScore::everyFrameIoU() const {
     return people ? sum / people : 0.0;
 }
 
+std::map<int, double> QualityScore::everyFrameIoUPerPerson() const {
+    std::map<int, double> perPerson;
+    for (const auto& [person, in] : inView_)
+        if (in.framesAll) perPerson[person] = in.sumAll / in.framesAll;
+    return perPerson;
+}
+
 double QualityScore::lowestEveryFrameIoU() const {
     double lowest = 1;
     bool any = false;

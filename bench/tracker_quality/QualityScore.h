@@ -58,6 +58,7 @@ public:
     // a person never found counts as the frames they were in view). Nobody in view: 0; nobody
     // found, IoU after the first user: -1.
     double everyFrameIoU() const;
+    std::map<int, double> everyFrameIoUPerPerson() const;
     double lowestEveryFrameIoU() const;
     double iouAfterFirstUser() const;
     int worstFirstUserFrames() const;

@@ -13,6 +13,7 @@
 #include "QualityScore.h"
 #include "RecordingRun.h"
 #include "SceneRun.h"
+#include "StillRun.h"
 #include "UserNodeSource.h"
 #include "VirtualRoom.h"
 
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -77,6 +79,11 @@ void printPlay(const char* name, int start, int frames, const QualityScore& s, c
                 s.phantomUserFrames(), static_cast<int>(runs.size()), s.longestPhantomRun() / static_cast<double>(vroom::kFps),
                 scored ? s.meanIoU() : -1.0, s.worstNewUserFrames(), s.worstLostSeconds(), s.missedNewUsers() + s.missedLostUsers(),
                 median(costMs));
+    if (anyone) {
+        std::printf("%-19s per person, every frame:", "");
+        for (const auto& [person, iou] : s.everyFrameIoUPerPerson()) std::printf(" %d=%.3f", person, iou);
+        std::printf("\n");
+    }
     if (!runs.empty()) {
         std::printf("%-19s phantom runs (s):", "");
         for (int run : runs) std::printf(" %.1f", run / static_cast<double>(vroom::kFps));
@@ -133,6 +140,9 @@ std::vector<std::string> recordingFolders(const std::string& list) {
     return folders;
 }
 
+// The shared still frames come from a Kinect v1: focal length 525 pixels at 640 columns.
+constexpr double kStillFocalLengthPixels = 525.0;
+
 // A fresh tracker under test: our user node over OpenNI's mock depth node, or with `direct`
 // our tracker alone.
 std::unique_ptr<LabelSource> openTracker(const RawRecording& recording, double hfov, double vfov, bool direct,
@@ -156,6 +166,49 @@ void printRecordingResult(const RecordingResult& r) {
     std::fflush(stdout);
 }
 
+// A single real frame, played as a still recording with the sensor model's noise on top, from
+// the first noise frame and from later ones (the same room with other noise), each with a fresh
+// tracker; scored against the frame's person masks (none: every user is a phantom).
+bool runStill(const std::string& folder, bool direct) {
+    constexpr int kFrames = 60, kStarts[] = {0, 60, 120};
+    StillFrame still;
+    std::string error;
+    if (!loadStillFrame(folder, still, error)) {
+        std::fprintf(stderr, "still frame: %s\n", error.c_str());
+        return false;
+    }
+    const double f = kStillFocalLengthPixels;
+    const double hfov = 2 * std::atan(still.recording.width / (2 * f)), vfov = 2 * std::atan(still.recording.height / (2 * f));
+    std::printf("%s: one real frame %dx%d, %d people in its masks, played %d frames with the sensor model's noise, %s\n",
+                std::filesystem::path(folder).filename().c_str(), still.recording.width, still.recording.height,
+                still.people, kFrames, direct ? "our tracker alone" : "through OpenNI and our user node");
+    for (const int start : kStarts) {
+        std::unique_ptr<LabelSource> tracker = openTracker(still.recording, hfov, vfov, direct, error);
+        if (!tracker) {
+            std::fprintf(stderr, "still frame %s: %s\n", folder.c_str(), error.c_str());
+            return false;
+        }
+        const StillResult r = playStill(still, *tracker, kFrames, start, gTrace);
+        const QualityScore& s = r.score;
+        const std::vector<int> runs = s.phantomRuns();
+        const uint16_t* labels = tracker->labels();
+        const std::set<uint16_t> ids(labels, labels + still.recording.pixels());
+        const int users = static_cast<int>(ids.size()) - static_cast<int>(ids.count(0));
+        std::printf(" noise from frame %d:", start);
+        if (still.people) {
+            std::printf(" first user %d frames%s, IoU after it %.3f, over every frame %.3f, per person", s.worstFirstUserFrames(),
+                        s.peopleNeverFound() ? " (someone never found)" : "", s.iouAfterFirstUser(), s.everyFrameIoU());
+            for (const auto& [person, iou] : s.everyFrameIoUPerPerson()) std::printf(" %.3f", iou);
+            std::printf(";");
+        }
+        std::printf(" phantoms %d user-frames, %zu runs, longest %d frames; id switches %d; users in the last frame %d\n",
+                    s.phantomUserFrames(), runs.size(), s.longestPhantomRun(), s.idSwitches(), users);
+        std::printf("  cost per frame, thread CPU: median %.3f ms, load %s\n", median(r.costMs), bench::loadAverage().c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
 // A recording from a camera on the ceiling, played through OpenNI and our user node (or our
 // tracker alone with `direct`), scored against the person standing above the floor. Played
 // whole, then from later frames where the whole person is in view: someone there from the
@@ -167,6 +220,7 @@ bool runRecording(const std::string& folder, bool direct) {
         std::fprintf(stderr, "recording: %s\n", error.c_str());
         return false;
     }
+    if (recording.frames.size() == 1) return runStill(folder, direct);
     const OverheadTruthSettings truthSettings;
     const int frames = static_cast<int>(recording.frames.size());
     const OverheadTruth truth(recording, loadHeadPositions(folder, frames), truthSettings);
@@ -235,7 +289,9 @@ int main(int argc, char** argv) {
     const vroom::Script all[] = {vroom::Script::EmptyRoom,        vroom::Script::StandingStill, vroom::Script::SittingDown,
                                  vroom::Script::SideBySide,       vroom::Script::ObjectAppears, vroom::Script::DoorOpens,
                                  vroom::Script::PresentFromStart, vroom::Script::MirrorChange,  vroom::Script::StillFromStart,
-                                 vroom::Script::TurningClose,     vroom::Script::TallThings};
+                                 vroom::Script::TurningClose,     vroom::Script::TallThings,    vroom::Script::Office,
+                                 vroom::Script::FarEntry,         vroom::Script::Group,         vroom::Script::Children,
+                                 vroom::Script::SeatedFromStart,  vroom::Script::WalksAway};
     for (vroom::Script script : all) {
         const std::string name = vroom::scriptName(script);
         if (sceneList == "all" || ("," + sceneList + ",").find("," + name + ",") != std::string::npos) scenes.push_back(script);

@@ -190,6 +190,85 @@ Scene makeScene(Script script) {
                        {{120.0f, -2700, 2800}, {123.5f, -900, 2800}, {125.0f, -900, 3400}, {131.0f, -900, 3400},
                         {133.0f, 200, 2900}, {136.5f, 2700, 2900}}}};
             break;
+        case Script::Office:
+            // A front-facing office, 1.5-3.3 m from the camera: a high-backed chair with its back
+            // to the camera, another facing it, a swivel chair with a coat over it, a desk with two
+            // monitors and a lamp, a drawer cabinet. Empty for a minute; then someone walks in at
+            // the back, comes to 2 m between the chairs, stands and leaves.
+            s.seconds = 80;
+            addDrawerCabinet(s.props, -1150, 2500);
+            addHighBackChair(s.props, -330, 1500, true);
+            addDeskWithMonitors(s.props, 1100, 3300);
+            addHighBackChair(s.props, 700, 2500, false);
+            addSwivelChairWithCoat(s.props, 1000, 1900);
+            s.cast = {{{1760, 0x8a9ab0, 0x3a3a44, 0xd9a989, 0x3a2a1c},
+                       {{61.0f, -2900, 4000}, {65.0f, 150, 4000}, {68.0f, 150, 2000}, {71.0f, 150, 2000},
+                        {74.0f, 150, 4000}, {78.0f, 2900, 4000}}}};
+            break;
+        case Script::FarEntry:
+            // Someone walks in at 4.8 m, between the sofa and the side table by the back wall,
+            // stops, comes to 1.5 m and goes back out; later a second person does the same at
+            // 4.5 m.
+            s.seconds = 40;
+            s.cast = {{{1720, 0xc05a48, 0x3a3f55, 0xe0b497, 0x4a3020},
+                       {{1.0f, 3300, 4800}, {4.0f, 1600, 4800}, {8.0f, 1600, 4800}, {12.0f, 300, 1500},
+                        {14.0f, 300, 1500}, {18.0f, 1600, 4500}, {21.0f, 3300, 4500}}},
+                      {{1650, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
+                       {{22.0f, 3200, 4500}, {25.0f, 1550, 4500}, {29.0f, 1550, 4500}, {33.0f, 0, 2200},
+                        {35.0f, 0, 2200}, {38.0f, -2700, 2200}}}};
+            break;
+        case Script::Group: {
+            // Five people stand shoulder to shoulder at 3 m when the camera starts, arms hanging
+            // straight (a hand's breadth between their sleeves), then walk apart, stand apart a
+            // while and leave to either side.
+            s.seconds = 34;
+            constexpr ArmPose kStraight{0, 0, 0};
+            const Build builds[] = {{1800, 0x3f8f4a, 0x55504a, 0xe0b497, 0x8a6a3a},
+                                    {1650, 0xb8323a, 0x3d4f6b, 0xc68c6a, 0x1c1410},
+                                    {1750, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
+                                    {1700, 0x26262c, 0x202020, 0xcf9f7f, 0x120c08},
+                                    {1850, 0xd9c24a, 0x2a3550, 0x8d5a3b, 0x120c08}};
+            const float apartX[] = {-1450, -700, 0, 700, 1450}, apartZ[] = {3300, 3000, 3400, 3000, 3300};
+            for (int k = 0; k < 5; ++k) {
+                const float x = (k - 2) * 510.0f, exit = k < 2 ? -3200.0f : 3200.0f;
+                Part p{builds[k],
+                       {{0.0f, x, 3000, kStraight, kStraight}, {10.0f, x, 3000, kStraight, kStraight},
+                        {14.0f, apartX[k], apartZ[k]}, {22.0f, apartX[k], apartZ[k]}}};
+                if (k == 2) p.keys.push_back({26.0f, 0, 4600});
+                p.keys.push_back({k == 2 ? 30.0f : 27.0f + 0.5f * k, exit, k == 2 ? 4600 : apartZ[k]});
+                s.cast.push_back(p);
+            }
+            break;
+        }
+        case Script::Children:
+            // Two adults and two children (1.15 and 1.35 m) walk in and stand side by side, each
+            // child beside an adult, a hand's breadth apart, then walk out.
+            s.seconds = 30;
+            s.cast = {{{1780, 0x2f5fa8, 0x2b2b33, 0xd9a989, 0x3a2a1c},
+                       {{0.5f, -3000, 2800}, {4.5f, -800, 2800}, {20.0f, -800, 2800}, {25.0f, -3000, 2800}}},
+                      {{1150, 0xe07b2a, 0x303030, 0xcf9f7f, 0x4a3020},
+                       {{1.0f, -3000, 2800}, {5.0f, -280, 2800}, {20.5f, -280, 2800}, {25.5f, -3000, 2800}}},
+                      {{1650, 0xb8323a, 0x3d4f6b, 0xc68c6a, 0x1c1410},
+                       {{1.0f, 3000, 2900}, {5.0f, 380, 2900}, {20.0f, 380, 2900}, {25.0f, 3000, 2900}}},
+                      {{1350, 0x8a4fb0, 0x6b5a45, 0xf0c8a8, 0xb08040},
+                       {{1.5f, 3000, 2900}, {5.5f, 940, 2900}, {20.5f, 940, 2900}, {25.5f, 3000, 2900}}}};
+            break;
+        case Script::SeatedFromStart:
+            // Someone sits on a chair 3 m away when the camera starts; after 15 s they stand up
+            // and walk out, the chair stays.
+            s.seconds = 30;
+            addChair(s.props, 300, 3000, 0x9a6a40, 0);
+            s.cast = {{{1720, 0x7a9a5a, 0x2b2b33, 0xc68c6a, 0x1c1410},
+                       {{0.0f, 300, 3040, kRest, kRest, 1}, {15.0f, 300, 3040, kRest, kRest, 1}, {16.5f, 300, 3040},
+                        {17.5f, 300, 2600}, {21.5f, -2800, 2600}}}};
+            break;
+        case Script::WalksAway:
+            // Someone stands 2.5 m away when the camera starts, still for 4 s, then walks out to
+            // the right; the room stays empty for 14 s.
+            s.seconds = 24;
+            s.cast = {{{1760, 0xc8ccd4, 0x4a5a7a, 0xd9a989, 0x3a2a1c},
+                       {{0.0f, -300, 2500}, {4.0f, -300, 2500}, {8.5f, 2600, 2500}}}};
+            break;
     }
     return s;
 }
@@ -210,7 +289,7 @@ const Scene& scene(Script script) {
     // Never destroyed: a camera thread may still be rendering while the process exits.
     static const std::vector<Scene>* scenes = [] {
         auto* all = new std::vector<Scene>;
-        for (int k = 0; k <= static_cast<int>(Script::TallThings); ++k) all->push_back(makeScene(static_cast<Script>(k)));
+        for (int k = 0; k <= static_cast<int>(Script::WalksAway); ++k) all->push_back(makeScene(static_cast<Script>(k)));
         return all;
     }();
     return scenes->at(static_cast<size_t>(script));

@@ -78,4 +78,56 @@ void addTallPlant(std::vector<Prop>& props, float x, float z) {
     }
 }
 
+void addHighBackChair(std::vector<Prop>& props, float x, float z, bool backToCamera) {
+    constexpr unsigned fabric = 0x6a6e78, frame = 0x8a8c90;
+    const float half = 250, back = backToCamera ? z - 230 : z + 190;  // the back's front face
+    add(props, {x - 300, 0, z - 300}, {x + 300, 60, z + 300}, frame);          // five-star base
+    add(props, {x - 30, 60, z - 30}, {x + 30, 420, z + 30}, frame);            // column
+    add(props, {x - half, 420, z - half}, {x + half, 500, z + half}, fabric);  // seat
+    add(props, {x - half, 500, back}, {x + half, 1150, back + 70}, fabric);    // back, a little wider at the shoulders
+    add(props, {x - 150, 1150, back + 5}, {x + 150, 1400, back + 65}, fabric); // headrest
+    for (float side : {-1.0f, 1.0f})                                           // armrests
+        add(props, {x + side * half - 30, 640, z - 200}, {x + side * half + 30, 690, z + 150}, frame);
+}
+
+void addSwivelChairWithCoat(std::vector<Prop>& props, float x, float z) {
+    constexpr unsigned frame = 0x8a8c90;
+    add(props, {x - 280, 0, z - 280}, {x + 280, 60, z + 280}, frame);
+    add(props, {x - 30, 60, z - 30}, {x + 30, 420, z + 30}, frame);
+    add(props, {x - 240, 420, z - 240}, {x + 240, 490, z + 240}, 0x7a7060);
+    add(props, {x - 230, 490, z + 170}, {x + 230, 950, z + 230}, 0x7a7060);  // back
+    // A coat hung over the back by its shoulders: wider than the chair, hanging to the seat.
+    add(props, {x - 270, 520, z + 120}, {x + 270, 990, z + 180}, 0x3c5a78);
+    add(props, {x - 260, 480, z + 230}, {x + 260, 990, z + 290}, 0x3c5a78);
+    add(props, {x - 90, 990, z + 130}, {x + 90, 1060, z + 280}, 0x3c5a78);  // its collar
+}
+
+void addDeskWithMonitors(std::vector<Prop>& props, float x, float z) {
+    constexpr unsigned top = 0xc8b898, leg = 0x9a9aa0, screen = 0x5a5e66;
+    const float l = x - 700, r = x + 700, front = z - 350, back = z + 350;
+    add(props, {l, 720, front}, {r, 750, back}, top);
+    add(props, {l, 0, front + 20}, {l + 40, 720, back - 20}, leg);  // side panels
+    add(props, {r - 40, 0, front + 20}, {r, 720, back - 20}, leg);
+    add(props, {l + 40, 350, back - 40}, {r - 40, 720, back - 20}, leg);  // modesty panel
+    for (float cx : {x - 330, x + 280}) {
+        add(props, {cx - 120, 750, z + 60}, {cx + 120, 765, z + 220}, leg);  // foot
+        add(props, {cx - 25, 765, z + 180}, {cx + 25, 900, z + 210}, leg);   // neck
+        add(props, {cx - 280, 880, z + 130}, {cx + 280, 1220, z + 180}, screen);
+    }
+    // A desk lamp: round foot, an arm up and a head tilted over the desk.
+    add(props, {r - 260, 750, front + 80}, {r - 120, 770, front + 220}, 0x404448);
+    add(props, {r - 205, 770, front + 130}, {r - 175, 1180, front + 160}, 0x404448);
+    add(props, {r - 330, 1120, front + 100}, {r - 150, 1200, front + 200}, 0xd0d0c8);
+}
+
+void addDrawerCabinet(std::vector<Prop>& props, float x, float z) {
+    constexpr unsigned body = 0xb4b8bc;
+    add(props, {x - 225, 0, z - 300}, {x + 225, 1300, z + 300}, body);
+    for (int k = 0; k < 4; ++k) {  // drawer fronts, standing out a little, with handles
+        const float y0 = 30 + 315.0f * k;
+        add(props, {x - 215, y0, z - 315}, {x + 215, y0 + 300, z - 300}, 0xc4c8cc);
+        add(props, {x - 60, y0 + 230, z - 335}, {x + 60, y0 + 250, z - 315}, 0x707478);
+    }
+}
+
 }  // namespace vroom::choreography

@@ -316,6 +316,12 @@ const char* scriptName(Script script) {
         case Script::StillFromStart: return "still-from-start";
         case Script::TurningClose: return "turning-close";
         case Script::TallThings: return "tall-things";
+        case Script::Office: return "office";
+        case Script::FarEntry: return "far-entry";
+        case Script::Group: return "group";
+        case Script::Children: return "children";
+        case Script::SeatedFromStart: return "seated-from-start";
+        case Script::WalksAway: return "walks-away";
     }
     return "?";
 }

@@ -9,7 +9,7 @@
 namespace vroom {
 
 constexpr int kWidth = 640, kHeight = 480, kFps = 30;
-constexpr int kMaxPeople = 4;             // at most this many people in the picture at once
+constexpr int kMaxPeople = 4;             // at most this many people in the loop's picture at once (a scene may hold more)
 constexpr uint16_t kMinDepthMm = 500;     // nearer than this the sensor gives 0
 constexpr uint16_t kMaxDepthMm = 8000;    // farther than this the sensor gives 0
 
@@ -19,7 +19,12 @@ constexpr uint16_t kMaxDepthMm = 8000;    // farther than this the sensor gives 
 // side, a chair and a bag that appear unseen, a door left open, people there from the start,
 // a mirror change while people stand, someone standing still from the first frame, someone
 // turning on the spot close to the camera before a wall, and a room of tall still things
-// (coat stand, floor lamp, bookshelf, door frame, plant) that someone walks through.
+// (coat stand, floor lamp, bookshelf, door frame, plant) that someone walks through; and the
+// front-facing office and people scenes: an office (high-backed chairs, a swivel chair with a
+// coat, a desk with monitors and a lamp, a drawer cabinet) empty for a minute then walked
+// through, someone walking in from 4.7 m, a group standing shoulder to shoulder who walk apart,
+// children beside adults, someone seated from the start, someone there at the start who walks
+// away.
 enum class Script {
     People,
     EmptyRoom,
@@ -33,6 +38,12 @@ enum class Script {
     StillFromStart,
     TurningClose,
     TallThings,
+    Office,
+    FarEntry,
+    Group,
+    Children,
+    SeatedFromStart,
+    WalksAway,
 };
 const char* scriptName(Script script);
 

@@ -76,7 +76,8 @@ void FloorCells::mark(const std::vector<float>& cellDepth, int columns, int rows
     depth_ = &cellDepth, floor_ = &floor;
     columns_ = columns, rows_ = rows, cellSize_ = cellSize, width_ = width, height_ = height;
     floor.assign(cellDepth.size(), 0);
-    if (!markFloorPlane()) markRecedingCells();
+    planeFound_ = markFloorPlane();
+    if (!planeFound_) markRecedingCells();
 }
 
 // Without a floor plane (a camera on the ceiling sees the floor face on, and a floor it sees at

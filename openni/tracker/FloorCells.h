@@ -17,6 +17,9 @@ public:
     // picture, the mean depth in mm (0 = none). Writes 1 into `floor` per floor cell, else 0.
     void mark(const std::vector<float>& cellDepth, int columns, int rows, int cellSize, int width, int height,
               std::vector<uint8_t>& floor);
+    // Whether the last mark() found the floor as a plane facing the picture's up: the camera
+    // looks across the room rather than down on it from the ceiling.
+    bool planeFound() const { return planeFound_; }
 
 private:
     bool markFloorPlane();
@@ -31,4 +34,5 @@ private:
         int cell;
     };
     std::vector<FloorPoint> floorPoints_;
+    bool planeFound_ = false;
 };

@@ -230,7 +230,19 @@ void UserTracker::takeOldPlace(uint16_t id) {
 // foreground, so they become users whole this frame, moving or not. The room behind them is
 // taken, row by row, from the background beside them: a wall or a floor goes on behind a body.
 void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
-    if (!personFinder_.find(depth, width_, height_, segmenter_.cellSize(), oldPlaceDepth_)) return;
+    const int people = personFinder_.find(depth, width_, height_, segmenter_.cellSize(), oldPlaceDepth_, foundPerson_);
+    if (!people) return;
+    // Each person found is a user from this frame: their cells seed it as last frame's cells
+    // would, so people who touch (one surface, several heads) are grown apart, not merged.
+    for (int person = 1; person <= people; ++person) {
+        const int id = takeFreeId();
+        if (!id) break;
+        for (size_t c = 0; c < foundPerson_.size(); ++c) {
+            if (foundPerson_[c] != person) continue;
+            cellLabel_[c] = static_cast<uint16_t>(id);
+            previousCellDepth_[c] = oldPlaceDepth_[c];
+        }
+    }
     const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
     auto personAt = [&](int x, int y) { return oldPlaceDepth_[(y / cellSize) * columns + x / cellSize]; };
     for (int y = 0; y < height_; ++y) {

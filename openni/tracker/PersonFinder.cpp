@@ -13,6 +13,12 @@ constexpr float kHeadMinMm = 100.0f, kHeadMaxMm = 320.0f;
 constexpr float kHeadMinHeightMm = 150.0f, kCutHeadMm = 60.0f;
 constexpr float kShoulderBandMm = 250.0f, kShoulderMinMm = 250.0f, kShoulderReachMm = 450.0f;
 constexpr float kShouldersOverHead = 1.2f;
+constexpr float kMinShareArea = 0.15f;   // m^2: the least of a body (a child, seen in part) a head's share holds
+constexpr float kAboveHeadMm = 150.0f;   // the most of a head's share above its cap (hair, the crown)
+constexpr float kHeadsApartMm = 260.0f;  // caps closer than a head and its hair are one head
+constexpr float kFootBandMm = 100.0f;    // how far above a surface's bottom its lowest cells lie
+constexpr float kCutBodyMm = 1000.0f;    // the least of a body the picture's bottom cuts shows below the head's top
+constexpr float kFaceOnSpread = 1.25f;   // a floor seen face on: top and bottom of the picture this alike
 constexpr float kBodyBelowHeadMm = 600.0f, kBodyHalfWidthMm = 450.0f;
 constexpr float kCapDepthMm = 180.0f, kCapMaxSideMm = 380.0f;
 constexpr float kCapMinArea = 0.012f, kCapMaxArea = 0.09f;  // m^2
@@ -31,41 +37,204 @@ float PersonFinder::cellMm(float depthMm) const {
     return pixelSizeMm(depthMm, width_, settings_.horizontalFov) * cellSize_;
 }
 
-int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSize, std::vector<float>& personDepth) {
+int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSize, std::vector<float>& personDepth,
+                       std::vector<uint8_t>& personOf) {
     width_ = width, height_ = height, cellSize_ = std::max(1, cellSize);
     columns_ = (width + cellSize_ - 1) / cellSize_;
     rows_ = (height + cellSize_ - 1) / cellSize_;
     const size_t cells = static_cast<size_t>(columns_) * rows_;
     personDepth.assign(cells, 0.0f);
+    personOf.assign(cells, 0);
     if (!depth || width <= 0 || height <= 0) return 0;
     fillCells(depth);
     floorCells_.mark(cellDepth_, columns_, rows_, cellSize_, width_, height_, floor_);
+    looksDown_ = !floorCells_.planeFound() && looksDownOnTheFloor();
     findSurfaces();
     int people = 0;
-    for (int id = 0; id < static_cast<int>(surfaces_.size()); ++id) {
-        const Shape shape = personShape(surfaces_[id], id);
+    const int surfaces = static_cast<int>(surfaces_.size());
+    for (int found = 0; found < surfaces; ++found) {
+        const Shape shape = personShape(surfaces_[found], found);
         if (shape == Shape::None) continue;
-        ++people;
         // From above, the flanks falling away from the shoulders read like a floor receding;
         // there is no floor at their depth.
-        if (shape == Shape::FromAbove) takeFlanks(id);
-        // Upright, a body reaches no farther sideways than its arms hanging: a chair or a shelf
-        // at their depth beside them stays room.
-        if (shape == Shape::Upright) keepNearColumn(id, headColumn_);
-        for (size_t c = 0; c < cells; ++c) {
-            if (surfaceOf_[c] != id) continue;
-            personDepth[c] = cellDepth_[c];
-            // The outline around them, half them and half the room: the caller keeps what of
-            // it lies at their depth. Not the floor at their feet.
-            const int x = static_cast<int>(c) % columns_, y = static_cast<int>(c) / columns_;
-            for (int ny = std::max(0, y - 1); ny <= std::min(rows_ - 1, y + 1); ++ny)
-                for (int nx = std::max(0, x - 1); nx <= std::min(columns_ - 1, x + 1); ++nx) {
-                    const size_t n = static_cast<size_t>(ny) * columns_ + nx;
-                    if (surfaceOf_[n] != id && !floor_[n] && personDepth[n] <= 0.0f) personDepth[n] = cellDepth_[c];
-                }
+        if (shape == Shape::FromAbove) takeFlanks(found);
+        shareIds_.assign(1, found);
+        if (shape == Shape::Upright) {
+            if (heads_.size() > 1) shareAmongHeads(found, shareIds_);
+            // Upright, a body reaches no farther sideways than its arms hanging: a chair or a
+            // shelf at their depth beside them stays room.
+            for (size_t k = 0; k < shareIds_.size(); ++k) keepNearColumn(shareIds_[k], heads_[k].centre);
         }
+        for (const int id : shareIds_) people += mark(id, personDepth, personOf, people + 1);
     }
     return people;
+}
+
+// Writes the surface's cells as person `person` (and its outline's depth); 1 when it has any.
+int PersonFinder::mark(int id, std::vector<float>& personDepth, std::vector<uint8_t>& personOf, int person) const {
+    const size_t cells = personDepth.size();
+    bool any = false;
+    for (size_t c = 0; c < cells; ++c) {
+        if (surfaceOf_[c] != id) continue;
+        any = true;
+        personDepth[c] = cellDepth_[c];
+        personOf[c] = static_cast<uint8_t>(std::min(person, 255));
+        // The outline around them, half them and half the room: the caller keeps what of it
+        // lies at their depth. Not the floor at their feet.
+        const int x = static_cast<int>(c) % columns_, y = static_cast<int>(c) / columns_;
+        for (int ny = std::max(0, y - 1); ny <= std::min(rows_ - 1, y + 1); ++ny)
+            for (int nx = std::max(0, x - 1); nx <= std::min(columns_ - 1, x + 1); ++nx) {
+                const size_t n = static_cast<size_t>(ny) * columns_ + nx;
+                if (surfaceOf_[n] != id && !floor_[n] && personDepth[n] <= 0.0f) personDepth[n] = cellDepth_[c];
+            }
+    }
+    return any ? 1 : 0;
+}
+
+// A camera on the ceiling sees the floor face on, about as far at the picture's top as at its
+// bottom; one looking across a room sees the far wall at the top and the near floor at the
+// bottom. Judged on the median reading of the top and bottom fifths of the picture.
+bool PersonFinder::looksDownOnTheFloor() {
+    const int band = std::max(1, rows_ / 5);
+    auto medianOf = [&](int y0, int y1) {
+        bandDepth_.clear();
+        for (int c = y0 * columns_; c < y1 * columns_; ++c)
+            if (cellDepth_[c] > 0.0f) bandDepth_.push_back(cellDepth_[c]);
+        if (bandDepth_.size() * 4 < static_cast<size_t>((y1 - y0) * columns_)) return 0.0f;  // mostly unread
+        std::nth_element(bandDepth_.begin(), bandDepth_.begin() + bandDepth_.size() / 2, bandDepth_.end());
+        return bandDepth_[bandDepth_.size() / 2];
+    };
+    const float top = medianOf(0, band), bottom = medianOf(rows_ - band, rows_);
+    return top > 0.0f && bottom > 0.0f && top <= kFaceOnSpread * bottom && bottom <= kFaceOnSpread * top;
+}
+
+// What the surface stands on: below its lowest cells (those within a foot's height of its
+// bottom) lies something at its depth or nearer (the floor at its feet, whatever hides the rest
+// of it), or nothing read: it stands; the picture's edge: it is cut there; the room behind it:
+// it floats. A chair's back, a headrest or a coat hung on a chair ends in the air above the seat
+// and column behind it; a person goes down to the floor or out of sight.
+PersonFinder::Footing PersonFinder::footing(const Surface& s, int id) const {
+    const int band = std::max(1, static_cast<int>(std::lround(kFootBandMm / cellMm(s.meanDepth()))));
+    int standing = 0, cut = 0, floating = 0;
+    for (int x = s.x0; x <= s.x1; ++x) {
+        int bottom = -1;
+        for (int y = s.y1; y >= std::max(s.y0, s.y1 - band + 1) && bottom < 0; --y)
+            if (surfaceOf_[y * columns_ + x] == id) bottom = y;
+        if (bottom < 0) continue;
+        if (bottom == rows_ - 1) {
+            ++cut;
+            continue;
+        }
+        const float d = cellDepth_[bottom * columns_ + x];
+        float below = 0.0f;  // the first read cell under it, past outline cells holding two surfaces
+        for (int y = bottom + 1; y <= std::min(rows_ - 1, bottom + 3) && below <= 0.0f; ++y) below = cellDepth_[y * columns_ + x];
+        if (below > d + continuity(d, below)) ++floating;
+        else ++standing;
+    }
+    if (floating > standing + cut) return Footing::Floats;
+    return cut > standing ? Footing::Cut : Footing::Stands;
+}
+
+// A body the picture's bottom cuts shows at least a metre of itself from the top of its head:
+// someone near enough for the picture to cut their legs is standing, their head well above
+// where the picture ends (at a camera about a metre up). Furniture of shoulder height cut at
+// its seat shows less; so do a child or someone seated that near, who are found when they move.
+bool PersonFinder::tallEnoughWhenCut(const Surface& s) const {
+    for (const Head& h : heads_) {
+        const float mm = cellMm(cellDepth_[h.top * columns_ + h.centre] > 0.0f ? cellDepth_[h.top * columns_ + h.centre] : s.meanDepth());
+        if ((s.y1 + 1 - h.top) * mm < kCutBodyMm) return false;
+    }
+    return true;
+}
+
+// Several heads on one surface: people standing close. Each share must be the size of a body
+// and have its head on top: a smaller share, or one reaching well above its cap, grew from a
+// bump on someone's shoulder or arm, not from a head. That cap is dropped and the surface shared
+// again among the others.
+void PersonFinder::shareAmongHeads(int id, std::vector<int>& ids) {
+    members_.clear();
+    for (int c = 0; c < static_cast<int>(surfaceOf_.size()); ++c)
+        if (surfaceOf_[c] == id) members_.push_back(c);
+    const size_t surfaces = surfaces_.size();
+    while (heads_.size() > 1) {
+        growShares(id, ids);
+        shareArea_.assign(ids.size(), 0.0f);
+        shareTop_.assign(ids.size(), rows_);
+        for (const int c : members_) {
+            const auto k = std::find(ids.begin(), ids.end(), surfaceOf_[c]);
+            if (k == ids.end()) continue;
+            const float side = cellMm(cellDepth_[c]) * 0.001f;
+            shareArea_[k - ids.begin()] += side * side;
+            shareTop_[k - ids.begin()] = std::min(shareTop_[k - ids.begin()], c / columns_);
+        }
+        int wrong = -1;
+        for (size_t k = 0; k < ids.size() && wrong < 0; ++k) {
+            const Head& h = heads_[k];
+            const float mm = cellMm(cellDepth_[h.top * columns_ + h.centre] > 0.0f ? cellDepth_[h.top * columns_ + h.centre] : 1000.0f);
+            if (shareArea_[k] < kMinShareArea || (h.top - shareTop_[k]) * mm > kAboveHeadMm) wrong = static_cast<int>(k);
+        }
+        if (wrong < 0) return;
+        for (const int c : members_) surfaceOf_[c] = id;
+        surfaces_.resize(surfaces);
+        heads_.erase(heads_.begin() + wrong);
+    }
+    ids.assign(1, id);
+}
+
+// Each head's cap seeds a share that grows
+// through the surface, across smooth parts first (a body is smoother than where two touch), then
+// into the rest; cells no head reaches are nobody's. The first head keeps the surface's id,
+// the others get new ones, listed in `ids` in the order of heads_.
+void PersonFinder::growShares(int id, std::vector<int>& ids) {
+    ids.assign(1, id);
+    queue_.clear();
+    for (size_t k = 0; k < heads_.size(); ++k) {
+        const int share = k == 0 ? id : static_cast<int>(surfaces_.size());
+        if (k > 0) {
+            surfaces_.push_back(surfaces_[id]);
+            ids.push_back(share);
+        }
+        const Head& h = heads_[k];
+        for (int y = h.top; y < std::min(rows_, h.top + h.rows); ++y)
+            for (int x = h.x0; x <= h.x1; ++x) {
+                const int c = y * columns_ + x;
+                if (surfaceOf_[c] != id || k == 0) {
+                    if (surfaceOf_[c] == id) queue_.push_back(c);
+                    continue;
+                }
+                surfaceOf_[c] = share;
+                queue_.push_back(c);
+            }
+    }
+    // Cells still holding `id` but not a seed are unclaimed: marked apart until a share reaches them.
+    constexpr int kUnclaimed = -2;
+    std::vector<uint8_t> seeded(surfaceOf_.size(), 0);
+    for (const int c : queue_) seeded[c] = 1;
+    for (size_t c = 0; c < surfaceOf_.size(); ++c)
+        if (surfaceOf_[c] == id && !seeded[c]) surfaceOf_[c] = kUnclaimed;
+    for (const float share : {0.35f, 1.0f}) {
+        if (share == 1.0f) {
+            queue_.clear();
+            for (size_t c = 0; c < surfaceOf_.size(); ++c)
+                if (std::find(ids.begin(), ids.end(), surfaceOf_[c]) != ids.end()) queue_.push_back(static_cast<int>(c));
+        }
+        for (size_t head = 0; head < queue_.size(); ++head) {
+            const int c = queue_[head];
+            const int x = c % columns_, y = c / columns_;
+            const float d = cellDepth_[c];
+            const int neighbours[4] = {x > 0 ? c - 1 : -1, x + 1 < columns_ ? c + 1 : -1, y > 0 ? c - columns_ : -1,
+                                       y + 1 < rows_ ? c + columns_ : -1};
+            for (int n : neighbours) {
+                if (n < 0 || surfaceOf_[n] != kUnclaimed) continue;
+                const float other = cellDepth_[n];
+                if (std::fabs(other - d) > share * continuity(d, other)) continue;
+                surfaceOf_[n] = surfaceOf_[c];
+                queue_.push_back(n);
+            }
+        }
+    }
+    for (int& owner : surfaceOf_)
+        if (owner == kUnclaimed) owner = -1;
 }
 
 // Drops the surface's cells farther than kBodyHalfWidthMm sideways from `column`.
@@ -187,11 +356,16 @@ void PersonFinder::measureEdges(Surface& s, int id) const {
 }
 
 PersonFinder::Shape PersonFinder::personShape(const Surface& candidate, int id) {
-    if (candidate.area < kMinPersonArea || candidate.area > settings_.maxBodyAreaSquareMetres) return Shape::None;
+    if (candidate.area < kMinPersonArea) return Shape::None;
     Surface s = candidate;
     measureEdges(s, id);
-    if (hasHeadOnShoulders(s, id, headColumn_)) return Shape::Upright;
-    if (seenFromAbove(s, id)) return Shape::FromAbove;
+    // Several people close together make one surface larger than a body: each needs a head.
+    if (hasHeadOnShoulders(s, id) && candidate.area <= settings_.maxBodyAreaSquareMetres * heads_.size()) {
+        const Footing footing = this->footing(s, id);
+        if (footing == Footing::Stands || (footing == Footing::Cut && tallEnoughWhenCut(s))) return Shape::Upright;
+    }
+    if (candidate.area > settings_.maxBodyAreaSquareMetres) return Shape::None;
+    if (looksDown_ && seenFromAbove(s, id)) return Shape::FromAbove;
     if (closeUpTorso(s)) return Shape::CloseUp;
     return Shape::None;
 }
@@ -199,9 +373,12 @@ PersonFinder::Shape PersonFinder::personShape(const Surface& candidate, int id) 
 // Upright: a head-wide cap on top (10-32 cm across), wider shoulders under it, and at least
 // 60 cm of body below. The cap is followed down row by row until it widens into the shoulders
 // or has a head's height; a head cut by the top of the picture needs only a few centimetres.
-// Each column's top is tried, so a coat stand or a lamp beside someone does not hide their head.
-bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id, int& headColumn) {
+// Each column's top is tried, so a coat stand or a lamp beside someone does not hide their head;
+// every head is kept (heads_), people standing close share one surface.
+bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id) {
+    heads_.clear();
     for (int x = s.x0; x <= s.x1; ++x) {
+        if (std::any_of(heads_.begin(), heads_.end(), [&](const Head& h) { return x >= h.x0 && x <= h.x1; })) continue;
         int top = -1;
         for (int y = s.y0; y <= s.y1 && top < 0; ++y)
             if (surfaceOf_[y * columns_ + x] == id) top = y;
@@ -237,12 +414,13 @@ bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id, int& headColumn)
             for (int cx = std::max(0, centre - reach); cx <= std::min(columns_ - 1, centre + reach); ++cx)
                 if (surfaceOf_[y * columns_ + cx] == id) sx0 = std::min(sx0, cx), sx1 = std::max(sx1, cx);
         const float shoulders = sx1 >= sx0 ? (sx1 - sx0 + 1) * mm : 0.0f;
-        if (shoulders >= std::max(kShoulderMinMm, kShouldersOverHead * headWidth)) {
-            headColumn = centre;
-            return true;
-        }
+        if (shoulders < std::max(kShoulderMinMm, kShouldersOverHead * headWidth)) continue;
+        // Another cap closer than a head's width (hair, a hat, a hand on it) is this head again;
+        // two people shoulder to shoulder have their heads a shoulder's width apart.
+        const bool again = std::any_of(heads_.begin(), heads_.end(), [&](const Head& h) { return std::abs(h.centre - centre) * mm < kHeadsApartMm; });
+        if (!again) heads_.push_back({centre, top, hx0, hx1, capRows});
     }
-    return false;
+    return !heads_.empty();
 }
 
 // Whether the cap (rows top..top+rows-1, columns x0..x1) stands in front of what lies beside and

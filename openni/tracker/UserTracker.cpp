@@ -25,7 +25,7 @@ size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
            protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() + userInRow_.capacity() +
-           oldPlaceDepth_.capacity() * sizeof(float) + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
+           oldPlaceDepth_.capacity() * sizeof(float) + foundPerson_.capacity() + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
            previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
            queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
            events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
@@ -57,6 +57,7 @@ void UserTracker::resize(int width, int height) {
     userInColumn_.assign(segmenter_.columns(), 0);
     userInRow_.assign(segmenter_.rows(), 0);
     oldPlaceDepth_.assign(cells, 0.0f);
+    foundPerson_.assign(cells, 0);
     trialCells_.assign(cells, 0);
     trialPieces_.reserve(maxUsers);
     cellLabel_.assign(cells, 0);
@@ -308,12 +309,15 @@ void UserTracker::mergeSmallShares() {
                 const Share& share = shares_[i];
                 if (&share == main) continue;
                 // A share goes to the main user when it is small and tiny, or when it lies at
-                // the main user's depth rather than its own user's (a label that crept across).
+                // the main user's depth rather than its own user's (a label that crept across):
+                // off its own user's depth by more than the noise. Two people at one depth
+                // (shoulder to shoulder) keep their shares.
                 const float depth = static_cast<float>(share.depthSum / share.pixels);
                 const bool tiny = share.pixels * side * side < settings_.minUserAreaSquareMetres * 0.25f &&
                                   share.pixels * 10 < blob.pixels * 3;
-                const bool closerToMain = std::fabs(depth - users_[main->user].com.z) <
-                                          std::fabs(depth - users_[share.user].com.z);
+                const float offOwn = std::fabs(depth - users_[share.user].com.z);
+                const bool closerToMain = std::fabs(depth - users_[main->user].com.z) < offOwn &&
+                                          offOwn > 0.5f * segmenter_.continuity(depth, depth);
                 const bool small = tiny || closerToMain;
                 if (small) {
                     shares_[i].pixels = -1;  // marks "hand over"

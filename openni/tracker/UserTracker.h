@@ -132,6 +132,7 @@ private:
     std::vector<uint8_t> userInColumn_;   // per column, scratch for updateProtection
     std::vector<uint8_t> userInRow_;      // per row of cells, scratch for updateProtection
     std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace and takePeopleFoundByShape
+    std::vector<uint8_t> foundPerson_; // per cell, scratch for takePeopleFoundByShape: who the finder found there
     std::vector<uint8_t> trialCells_;  // per cell, scratch: what growIntoOldPlace would take
     std::vector<uint16_t> trialPieces_;
     std::vector<uint16_t> cellLabel_;

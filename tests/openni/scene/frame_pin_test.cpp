@@ -98,6 +98,12 @@ const Pin kPins[] = {
     {Script::StillFromStart, 1, 0x096eb8ecebcc9cc9ull, 0x124ed781c52ac034ull, 0xee286f940c4a306bull, 0x103c27f9df83a654ull},
     {Script::TurningClose, 1, 0xa8001c35997c72f3ull, 0xe48dbb0c10f0852bull, 0x8eea32f21b55d787ull, 0xf96f63e7d0f598c4ull},
     {Script::TallThings, 1, 0x9772e1033b750531ull, 0xbaa38adea742068aull, 0xbccf95122330b385ull, 0x443345cfa841282aull},
+    {Script::Office, 1, 0xf54a09f0a672a013ull, 0x0288e76ece8d5019ull, 0xcc72e0fd066755d2ull, 0x0a2552fc5060121dull},
+    {Script::FarEntry, 1, 0x411386753a0cf1e0ull, 0xc63abd937d866d39ull, 0x079a34768b9a0265ull, 0xd76e7a853f46037eull},
+    {Script::Group, 1, 0x2fa779d2c005b328ull, 0xa4ea0d1952787c42ull, 0xcdcec79a23a1138eull, 0xf5dfd3c05a8b5b0dull},
+    {Script::Children, 1, 0xc73bd97453db08a6ull, 0xe128d64fdb376e9bull, 0x661316842740aca6ull, 0xca1f9aa7a2bc3eb9ull},
+    {Script::SeatedFromStart, 1, 0x0f167a308eb7b437ull, 0x95edf973a3df0415ull, 0x5fd004f4bcfcef29ull, 0x7e1abe7203d96abbull},
+    {Script::WalksAway, 1, 0x50a7a53269da9bb4ull, 0x5785cedd911406edull, 0xf8b9302c28143fc9ull, 0x180e1c516e092e57ull},
 };
 
 std::string hex(uint64_t v) {

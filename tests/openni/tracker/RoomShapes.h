@@ -36,6 +36,17 @@ public:
         return {box(centreX, 0, 1500, 30, depth), box(centreX, 1500, 1800, 380, depth)};
     }
     std::vector<Box> bookshelf(float centreX, uint16_t depth) const { return {box(centreX, 0, 1900, 900, depth)}; }
+    // An office chair with a high back and a headrest, 1.4 m tall, on a column and a five-star
+    // base; `depth` is its back's. Its back to the camera, the seat behind the back is hidden;
+    // facing it, the seat's front edge is 44 cm nearer than the back.
+    std::vector<Box> highBackChair(float centreX, uint16_t depth, bool backToCamera) const {
+        const uint16_t middle = static_cast<uint16_t>(backToCamera ? depth + 230 : depth - 190);
+        std::vector<Box> chair{box(centreX, 0, 60, 600, middle), box(centreX, 60, 420, 60, middle)};
+        if (!backToCamera) chair.push_back(box(centreX, 420, 500, 500, static_cast<uint16_t>(middle - 250)));
+        chair.push_back(box(centreX, 500, 1150, 500, depth));
+        chair.push_back(box(centreX, 1150, 1400, 300, depth));
+        return chair;
+    }
 
 private:
     const BoxRoom& room_;

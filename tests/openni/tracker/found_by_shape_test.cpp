@@ -118,3 +118,59 @@ TEST(FoundByShape, PersonBesideACoatStandOfTheirHeightIsOneUserAndTheStandNone) 
     EXPECT_GE(scene.labelled(person(scene.frame - 1)), 0.95);
     EXPECT_EQ(scene.labelled(stand), 0.0);
 }
+
+TEST(FoundByShape, HighBackedChairIsNeverAUser) {
+    // An office chair whose back and headrest read as a head on shoulders, 1.5 m from the camera,
+    // with its back to the camera or facing it, from the start for half a minute: no user.
+    for (const bool backToCamera : {true, false}) {
+        SCOPED_TRACE(backToCamera ? "back to the camera" : "facing the camera");
+        StartedInAFullRoom scene;
+        const std::vector<Box> chair = scene.shapes.highBackChair(-250, 1500, backToCamera);
+        scene.run(900, [&](int) { return chair; });
+        EXPECT_EQ(scene.news, 0);
+        EXPECT_EQ(scene.tracker.userCount(), 0);
+    }
+}
+
+TEST(FoundByShape, PersonFarAwayIsFoundWithinTenFrames) {
+    // 4.5 m away, before a wall at 5.5 m, about 60 pixels wide: there from the start and still,
+    // or walking in from the side; a user covering them within ten frames (of the start, or of
+    // being wholly in the picture).
+    StartedInAFullRoom still;
+    still.room = BoxRoom(kWidth, kHeight, 5500);
+    still.room.cameraHeightMm = 1000.0f;
+    still.run(60, [&](int f) { return still.shapes.person(sway(f), 4500); });
+    EXPECT_GE(still.firstNew, 0);
+    EXPECT_LE(still.firstNew, 10);
+    EXPECT_EQ(still.news, 1);
+    EXPECT_GE(still.labelled(still.shapes.person(sway(still.frame - 1), 4500)), 0.9);
+
+    StartedInAFullRoom walking;
+    walking.room = BoxRoom(kWidth, kHeight, 5500);
+    walking.room.cameraHeightMm = 1000.0f;
+    constexpr int kWholeAt = 60;  // frame from which the whole body is in the picture
+    auto at = [&](int f) { return walking.shapes.person(-2800.0f + 40.0f * (f - 20), 4500); };
+    walking.run(kWholeAt + 30, at);
+    ASSERT_LE(walking.shapes.person(-2800.0f + 40.0f * (kWholeAt - 20), 4500)[2].left, kWidth);
+    EXPECT_GE(walking.firstNew, 0);
+    EXPECT_LE(walking.firstNew, kWholeAt + 10);
+    EXPECT_EQ(walking.news, 1);
+    EXPECT_GE(walking.labelled(at(walking.frame - 1)), 0.9);
+}
+
+TEST(FoundByShape, PeopleShoulderToShoulderAreTwoUsers) {
+    // Two people whose shoulders touch, 2.5 m away, there from the start: two users, each whole
+    // and on one of them only.
+    StartedInAFullRoom scene;
+    auto left = [&](int f) { return scene.shapes.person(-245.0f + sway(f), 2500); };
+    auto right = [&](int f) { return scene.shapes.person(245.0f - sway(f), 2500); };
+    scene.run(150, [&](int f) { return together({left(f), right(f)}); });
+    EXPECT_LE(scene.firstNew, 10);
+    EXPECT_EQ(scene.news, 2);
+    ASSERT_EQ(scene.tracker.userCount(), 2);
+    const std::vector<uint16_t> ids = scene.tracker.users();
+    const std::vector<Box> a = left(scene.frame - 1), b = right(scene.frame - 1);
+    const bool aIsFirst = scene.labelled(a, ids[0]) > scene.labelled(a, ids[1]);
+    EXPECT_GE(scene.labelled(a, ids[aIsFirst ? 0 : 1]), 0.9);
+    EXPECT_GE(scene.labelled(b, ids[aIsFirst ? 1 : 0]), 0.9);
+}

@@ -4,16 +4,19 @@
 
 #include "OverheadTruth.h"
 #include "RawRecording.h"
+#include "StillFrame.h"
 #include "UserTracker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -125,3 +128,94 @@ TEST_F(OverheadWalk, StartedWithThePersonInTheRoom) {
         EXPECT_EQ(figures.longestPhantom, 0);
     }
 }
+
+// A real Kinect v1 frame played as a still recording with the sensor model's noise on top,
+// loaded once per test; skipped without it.
+class StillRoom : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!loadStillFrame(recordingFolder(GetParam()), still, error)) GTEST_SKIP() << "no frame: " << error;
+    }
+    // Plays `frames` frames (noise from frame `noiseFrom` on) into `tracker`; calls `each` with
+    // the frame's number and depth after every frame.
+    template <class F>
+    void play(UserTracker& tracker, int frames, int noiseFrom, F each) const {
+        constexpr double kFocalLength = 525.0;  // Kinect v1 at 640 columns
+        tracker.setFieldOfView(2 * std::atan(still.recording.width / (2 * kFocalLength)),
+                               2 * std::atan(still.recording.height / (2 * kFocalLength)));
+        std::vector<uint16_t> depth(still.recording.pixels());
+        for (int f = 0; f < frames; ++f) {
+            senseStillFrame(still, noiseFrom + f, 1, depth.data());
+            tracker.process(depth.data(), still.recording.width, still.recording.height);
+            each(f, depth);
+        }
+    }
+    std::set<uint16_t> users(const UserTracker& tracker) const {
+        std::set<uint16_t> ids(tracker.labels(), tracker.labels() + still.recording.pixels());
+        ids.erase(0);
+        return ids;
+    }
+
+    StillFrame still;
+};
+
+class EmptyOffice : public StillRoom {};
+
+TEST_P(EmptyOffice, NothingIsAUser) {
+    // An office with a high-backed chair, a desk with monitors, a lamp and a drawer cabinet, a
+    // bag and a box, nobody in it: no pixel of any user in 40 frames, whatever the noise.
+    for (const int noiseFrom : {0, 40, 80}) {
+        SCOPED_TRACE("noise from frame " + std::to_string(noiseFrom));
+        UserTracker tracker;
+        int labelledFrames = 0, newUsers = 0;
+        play(tracker, 40, noiseFrom, [&](int, const std::vector<uint16_t>&) {
+            labelledFrames += !users(tracker).empty();
+            for (const UserEvent& e : tracker.events()) newUsers += e.kind == UserEvent::NewUser;
+        });
+        EXPECT_EQ(labelledFrames, 0);
+        EXPECT_EQ(newUsers, 0);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Shared, EmptyOffice, ::testing::Values("front_kinect_office_empty"));
+
+class FivePeople : public StillRoom {};
+
+TEST_P(FivePeople, AreFiveUsersEachWhole) {
+    // Five people side by side, the third and fourth shoulder to shoulder: from the first frame
+    // after the warm-up, five users, each lying on one person with an IoU of at least 0.85
+    // against their mask in every frame (no straight cut through anyone).
+    ASSERT_EQ(still.people, 5);
+    for (const int noiseFrom : {0, 60, 120}) {
+        SCOPED_TRACE("noise from frame " + std::to_string(noiseFrom));
+        UserTracker tracker;
+        const int learning = tracker.settings().warmUpFrames;
+        double lowest = 1.0;
+        int frames = 0;
+        play(tracker, 40, noiseFrom, [&](int f, const std::vector<uint16_t>& depth) {
+            if (f < learning) return;
+            ++frames;
+            EXPECT_EQ(users(tracker).size(), 5u) << "frame " << f;
+            std::vector<std::array<int, 256>> overlap(still.people + 1, std::array<int, 256>{});  // person, user: pixels
+            std::array<int, 256> userArea{};
+            std::vector<int> personArea(still.people + 1, 0);
+            for (int i = 0; i < still.recording.pixels(); ++i) {
+                const int person = depth[i] ? still.truth[i] : 0, id = std::min<int>(tracker.labels()[i], 255);
+                ++personArea[person], ++userArea[id], ++overlap[person][id];
+            }
+            std::set<int> taken;
+            for (int person = 1; person <= still.people; ++person) {
+                int best = 0;
+                for (int id = 1; id < 256; ++id)
+                    if (overlap[person][id] > (best ? overlap[person][best] : 0)) best = id;
+                const int inter = best ? overlap[person][best] : 0;
+                const double iou = static_cast<double>(inter) / (personArea[person] + (best ? userArea[best] : 0) - inter);
+                EXPECT_TRUE(taken.insert(best).second) << "person " << person << " shares user " << best;
+                lowest = std::min(lowest, iou);
+            }
+        });
+        EXPECT_EQ(frames, 40 - learning);
+        EXPECT_GE(lowest, 0.85);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Shared, FivePeople, ::testing::Values("front_kinect_five_people"));
