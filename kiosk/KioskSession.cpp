@@ -69,8 +69,9 @@ bool KioskSession::start() {
     std::string childNotifySocket;
     if (const char* systemdSocket = std::getenv("NOTIFY_SOCKET"); systemdSocket && *systemdSocket) {
         if (folder.empty()) {
-            std::fprintf(stderr, "kiosk-session: no runtime folder for the notification relay; "
-                                 "the scene's notices will not reach systemd\n");
+            std::fprintf(stderr,
+                         "kiosk-session: no runtime folder for the notification relay; "
+                         "the scene's notices will not reach systemd\n");
         } else {
             relay_ = std::make_unique<NotifyRelay>(folder + "/notify");
             if (relay_->isOpen()) {
@@ -171,8 +172,7 @@ void KioskSession::advanceStop() {
         stop_ = Stop::allKilled;
         nextStep_ = Clock::time_point::max();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -9,18 +9,16 @@
 #include <cstdlib>
 
 namespace {
-constexpr float kOpaque = 255;          // opacity, 0..255
-constexpr float kFadeStep = 2.0f;       // opacity added per update: a fade lasts 128 updates
-constexpr int kFewestPictures = 2;      // one to show and one to fade to
+constexpr float kOpaque = 255;      // opacity, 0..255
+constexpr float kFadeStep = 2.0f;   // opacity added per update: a fade lasts 128 updates
+constexpr int kFewestPictures = 2;  // one to show and one to fade to
 constexpr int kNoBackgroundsStatus = 1;
 }  // namespace
 
-BackgroundFader::BackgroundFader(std::vector<ofImage>* images, int32_t period)
-    : images(images) {
+BackgroundFader::BackgroundFader(std::vector<ofImage>* images, int32_t period) : images(images) {
     // Entries that hold no picture would show as plain grey: they do not count.
-    auto pictures = std::count_if(images->begin(), images->end(), [](const ofImage& image) {
-        return image.isAllocated();
-    });
+    auto pictures =
+        std::count_if(images->begin(), images->end(), [](const ofImage& image) { return image.isAllocated(); });
     if (pictures < kFewestPictures) {
         // Usually the program was started from the wrong folder: say so, and let whoever
         // started it see a failure rather than a quiet status 0.

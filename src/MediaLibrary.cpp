@@ -11,7 +11,7 @@ void loadPictures(ofxDirList& dirList, const std::string& folder, std::vector<of
     int count = dirList.listDir(folder);
     for (int i = 0; i < count; ++i) {
         ofImage picture;
-        bool loaded = picture.loadImage(dirList.getPath(i));   // says itself when it fails
+        bool loaded = picture.loadImage(dirList.getPath(i));  // says itself when it fails
         if (debug) std::printf("%s loaded\n", dirList.getPath(i).c_str());
         if (loaded) pictures.push_back(std::move(picture));
     }
@@ -24,7 +24,7 @@ void loadSounds(ofxDirList& dirList, const std::string& folder, std::vector<ofSo
         ofSoundPlayer* sound = new ofSoundPlayer();
         sound->loadSound(dirList.getPath(i), false);
         if (debug) std::printf("%s loaded\n", dirList.getPath(i).c_str());
-        sound->setMultiPlay(true);   // after the load, which switches it off
+        sound->setMultiPlay(true);  // after the load, which switches it off
         sound->setVolume(kImpactVolume * volume);
         sounds.push_back(sound);
     }

@@ -41,7 +41,7 @@ private:
     bool started = false;
     std::int64_t periodStart = 0;
     std::uint64_t framesDrawn = 0;
-    std::vector<double> latencies;   // this minute's, milliseconds
+    std::vector<double> latencies;  // this minute's, milliseconds
     std::vector<double> trackerTimes;
     std::size_t mostUsers = 0;
     std::uint64_t reconnectsBefore = 0;  // the camera's count when the minute began

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxSide = 16384;   // beyond any screen; keeps W*H and GL sizes sane
+constexpr int kMaxSide = 16384;  // beyond any screen; keeps W*H and GL sizes sane
 
 // A whole decimal number with nothing around it, no sign.
 bool parseCount(const std::string& text, int& value) {
@@ -57,8 +57,8 @@ bool isFolder(const std::string& path) {
 std::string checkSize(const std::string& text) {
     int w = 0, h = 0;
     if (parseSize(text, w, h)) return "";
-    return "must be WIDTHxHEIGHT in pixels (1 to " + std::to_string(kMaxSide) + " each), like 1280x720, not \"" +
-           text + "\"";
+    return "must be WIDTHxHEIGHT in pixels (1 to " + std::to_string(kMaxSide) + " each), like 1280x720, not \"" + text +
+           "\"";
 }
 
 std::string checkCamera(const std::string& text) {
@@ -127,14 +127,16 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
                    "Depth source (default auto: a real camera when one opens, else the virtual one)")
         ->type_name("auto|real|virtual|FILE.oni")
         ->check(checkCamera);
-    app.add_option("--config", settings.configPath, "OpenNI configuration file (default: SamplesConfig.xml in the data folder)")
+    app.add_option("--config", settings.configPath,
+                   "OpenNI configuration file (default: SamplesConfig.xml in the data folder)")
         ->type_name("FILE")
         ->check(checkFile);
     app.add_option("--data", settings.dataFolder,
                    "Data folder with bgs/, flakes/, sfx/ and SamplesConfig.xml (default data)")
         ->type_name("DIR")
         ->check(checkFolder);
-    app.add_option("--volume", volume, "Impact sounds' loudness, 0 to 5: 1 as built (default), 2 twice as loud, 0 silent")
+    app.add_option("--volume", volume,
+                   "Impact sounds' loudness, 0 to 5: 1 as built (default), 2 twice as loud, 0 silent")
         ->type_name("V")
         ->check(checkVolume);
     app.add_flag("--mute", settings.mute, "No sound at all; no sound device is opened");

@@ -11,16 +11,16 @@
 struct Settings {
     static constexpr float kMaxVolume = 5.0f;
 
-    bool windowed = false;      // full screen unless set
-    int width = 1024;           // window size in pixels: the windowed size, and the size
-    int height = 768;           // full screen starts from before it switches
-    CameraChoice camera;        // auto
-    std::string configPath;     // the OpenNI configuration; empty: SamplesConfig.xml in the data folder
-    std::string dataFolder = "data";   // media and default configuration; relative to the working folder
-    float volume = 1.0f;        // factor on the built-in impact level, 0 to kMaxVolume
-    bool mute = false;          // no sound loaded, no audio device opened
-    bool debug = false;         // camera view from the start, and a line per media file loaded
-    bool stats = false;         // a console line a minute on frames, camera latency and users
+    bool windowed = false;            // full screen unless set
+    int width = 1024;                 // window size in pixels: the windowed size, and the size
+    int height = 768;                 // full screen starts from before it switches
+    CameraChoice camera;              // auto
+    std::string configPath;           // the OpenNI configuration; empty: SamplesConfig.xml in the data folder
+    std::string dataFolder = "data";  // media and default configuration; relative to the working folder
+    float volume = 1.0f;              // factor on the built-in impact level, 0 to kMaxVolume
+    bool mute = false;                // no sound loaded, no audio device opened
+    bool debug = false;               // camera view from the start, and a line per media file loaded
+    bool stats = false;               // a console line a minute on frames, camera latency and users
 
     // The factor the sounds are loaded with; 0 loads none.
     float soundVolume() const { return mute ? 0.0f : volume; }

@@ -9,10 +9,10 @@
 namespace {
 constexpr float kSpawnChancePercent = 3;
 constexpr int kMaxBurst = 5;
-constexpr float kMinFlakeRadius = 10, kMaxFlakeRadius = 20;   // pixels
-constexpr float kSpawnHeight = 100;                           // pixels above the top edge
+constexpr float kMinFlakeRadius = 10, kMaxFlakeRadius = 20;  // pixels
+constexpr float kSpawnHeight = 100;                          // pixels above the top edge
 constexpr int kRingSamples = 20;
-constexpr float kRingStep = 18;                               // degrees, 360 / kRingSamples
+constexpr float kRingStep = 18;  // degrees, 360 / kRingSamples
 constexpr float kMinImpactSpeed = 0.5f, kMaxImpactSpeed = 2.0f;
 }  // namespace
 
@@ -24,7 +24,7 @@ int drawSpawnBurst() {
 }
 
 void spawnFlakes(int count, ParticleSystem& flakeSystem, std::vector<ofImage>& flakeImages, float flakeMass) {
-    if (flakeImages.empty()) return;   // nothing to show them with
+    if (flakeImages.empty()) return;  // nothing to show them with
     for (int n = 0; n < count; ++n) {
         // Each value is drawn in its own statement: the order of draws fixes which is which.
         int picture = static_cast<int>(ofRandom(0, static_cast<float>(flakeImages.size())));
@@ -42,7 +42,7 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
                int height, ofPoint& push) {
     push.set(0, 0, 0);
     int result = 0;
-    float angle = ofRandom(0, 360);   // degrees
+    float angle = ofRandom(0, 360);  // degrees
     for (int i = 0; i < kRingSamples; ++i) {
         angle = std::fmod(angle + kRingStep, 360.0f);
         float rad = static_cast<float>(angle * OF_PI / 180);
@@ -66,7 +66,7 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
 
 void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int width, int height, float strength,
                    std::vector<ofSoundPlayer*>& impactSounds) {
-    ofPoint push;   // reused for the whole pass
+    ofPoint push;  // reused for the whole pass
     for (int i = 0; i < flakeSystem.getParticleCount(); ++i) {
         BaseParticle* flake = flakeSystem.particles[i];
         ofPoint position = flake->pos;

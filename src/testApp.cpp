@@ -9,27 +9,27 @@
 #include <cstdio>
 
 namespace {
-constexpr int kCameraWidth = 640;              // pixels: the scene is simulated in camera space
+constexpr int kCameraWidth = 640;  // pixels: the scene is simulated in camera space
 constexpr int kCameraHeight = 480;
 constexpr int kBackgroundPeriodMillis = 30000;
-constexpr int kTargetFrameRate = 60;           // frames per second
+constexpr int kTargetFrameRate = 60;  // frames per second
 constexpr int kDustMotes = 500;
 
 // Flakes live until they leave camera space by more than this to the left, right or top, or
 // at all at the bottom.
-constexpr int kFlakeRoom = 500;                              // pixels
-constexpr float kCollisionStrength = 0.5f;                   // pixels per sub-step, per ring sample on a person
-constexpr float kFlakeMass = 20.0f;                          // ten times the library's default
-constexpr float kGravity = 0.02f;                            // downward, pixels per sub-step added each sub-step
+constexpr int kFlakeRoom = 500;             // pixels
+constexpr float kCollisionStrength = 0.5f;  // pixels per sub-step, per ring sample on a person
+constexpr float kFlakeMass = 20.0f;         // ten times the library's default
+constexpr float kGravity = 0.02f;           // downward, pixels per sub-step added each sub-step
 // Gravity acts from 1000 pixels above camera space to 200 below it, 100 beyond either side.
 // The part below reaches no flake (they are killed at the bottom edge); it does no harm.
-constexpr int kGravityAbove = 1000, kGravityBelow = 200, kGravitySides = 100;   // pixels
-constexpr float kDustFall = 0.01f;                           // downward, pixels per sub-step added each sub-step
-constexpr int kDustDriftMargin = 100;                        // pixels beyond camera space on every side
+constexpr int kGravityAbove = 1000, kGravityBelow = 200, kGravitySides = 100;  // pixels
+constexpr float kDustFall = 0.01f;     // downward, pixels per sub-step added each sub-step
+constexpr int kDustDriftMargin = 100;  // pixels beyond camera space on every side
 }  // namespace
 
 testApp::~testApp() {
-    ofSetFrameHold(nullptr);   // the camera's, destroyed with this
+    ofSetFrameHold(nullptr);  // the camera's, destroyed with this
     // The exit path has closed the audio system already; the players only let go of their
     // handles here.
     for (ofSoundPlayer* sound : impactSounds) delete sound;
@@ -130,17 +130,15 @@ void testApp::noteDrawnForStats() {
     stats.cameraFrame(millis(std::chrono::steady_clock::now() - times.arrived), millis(times.updated - times.woke));
 }
 
-void testApp::spawnFlakes(int count) {
-    snowfall::spawnFlakes(count, flakeSystem, flakeImages, flakeMass);
-}
+void testApp::spawnFlakes(int count) { snowfall::spawnFlakes(count, flakeSystem, flakeImages, flakeMass); }
 
 void testApp::collideFlakes() {
     snowfall::collideFlakes(flakeSystem, camera.userPixels, kCameraWidth, kCameraHeight, collisionStrength,
                             impactSounds);
 }
 
-int testApp::sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels,
-                        int width, int height, ofPoint& push) {
+int testApp::sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels, int width,
+                        int height, ofPoint& push) {
     return snowfall::sampleRing(position, radius, strength, labels, width, height, push);
 }
 

@@ -42,19 +42,19 @@ public:
     // Declared first, destroyed last: its destructor stops the capture thread, which may
     // still be delivering user events until then.
     ofxDepthCamera camera;
-    ParticleSystem flakeSystem;   // snow flakes: gravity, collisions, killed below the picture
-    ParticleSystem dustSystem;    // 500 faint motes that drift and wrap around
+    ParticleSystem flakeSystem;  // snow flakes: gravity, collisions, killed below the picture
+    ParticleSystem dustSystem;   // 500 faint motes that drift and wrap around
     ofxDirList dirList;
     BackgroundFader* backgroundFader = nullptr;
-    float collisionStrength = 0;   // push per ring sample that lands on a person (camera pixels per sub-step)
-    float flakeMass = 0;           // mass of every new flake; ten times the default, so flakes nudge each other gently
+    float collisionStrength = 0;  // push per ring sample that lands on a person (camera pixels per sub-step)
+    float flakeMass = 0;          // mass of every new flake; ten times the default, so flakes nudge each other gently
     // Flakes and the fader point into these two lists: they never change after setup.
     std::vector<ofImage> flakeImages;
     std::vector<ofImage> backgroundImages;
-    std::vector<ofSoundPlayer*> impactSounds;   // owned
-    bool debug = false;   // prints each media file loaded and shows the camera pictures
-    Settings settings;    // the operator's; the defaults leave the scene as built
-    SceneStats stats;     // with settings.stats only
+    std::vector<ofSoundPlayer*> impactSounds;  // owned
+    bool debug = false;                        // prints each media file loaded and shows the camera pictures
+    Settings settings;                         // the operator's; the defaults leave the scene as built
+    SceneStats stats;                          // with settings.stats only
 
 private:
     // The two forces, borrowed by the systems for the whole run.
@@ -65,5 +65,5 @@ private:
     // With --stats: what the frame drawn showed of the camera, and the minute's line.
     void noteFrameForStats();
     void noteDrawnForStats();
-    bool cameraFrameUndrawn = false;   // update() took a camera frame that no draw() has shown yet
+    bool cameraFrameUndrawn = false;  // update() took a camera frame that no draw() has shown yet
 };

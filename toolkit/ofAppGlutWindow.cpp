@@ -261,25 +261,15 @@ void ofAppGlutWindow::setFullscreen(bool fullscreen) {
     modeChangePending = true;
 }
 
-int ofAppGlutWindow::getScreenWidth() const {
-    return instance == this ? glutGet(GLUT_SCREEN_WIDTH) : 0;
-}
+int ofAppGlutWindow::getScreenWidth() const { return instance == this ? glutGet(GLUT_SCREEN_WIDTH) : 0; }
 
-int ofAppGlutWindow::getScreenHeight() const {
-    return instance == this ? glutGet(GLUT_SCREEN_HEIGHT) : 0;
-}
+int ofAppGlutWindow::getScreenHeight() const { return instance == this ? glutGet(GLUT_SCREEN_HEIGHT) : 0; }
 
-void ofAppGlutWindow::setWindowTitle(const std::string& title) {
-    glutSetWindowTitle(title.c_str());
-}
+void ofAppGlutWindow::setWindowTitle(const std::string& title) { glutSetWindowTitle(title.c_str()); }
 
-void ofAppGlutWindow::hideCursor() {
-    glutSetCursor(GLUT_CURSOR_NONE);
-}
+void ofAppGlutWindow::hideCursor() { glutSetCursor(GLUT_CURSOR_NONE); }
 
-void ofAppGlutWindow::setFrameRate(float targetRate) {
-    timing.setTargetRate(targetRate);
-}
+void ofAppGlutWindow::setFrameRate(float targetRate) { timing.setTargetRate(targetRate); }
 
 // The font is GLUT's, so the text is drawn here, beside the rest of GLUT.
 void ofDrawBitmapString(const std::string& text, float x, float y) {

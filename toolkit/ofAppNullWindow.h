@@ -8,7 +8,11 @@ class ofAppNullWindow : public ofAppBaseWindow {
 public:
     ofAppNullWindow(int width = 1024, int height = 768) : width(width), height(height) {}
 
-    void setupOpenGL(int w, int h, int mode) override { width = w; height = h; windowMode = mode; }
+    void setupOpenGL(int w, int h, int mode) override {
+        width = w;
+        height = h;
+        windowMode = mode;
+    }
     void runAppViaInfiniteLoop(ofBaseApp*) override {}
 
     int getWidth() const override { return width; }
@@ -25,7 +29,7 @@ public:
     int getFrameNum() const override { return 0; }
 
     int width, height;
-    int screenWidth = 0, screenHeight = 0;   // no screen unless a test gives it one
+    int screenWidth = 0, screenHeight = 0;  // no screen unless a test gives it one
     int windowMode = OF_WINDOW;
     float frameRate = 60;
     std::string title;

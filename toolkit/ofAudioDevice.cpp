@@ -76,8 +76,8 @@ bool makeVoices(System& system) {
 }
 
 bool isValid(Voice voice) {
-    return running != nullptr && voice.index >= 0 && voice.index < kVoiceCount &&
-           voice.serial != 0 && running->serials[voice.index] == voice.serial;
+    return running != nullptr && voice.index >= 0 && voice.index < kVoiceCount && voice.serial != 0 &&
+           running->serials[voice.index] == voice.serial;
 }
 
 ALint stateOf(ALuint source) {
@@ -171,8 +171,7 @@ unsigned createSound(const int16_t* samples, size_t count, int sampleRate) {
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     if (alGetError() != AL_NO_ERROR) return 0;
-    alBufferData(buffer, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(count * sizeof(int16_t)),
-                 sampleRate);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(count * sizeof(int16_t)), sampleRate);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         return 0;
@@ -215,9 +214,7 @@ Voice startVoice(unsigned sound, unsigned soundSession, const VoiceSettings& set
     return Voice{index, running->serials[index]};
 }
 
-bool isSounding(Voice voice) {
-    return isValid(voice) && stateOf(running->sources[voice.index]) == AL_PLAYING;
-}
+bool isSounding(Voice voice) { return isValid(voice) && stateOf(running->sources[voice.index]) == AL_PLAYING; }
 
 void setGain(Voice voice, float gain) {
     if (isSounding(voice)) applyGain(running->sources[voice.index], gain);

@@ -49,10 +49,10 @@ private:
     const Clock::duration afterArrival;
     mutable std::mutex lock;
     std::condition_variable changed;
-    std::deque<Clock::duration> spacings;   // between the last few arrivals, oldest first
+    std::deque<Clock::duration> spacings;  // between the last few arrivals, oldest first
     Clock::time_point lastArrival{};
     std::uint64_t arrivalCount = 0;
-    bool inWork = false;                    // arrived and not ready yet
+    bool inWork = false;  // arrived and not ready yet
     std::uint64_t readyCount = 0;
     std::uint64_t readyCountAtLastTurn = 0;
 };

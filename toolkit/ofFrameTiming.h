@@ -24,7 +24,7 @@ public:
     // measurement into the smoothed rate (weight 0.1 for the newest frame).
     void endSleep(std::int64_t nowMillis);
 
-    float rate() const { return smoothedRate; }      // frames per second
+    float rate() const { return smoothedRate; }  // frames per second
     double lastFrameSeconds() const { return lastFrameTime; }
     int periodMillis() const { return targetPeriodMillis; }
     bool limiterOn() const { return limiter; }
@@ -33,7 +33,7 @@ private:
     int targetPeriodMillis = 0;
     bool limiter = false;
     float smoothedRate = 60.0f;
-    double lastFrameTime = 0;             // seconds
+    double lastFrameTime = 0;  // seconds
     std::int64_t previousIdleMillis = 0;
     std::int64_t previousMeasureMillis = 0;
 };

@@ -5,10 +5,10 @@
 unsigned int ofUploadTexture(int width, int height, ofTexelLayout layout, const unsigned char* texels) {
     GLenum format = GL_RGBA;
     switch (layout) {
-        case ofTexelLayout::Alpha: format = GL_ALPHA; break;
-        case ofTexelLayout::Grey: format = GL_LUMINANCE; break;
-        case ofTexelLayout::Rgb: format = GL_RGB; break;
-        case ofTexelLayout::Rgba: format = GL_RGBA; break;
+    case ofTexelLayout::Alpha: format = GL_ALPHA; break;
+    case ofTexelLayout::Grey: format = GL_LUMINANCE; break;
+    case ofTexelLayout::Rgb: format = GL_RGB; break;
+    case ofTexelLayout::Rgba: format = GL_RGBA; break;
     }
     ofEndCircleRunState();
     GLuint texture = 0;
@@ -31,10 +31,14 @@ void ofDeleteTexture(unsigned int texture) {
 
 void ofDrawTexturedQuad(float x0, float y0, float x1, float y1) {
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0); glVertex2f(x0, y0);
-    glTexCoord2f(1, 0); glVertex2f(x1, y0);
-    glTexCoord2f(1, 1); glVertex2f(x1, y1);
-    glTexCoord2f(0, 1); glVertex2f(x0, y1);
+    glTexCoord2f(0, 0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(1, 0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(1, 1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(0, 1);
+    glVertex2f(x0, y1);
     glEnd();
 }
 

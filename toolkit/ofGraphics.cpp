@@ -28,8 +28,8 @@ bool fillShapes = true;
 struct FrameState {
     bool clearPending = false;
     float clearColour[4] = {0, 0, 0, 1};
-    int width = 0, height = 0;                 // the viewport
-    GLfloat modelview[16] = {}, projection[16] = {};   // as the screen set-up left them
+    int width = 0, height = 0;                        // the viewport
+    GLfloat modelview[16] = {}, projection[16] = {};  // as the screen set-up left them
 };
 FrameState frame;
 
@@ -51,9 +51,7 @@ std::vector<Vertex> shapeVertices;
 GLuint discTexture = 0;
 constexpr int discTextureSize = 128;
 
-GLubyte clampComponent(int value) {
-    return static_cast<GLubyte>(value < 0 ? 0 : (value > 255 ? 255 : value));
-}
+GLubyte clampComponent(int value) { return static_cast<GLubyte>(value < 0 ? 0 : (value > 255 ? 255 : value)); }
 
 // Alpha only: the fragment takes the current colour, its alpha scaled by how much of the
 // texel the disc covers, so edges are smooth at any radius.
@@ -231,8 +229,7 @@ bool blendingReplacesOpaque() {
     glGetIntegerv(GL_BLEND_SRC_ALPHA, &factors[2]);
     glGetIntegerv(GL_BLEND_DST_ALPHA, &factors[3]);
     return equation == GL_FUNC_ADD && alphaEquation == GL_FUNC_ADD && factors[0] == GL_SRC_ALPHA &&
-           factors[1] == GL_ONE_MINUS_SRC_ALPHA && factors[2] == GL_SRC_ALPHA &&
-           factors[3] == GL_ONE_MINUS_SRC_ALPHA;
+           factors[1] == GL_ONE_MINUS_SRC_ALPHA && factors[2] == GL_SRC_ALPHA && factors[3] == GL_ONE_MINUS_SRC_ALPHA;
 }
 
 // Every fragment of a quad over the viewport lands: nothing tests or masks fragments away.
@@ -358,13 +355,9 @@ void ofEnableAlphaBlending() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void ofDisableAlphaBlending() {
-    glDisable(GL_BLEND);
-}
+void ofDisableAlphaBlending() { glDisable(GL_BLEND); }
 
-void ofSetColor(int r, int g, int b) {
-    ofSetColor(r, g, b, 255);
-}
+void ofSetColor(int r, int g, int b) { ofSetColor(r, g, b, 255); }
 
 void ofSetColor(int r, int g, int b, int a) {
     glColor4ub(clampComponent(r), clampComponent(g), clampComponent(b), clampComponent(a));
@@ -393,13 +386,9 @@ void ofRect(float x, float y, float width, float height) {
     glEnd();
 }
 
-void ofBeginShape() {
-    shapeVertices.clear();
-}
+void ofBeginShape() { shapeVertices.clear(); }
 
-void ofVertex(float x, float y) {
-    shapeVertices.push_back({x, y, 0});
-}
+void ofVertex(float x, float y) { shapeVertices.push_back({x, y, 0}); }
 
 void ofEndShape(bool close) {
     if (shapeVertices.empty()) return;

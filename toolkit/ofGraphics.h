@@ -4,8 +4,8 @@
 
 #include <string>
 
-void ofBackground(int r, int g, int b);   // the colour each frame is cleared to
-void ofEnableAlphaBlending();             // source alpha, one minus source alpha
+void ofBackground(int r, int g, int b);  // the colour each frame is cleared to
+void ofEnableAlphaBlending();            // source alpha, one minus source alpha
 void ofDisableAlphaBlending();
 
 void ofSetColor(int r, int g, int b);
@@ -38,5 +38,4 @@ void ofTranslate(float x, float y, float z = 0);
 void ofRotate(float degrees, float axisX = 0, float axisY = 0, float axisZ = 1);
 void ofScale(float x, float y, float z = 1);
 
-void ofSetLineWidth(float width);   // pixels, for outlines
-
+void ofSetLineWidth(float width);  // pixels, for outlines

@@ -23,16 +23,14 @@ namespace {
 // only through its message callback; any message during a load makes the load fail.
 bool freeImageComplained = false;
 
-void noteFreeImageMessage(FREE_IMAGE_FORMAT, const char*) {
-    freeImageComplained = true;
-}
+void noteFreeImageMessage(FREE_IMAGE_FORMAT, const char*) { freeImageComplained = true; }
 
 int bytesPerPixelOf(int imageType) {
     switch (imageType) {
-        case OF_IMAGE_GRAYSCALE: return 1;
-        case OF_IMAGE_COLOR: return 3;
-        case OF_IMAGE_COLOR_ALPHA: return 4;
-        default: return 0;
+    case OF_IMAGE_GRAYSCALE: return 1;
+    case OF_IMAGE_COLOR: return 3;
+    case OF_IMAGE_COLOR_ALPHA: return 4;
+    default: return 0;
     }
 }
 
@@ -128,18 +126,18 @@ ofImageSize ofImageSizeOnLoad(int width, int height, int screenWidth, int screen
     return size;
 }
 
-int ofGetMaxTextureSize() {
-    return ofGLContextIsCurrent() ? ofQueryMaxTextureSize() : 0;
-}
+int ofGetMaxTextureSize() { return ofGLContextIsCurrent() ? ofQueryMaxTextureSize() : 0; }
 
 ofImage::ofImage() = default;
 
-ofImage::~ofImage() {
-    releaseTexture();
-}
+ofImage::~ofImage() { releaseTexture(); }
 
 ofImage::ofImage(const ofImage& other)
-    : width(other.width), height(other.height), bpp(other.bpp), type(other.type), pixels(other.pixels),
+    : width(other.width),
+      height(other.height),
+      bpp(other.bpp),
+      type(other.type),
+      pixels(other.pixels),
       opaque(other.opaque) {
     if (other.textureId != 0) uploadTexture();
 }
@@ -158,8 +156,13 @@ ofImage& ofImage::operator=(const ofImage& other) {
 }
 
 ofImage::ofImage(ofImage&& other) noexcept
-    : width(other.width), height(other.height), bpp(other.bpp), type(other.type),
-      pixels(std::move(other.pixels)), opaque(other.opaque), textureId(other.textureId) {
+    : width(other.width),
+      height(other.height),
+      bpp(other.bpp),
+      type(other.type),
+      pixels(std::move(other.pixels)),
+      opaque(other.opaque),
+      textureId(other.textureId) {
     other.textureId = 0;
     other.clear();
 }
@@ -226,7 +229,7 @@ std::string ofImage::read(const std::string& path) {
         ofImageSize kept = ofImageSizeOnLoad(fileWidth, fileHeight, screenWidth, screenHeight, maxTexture);
         if (static_cast<int>(FreeImage_GetWidth(picture)) < kept.width ||
             static_cast<int>(FreeImage_GetHeight(picture)) < kept.height) {
-            FreeImage_Unload(picture);   // decoded smaller than asked: take the whole picture
+            FreeImage_Unload(picture);  // decoded smaller than asked: take the whole picture
             flags = 0;
             picture = FreeImage_Load(format, path.c_str(), flags);
         }
@@ -394,9 +397,7 @@ ofImage ofImage::scaledAsDrawn(int w, int h) const {
     return scaled;
 }
 
-void ofImage::draw(float x, float y) {
-    draw(x, y, static_cast<float>(width), static_cast<float>(height));
-}
+void ofImage::draw(float x, float y) { draw(x, y, static_cast<float>(width), static_cast<float>(height)); }
 
 void ofImage::uploadTexture() {
     releaseTexture();

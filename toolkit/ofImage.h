@@ -29,9 +29,9 @@ class ofImage {
 public:
     ofImage();
     ~ofImage();
-    ofImage(const ofImage& other);             // own copy of the pixels and of the texture
+    ofImage(const ofImage& other);  // own copy of the pixels and of the texture
     ofImage& operator=(const ofImage& other);
-    ofImage(ofImage&& other) noexcept;         // takes the pixels and the texture; `other` is left empty
+    ofImage(ofImage&& other) noexcept;  // takes the pixels and the texture; `other` is left empty
     ofImage& operator=(ofImage&& other) noexcept;
 
     // False, an empty image and one error line when the file is no picture; the size it is
@@ -69,7 +69,7 @@ public:
 
     int width = 0;
     int height = 0;
-    int bpp = 0;                       // 8, 24 or 32
+    int bpp = 0;  // 8, 24 or 32
     int type = OF_IMAGE_UNDEFINED;
 
 private:
@@ -80,7 +80,7 @@ private:
     std::vector<unsigned char> pixels;
     bool opaque = false;
     unsigned int textureId = 0;
-    bool textureStale = false;   // the pixels changed after the upload
+    bool textureStale = false;  // the pixels changed after the upload
 };
 
 struct ofImageSize {

@@ -9,11 +9,11 @@ std::atomic<int> threshold{OF_LOG_WARNING};
 
 const char* prefixFor(int level) {
     switch (level) {
-        case OF_LOG_VERBOSE: return "OF_VERBOSE: ";
-        case OF_LOG_NOTICE: return "OF_NOTICE: ";
-        case OF_LOG_WARNING: return "OF_WARNING: ";
-        case OF_LOG_ERROR: return "OF_ERROR: ";
-        default: return "OF_FATAL_ERROR: ";
+    case OF_LOG_VERBOSE: return "OF_VERBOSE: ";
+    case OF_LOG_NOTICE: return "OF_NOTICE: ";
+    case OF_LOG_WARNING: return "OF_WARNING: ";
+    case OF_LOG_ERROR: return "OF_ERROR: ";
+    default: return "OF_FATAL_ERROR: ";
     }
 }
 }  // namespace

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-void ofSeedRandom(unsigned int seed) {
-    std::srand(seed);
-}
+void ofSeedRandom(unsigned int seed) { std::srand(seed); }
 
 void ofSeedRandomFromClock() {
     using namespace std::chrono;
@@ -28,21 +26,13 @@ float ofRandom(float low, float high) {
     return value;
 }
 
-float ofRandomf() {
-    return ofRandom(-1.0f, 1.0f);
-}
+float ofRandomf() { return ofRandom(-1.0f, 1.0f); }
 
-float ofRandomWidth() {
-    return ofRandom(0.0f, static_cast<float>(ofGetWidth()));
-}
+float ofRandomWidth() { return ofRandom(0.0f, static_cast<float>(ofGetWidth())); }
 
-float ofRandomHeight() {
-    return ofRandom(0.0f, static_cast<float>(ofGetHeight()));
-}
+float ofRandomHeight() { return ofRandom(0.0f, static_cast<float>(ofGetHeight())); }
 
-float ofClamp(float value, float min, float max) {
-    return value < min ? min : (value > max ? max : value);
-}
+float ofClamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
 
 float ofDist(float x1, float y1, float x2, float y2) {
     float dx = x2 - x1;

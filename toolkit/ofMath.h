@@ -7,8 +7,8 @@
 // The one value of pi in the program.
 constexpr double OF_PI = 3.14159265358979323846;
 
-void ofSeedRandom(unsigned int seed);   // srand(seed)
-void ofSeedRandomFromClock();           // srand(millisecond tick count); done once by ofRunApp
+void ofSeedRandom(unsigned int seed);  // srand(seed)
+void ofSeedRandomFromClock();          // srand(millisecond tick count); done once by ofRunApp
 
 float ofRandom(float low, float high);  // uniform in [low, high); low when they are equal
 float ofRandomf();                      // uniform in [-1, 1)

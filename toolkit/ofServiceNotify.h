@@ -21,6 +21,6 @@ public:
 private:
     bool enabled = false;
     bool ready = false;
-    std::int64_t pingEveryMillis = 0;   // 0: no watchdog
+    std::int64_t pingEveryMillis = 0;  // 0: no watchdog
     std::int64_t lastPingMillis = 0;
 };

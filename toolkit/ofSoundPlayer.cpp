@@ -84,8 +84,7 @@ void ofSoundPlayer::unloadSound() {
 void ofSoundPlayer::play() {
     if (!bLoadedOk) return;
     if (!bMultiPlay) stop();
-    ofAudioDevice::Voice voice =
-        ofAudioDevice::startVoice(buffer, bufferSession, {volume, pan, speed, bLoop});
+    ofAudioDevice::Voice voice = ofAudioDevice::startVoice(buffer, bufferSession, {volume, pan, speed, bLoop});
     if (voice.index < 0) return;
     lastVoice = voice.index;
     lastVoiceSerial = voice.serial;
@@ -118,8 +117,6 @@ void ofSoundPlayer::setLoop(bool loop) {
     ofAudioDevice::setLoop({lastVoice, lastVoiceSerial}, bLoop);
 }
 
-bool ofSoundPlayer::getIsPlaying() const {
-    return ofAudioDevice::isSounding({lastVoice, lastVoiceSerial});
-}
+bool ofSoundPlayer::getIsPlaying() const { return ofAudioDevice::isSounding({lastVoice, lastVoiceSerial}); }
 
 void ofSoundShutdown() { ofAudioDevice::close(); }

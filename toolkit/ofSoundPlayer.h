@@ -42,11 +42,11 @@ public:
     float speed = 1.0f;
 
 private:
-    unsigned int buffer = 0;    // the decoded sound
-    int lastVoice = -1;         // voice started by the last play
-    unsigned int bufferSession = 0;   // audio session the sound belongs to
-    uint64_t lastVoiceSerial = 0;     // which start of lastVoice is ours
-    float sampleRate = 44100.0f;      // of the decoded sound, frames per second
+    unsigned int buffer = 0;         // the decoded sound
+    int lastVoice = -1;              // voice started by the last play
+    unsigned int bufferSession = 0;  // audio session the sound belongs to
+    uint64_t lastVoiceSerial = 0;    // which start of lastVoice is ours
+    float sampleRate = 44100.0f;     // of the decoded sound, frames per second
 };
 
 // Stops every voice and closes the audio device; the exit path calls it first.

@@ -7,15 +7,34 @@ struct ofPoint {
     ofPoint() = default;
     ofPoint(float px, float py, float pz = 0) : x(px), y(py), z(pz) {}
 
-    void set(float px, float py, float pz = 0) { x = px; y = py; z = pz; }
+    void set(float px, float py, float pz = 0) {
+        x = px;
+        y = py;
+        z = pz;
+    }
 
     ofPoint operator+(const ofPoint& o) const { return {x + o.x, y + o.y, z + o.z}; }
     ofPoint operator-(const ofPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
     ofPoint operator*(float f) const { return {x * f, y * f, z * f}; }
     ofPoint operator/(float f) const { return {x / f, y / f, z / f}; }
-    ofPoint& operator+=(const ofPoint& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    ofPoint& operator-=(const ofPoint& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    ofPoint& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
+    ofPoint& operator+=(const ofPoint& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    ofPoint& operator-=(const ofPoint& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    ofPoint& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
     bool operator==(const ofPoint& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 

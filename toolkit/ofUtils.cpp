@@ -17,17 +17,11 @@ std::atomic<std::int64_t> clockOrigin{nowMillis()};
 std::string dataRoot = "data";
 }  // namespace
 
-std::int64_t ofGetElapsedTimeMillis64() {
-    return nowMillis() - clockOrigin;
-}
+std::int64_t ofGetElapsedTimeMillis64() { return nowMillis() - clockOrigin; }
 
-int ofGetElapsedTimeMillis() {
-    return static_cast<int>(static_cast<std::uint32_t>(ofGetElapsedTimeMillis64()));
-}
+int ofGetElapsedTimeMillis() { return static_cast<int>(static_cast<std::uint32_t>(ofGetElapsedTimeMillis64())); }
 
-void ofResetElapsedTimeCounter() {
-    clockOrigin = nowMillis();
-}
+void ofResetElapsedTimeCounter() { clockOrigin = nowMillis(); }
 
 void ofSleepMillis(int millis) {
     if (millis > 0) std::this_thread::sleep_for(std::chrono::milliseconds(millis));
@@ -39,13 +33,9 @@ std::string ofToString(double value, int precision) {
     return text;
 }
 
-std::string ofToString(int value) {
-    return std::to_string(value);
-}
+std::string ofToString(int value) { return std::to_string(value); }
 
-std::string ofToString(unsigned int value) {
-    return std::to_string(value);
-}
+std::string ofToString(unsigned int value) { return std::to_string(value); }
 
 std::string ofToDataPath(const std::string& path) {
     const std::string prefix = dataRoot == "/" ? dataRoot : dataRoot + "/";

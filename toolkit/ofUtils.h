@@ -10,7 +10,7 @@ int ofGetElapsedTimeMillis();
 // The same clock in 64 bits, exact for as long as the program can run.
 std::int64_t ofGetElapsedTimeMillis64();
 void ofResetElapsedTimeCounter();
-void ofSleepMillis(int millis);      // blocks the calling thread; negative values sleep 0
+void ofSleepMillis(int millis);  // blocks the calling thread; negative values sleep 0
 
 std::string ofToString(double value, int precision);  // fixed point, `precision` decimals
 std::string ofToString(int value);

@@ -12,12 +12,12 @@ ofAppBaseWindow* ofGetCurrentWindow();
 
 int ofGetWidth();
 int ofGetHeight();
-int ofGetScreenWidth();    // the screen the window is on; 0 without a window or screen
+int ofGetScreenWidth();  // the screen the window is on; 0 without a window or screen
 int ofGetScreenHeight();
 void ofSetFullscreen(bool fullscreen);
 void ofSetWindowTitle(const std::string& title);
 void ofHideCursor();
-void ofSetFrameRate(int targetRate);   // 0 switches the limiter off
+void ofSetFrameRate(int targetRate);  // 0 switches the limiter off
 float ofGetFrameRate();
 int ofGetFrameNum();
 // The frame loop holds its turns for the frames `hold` announces (ofFrameHold.h); null: no hold.

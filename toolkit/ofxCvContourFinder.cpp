@@ -29,15 +29,14 @@ ofxCvBlob blobFromContour(const std::vector<cv::Point>& contour, double area, bo
 
 }  // namespace
 
-int ofxCvContourFinder::findContours(const ofxCvGrayscaleImage& input, int minArea, int maxArea,
-                                     int nConsidered, bool bFindHoles, bool bUseApproximation) {
+int ofxCvContourFinder::findContours(const ofxCvGrayscaleImage& input, int minArea, int maxArea, int nConsidered,
+                                     bool bFindHoles, bool bUseApproximation) {
     blobs.clear();
     nBlobs = 0;
     if (!input.isAllocated() || nConsidered <= 0) return 0;
 
     // OpenCV 4 copies its input before tracing, so the caller's pixels stay as they are.
-    const cv::Mat image(input.height, input.width, CV_8UC1,
-                        const_cast<unsigned char*>(input.getPixels()));
+    const cv::Mat image(input.height, input.width, CV_8UC1, const_cast<unsigned char*>(input.getPixels()));
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(image, contours, hierarchy, bFindHoles ? cv::RETR_CCOMP : cv::RETR_EXTERNAL,
@@ -53,8 +52,7 @@ int ofxCvContourFinder::findContours(const ofxCvGrayscaleImage& input, int minAr
         if (area > minArea && area < maxArea) kept.push_back({i, area});
     }
     // Stable, so equal areas keep OpenCV's order and the result is repeatable.
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
+    std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
     if (kept.size() > static_cast<size_t>(nConsidered)) kept.resize(nConsidered);
 
     for (const Candidate& c : kept) {

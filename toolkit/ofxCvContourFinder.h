@@ -15,8 +15,8 @@ public:
     // are not cut out; with it the holes' outlines are kept too and marked. bUseApproximation
     // keeps only the end points of straight horizontal, vertical and diagonal runs.
     // Returns the number of blobs kept.
-    int findContours(const ofxCvGrayscaleImage& input, int minArea, int maxArea, int nConsidered,
-                     bool bFindHoles, bool bUseApproximation = true);
+    int findContours(const ofxCvGrayscaleImage& input, int minArea, int maxArea, int nConsidered, bool bFindHoles,
+                     bool bUseApproximation = true);
 
     std::vector<ofxCvBlob> blobs;
     int nBlobs = 0;

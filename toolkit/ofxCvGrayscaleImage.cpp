@@ -36,6 +36,4 @@ void ofxCvGrayscaleImage::draw(float x, float y, float w, float h) {
     texture->draw(x, y, w, h);
 }
 
-void ofxCvGrayscaleImage::draw(float x, float y) {
-    draw(x, y, static_cast<float>(width), static_cast<float>(height));
-}
+void ofxCvGrayscaleImage::draw(float x, float y) { draw(x, y, static_cast<float>(width), static_cast<float>(height)); }

@@ -33,6 +33,6 @@ public:
 
 private:
     std::vector<unsigned char> pixels;
-    std::unique_ptr<ofImage> texture;   // made on the first draw; GL only in drawing
+    std::unique_ptr<ofImage> texture;  // made on the first draw; GL only in drawing
     bool textureStale = true;
 };

@@ -25,9 +25,7 @@ void ofxThread::run() {
     threadRunning = false;
 }
 
-void ofxThread::stopThread() {
-    threadRunning = false;
-}
+void ofxThread::stopThread() { threadRunning = false; }
 
 void ofxThread::waitForThread(bool stop) {
     if (stop) stopThread();
@@ -42,6 +40,4 @@ bool ofxThread::lock() {
     return mutex.try_lock();
 }
 
-void ofxThread::unlock() {
-    mutex.unlock();
-}
+void ofxThread::unlock() { mutex.unlock(); }

@@ -9,7 +9,7 @@ enum class CameraKind { Auto, Real, Virtual, Recording };
 
 struct CameraChoice {
     CameraKind kind = CameraKind::Auto;
-    std::string recordingPath;   // only for Recording
+    std::string recordingPath;  // only for Recording
 
     // Reads "auto", "real", "virtual" or a path ending in ".oni" (any case). On a bad value
     // returns false and says why in `error`; `choice` is then unchanged.

@@ -207,7 +207,8 @@ bool CameraConnection::findNodes(bool trackUsers, bool announce) {
         xnNodeInfoListFree(images);
     }
     if (!imageGenerator.IsValid() && announce) printFailure("Find image generator", XN_STATUS_NO_MATCH);
-    if (trackUsers && !takeExistingNode(XN_NODE_TYPE_USER, userGenerator, "Find user generator", announce)) return false;
+    if (trackUsers && !takeExistingNode(XN_NODE_TYPE_USER, userGenerator, "Find user generator", announce))
+        return false;
     status = XN_STATUS_OK;
     return true;
 }
@@ -253,8 +254,8 @@ bool CameraConnection::frameHasExpectedFormat(bool trackUsers) {
     }
     char labels[48] = "";
     if (trackUsers) std::snprintf(labels, sizeof(labels), ", labels %ux%u", sceneMetaData.XRes(), sceneMetaData.YRes());
-    std::printf("Frame format failed: depth %ux%u%s%s; need %dx%d, RGB24\n", depthMetaData.XRes(),
-                depthMetaData.YRes(), image, labels, kWidth, kHeight);
+    std::printf("Frame format failed: depth %ux%u%s%s; need %dx%d, RGB24\n", depthMetaData.XRes(), depthMetaData.YRes(),
+                image, labels, kWidth, kHeight);
     std::fflush(stdout);
     return false;
 }

@@ -35,16 +35,16 @@ public:
     CameraConnection(const CameraConnection&) = delete;
     CameraConnection& operator=(const CameraConnection&) = delete;
 
-    xn::Context* context = nullptr;          // kept for every connection; its handle is null until opened
-    XnEnumerationErrors* errors = nullptr;   // why configured nodes could not be made
-    XnStatus status = XN_STATUS_OK;          // last OpenNI result of the open or the capture
+    xn::Context* context = nullptr;         // kept for every connection; its handle is null until opened
+    XnEnumerationErrors* errors = nullptr;  // why configured nodes could not be made
+    XnStatus status = XN_STATUS_OK;         // last OpenNI result of the open or the capture
     XnFPSData fps = nullptr;
     xn::DepthGenerator depthGenerator;
     xn::ImageGenerator imageGenerator;
     xn::UserGenerator userGenerator;
-    xn::ImageMetaData imageMetaData;         // these three point into OpenNI's buffers, which
-    xn::DepthMetaData depthMetaData;         // OpenNI rewrites only when the capture thread
-    xn::SceneMetaData sceneMetaData;         // updates the nodes
+    xn::ImageMetaData imageMetaData;             // these three point into OpenNI's buffers, which
+    xn::DepthMetaData depthMetaData;             // OpenNI rewrites only when the capture thread
+    xn::SceneMetaData sceneMetaData;             // updates the nodes
     const XnDepthPixel* newDepthData = nullptr;  // the frame the nodes hold; null between connections
     const XnUInt8* newColorData = nullptr;       // null without a colour stream
 
@@ -92,11 +92,11 @@ private:
     bool frameHasExpectedFormat(bool trackUsers);
     static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie);
 
-    bool realCameraWanted_ = false;   // reopen a real camera only (real, or auto that found one)
-    bool playingRecording_ = false;   // the connection plays a recording: no loss, no reopening
+    bool realCameraWanted_ = false;  // reopen a real camera only (real, or auto that found one)
+    bool playingRecording_ = false;  // the connection plays a recording: no loss, no reopening
     xn::ProductionNode recordingPlayer_;
-    std::string cameraName_;          // "vendor/name" of the open camera
-    std::string openProblem_;         // why no real camera opened
+    std::string cameraName_;                      // "vendor/name" of the open camera
+    std::string openProblem_;                     // why no real camera opened
     XnCallbackHandle userCallbacks_ = nullptr;    // on userGenerator, while it is open
     XnCallbackHandle newDataCallback_ = nullptr;  // on depthGenerator, while it is open
 
@@ -104,7 +104,7 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     bool newDataSignalled_ = false;
-    Clock::time_point signalledAt_;   // the latest event
+    Clock::time_point signalledAt_;  // the latest event
 };
 
 // The wrapper's console lines for a failed OpenNI call, "WHAT failed: STATUS", out at once.

@@ -48,7 +48,7 @@ void CameraFrame::capture(CameraConnection& camera, bool trackUsers, ofxCvContou
     userMasks(userMap.get(), userIds.data(), masks.data(), count, kPixels);
     for (size_t k = 0; k < count; ++k) {
         users[k].result = findUser(ids[k], *users[k].mask, finder, camera.userGenerator.GetHandle(),
-                                                   camera.depthGenerator.GetHandle());
+                                   camera.depthGenerator.GetHandle());
     }
 }
 

@@ -55,8 +55,8 @@ public:
     // The user with `id` in this frame, or null.
     const CapturedUser* userWithId(uint32_t id) const;
 
-    std::unique_ptr<unsigned short[]> depth;   // millimetres, 0 = no reading
-    std::unique_ptr<unsigned char[]> color;    // R G B; black without a colour stream
+    std::unique_ptr<unsigned short[]> depth;  // millimetres, 0 = no reading
+    std::unique_ptr<unsigned char[]> color;   // R G B; black without a colour stream
     std::unique_ptr<unsigned char[]> gray;
     std::unique_ptr<unsigned char[]> userMap;  // 0 = nobody (or no reading), else the user's id
     std::unique_ptr<unsigned short[]> labels;  // the tracker's labels, 0 = nobody

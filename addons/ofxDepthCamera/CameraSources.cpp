@@ -86,13 +86,15 @@ std::string cameraName(XnNodeHandle depth) {
 }
 
 bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image) {
-    return std::strcmp(describe(depth).strVendor, describe(image).strVendor) == 0 && devicesOf(depth) == devicesOf(image);
+    return std::strcmp(describe(depth).strVendor, describe(image).strVendor) == 0 &&
+           devicesOf(depth) == devicesOf(image);
 }
 
 bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescription&),
                   std::vector<XnNodeHandle>& held, std::string& failures, bool& listed) {
     XnNodeInfoList* depths = nullptr;
-    if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_DEPTH, nullptr, &depths, nullptr) != XN_STATUS_OK) return false;
+    if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_DEPTH, nullptr, &depths, nullptr) != XN_STATUS_OK)
+        return false;
     std::vector<XnNodeInfo*> candidates;
     for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(depths); xnNodeInfoListIteratorIsValid(it);
          it = xnNodeInfoListGetNext(it)) {
@@ -136,7 +138,8 @@ std::string recordingProblem(const std::string& path) {
     }
     xnShutdown(probe);
     constexpr XnUInt64 kDepth100um = 101;
-    if (format == kDepth100um) return path + " holds depth in 100 um units (an OpenNI 2 recording); only millimetres play";
+    if (format == kDepth100um)
+        return path + " holds depth in 100 um units (an OpenNI 2 recording); only millimetres play";
     return "";
 }
 

@@ -77,16 +77,16 @@ public:
     // The OpenNI objects (context, errors, status, fps, the three nodes, their metadata and the
     // newest frame's maps) are CameraConnection's. The shown frame, unchanged until the next
     // update() that takes one:
-    unsigned short* depthPixels = nullptr;   // millimetres, 0 = no reading
-    unsigned char* colorPixels = nullptr;    // R G B; black without a colour stream
+    unsigned short* depthPixels = nullptr;  // millimetres, 0 = no reading
+    unsigned char* colorPixels = nullptr;   // R G B; black without a colour stream
     unsigned char* grayPixels = nullptr;
     ofxCvGrayscaleImage grayImage;
-    ofImage colorImage;                      // colorPixels; its texture is made when it is drawn
-    unsigned char* userPixels = nullptr;     // 0 = nobody (or no reading), else the user's id
-    unsigned short* labelPixels = nullptr;   // the tracker's labels of the frame, 0 = nobody
-    std::vector<uint32_t> frameUsers;        // the users the tracker had in the frame
+    ofImage colorImage;                     // colorPixels; its texture is made when it is drawn
+    unsigned char* userPixels = nullptr;    // 0 = nobody (or no reading), else the user's id
+    unsigned short* labelPixels = nullptr;  // the tracker's labels of the frame, 0 = nobody
+    std::vector<uint32_t> frameUsers;       // the users the tracker had in the frame
     float depthHistogram[ofxdepthcamera::kHistogramBins] = {};
-    std::atomic<bool> frameReady{false};     // a frame has been published; false again while the camera is lost
+    std::atomic<bool> frameReady{false};  // a frame has been published; false again while the camera is lost
     bool useHistogram = false;
     bool trackUsers = false;
     std::vector<ofxDepthCamera_Player*> players;  // owned, in order of arrival
@@ -118,21 +118,21 @@ private:
     void clearShownFrame();
     void takePublishedFrame();
 
-    std::string firstFrameNotice_;    // said with the camera's name at the next connection's first frame
-    bool cameraNamed_ = false;        // the run's camera line has been printed
+    std::string firstFrameNotice_;         // said with the camera's name at the next connection's first frame
+    bool cameraNamed_ = false;             // the run's camera line has been printed
     std::atomic<uint64_t> reconnects_{0};  // the capture thread's "Camera reopened" lines
     std::atomic<std::thread::id> workerThread_{};
-    ofxCvContourFinder contourFinder_;     // the capture thread's
+    ofxCvContourFinder contourFinder_;  // the capture thread's
 
-    ofxdepthcamera::CameraFrame working_;  // the capture thread's
+    ofxdepthcamera::CameraFrame working_;    // the capture thread's
     ofxdepthcamera::CameraFrame published_;  // under the lock
     ofxdepthcamera::CameraFrame shown_;      // the public buffers above point into it
-    bool publishedFresh_ = false;          // under the lock: published_ holds a frame not yet shown
-    std::atomic<bool> freshHint_{false};   // the same, read without the lock to skip it
+    bool publishedFresh_ = false;            // under the lock: published_ holds a frame not yet shown
+    std::atomic<bool> freshHint_{false};     // the same, read without the lock to skip it
     std::atomic<bool> clearPending_{false};  // a connection went: update() clears the shown frame
     ofFrameHold frameHold_;
 
-    bool shownGrayIsHistogram_ = false;    // main thread, from here on
+    bool shownGrayIsHistogram_ = false;  // main thread, from here on
     bool frameNew_ = false;
     uint64_t frameNumber_ = 0;
     FrameTimes takenTimes_;

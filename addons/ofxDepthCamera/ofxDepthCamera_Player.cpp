@@ -9,8 +9,8 @@ ofxDepthCamera_Player::ofxDepthCamera_Player() = default;
 
 ofxDepthCamera_Player::~ofxDepthCamera_Player() = default;
 
-void ofxDepthCamera_Player::setup(xn::DepthGenerator* depth, xn::UserGenerator* user, uint32_t userId,
-                                  int w, int h, unsigned char* users) {
+void ofxDepthCamera_Player::setup(xn::DepthGenerator* depth, xn::UserGenerator* user, uint32_t userId, int w, int h,
+                                  unsigned char* users) {
     depthGenerator = depth;
     userGenerator = user;
     id = userId;

@@ -22,8 +22,8 @@ public:
     ofxDepthCamera_Player& operator=(const ofxDepthCamera_Player&) = delete;
 
     // The nodes and the user map stay the wrapper's; width x height is the maps' size.
-    void setup(xn::DepthGenerator* depthGenerator, xn::UserGenerator* userGenerator, uint32_t id,
-               int width, int height, unsigned char* userPixels);
+    void setup(xn::DepthGenerator* depthGenerator, xn::UserGenerator* userGenerator, uint32_t id, int width, int height,
+               unsigned char* userPixels);
     // Cuts the mask out of userPixels and finds the outline and centre. Called by the wrapper
     // only, with its lock held, after the user map has been rebuilt.
     void update();
@@ -34,16 +34,16 @@ public:
     virtual void draw(int x, int y, int w, int h);
 
     uint32_t id = 0;
-    unsigned char* mask = nullptr;           // width x height: 255 where the user is; grayImage's pixels
-    unsigned char* userPixels = nullptr;     // not owned
+    unsigned char* mask = nullptr;             // width x height: 255 where the user is; grayImage's pixels
+    unsigned char* userPixels = nullptr;       // not owned
     ofxCvGrayscaleImage* grayImage = nullptr;  // the mask as a picture; null until the first update
     int width = 0;
     int height = 0;
-    ofxCvBlob blob;                          // largest outline at the last update, or empty
+    ofxCvBlob blob;  // largest outline at the last update, or empty
     ofxCvContourFinder contourFinder;
     xn::UserGenerator* userGenerator = nullptr;    // not owned
     xn::DepthGenerator* depthGenerator = nullptr;  // not owned
-    ofPoint centerOfMass;                    // in depth-image pixels; z always 0
+    ofPoint centerOfMass;                          // in depth-image pixels; z always 0
     bool found = false;
 
 private:

@@ -69,8 +69,8 @@ OniStatus RoomStream::start() {
         running_ = true;
     }
     // Not under lock_: the clock runs produce(), which takes lock_, holding its own lock.
-    const vcam::FrameClock::Token token = clock_->subscribe(
-        type_ == ONI_SENSOR_DEPTH ? vcam::Stream::Depth : vcam::Stream::Image, [this] { produce(); });
+    const vcam::FrameClock::Token token =
+        clock_->subscribe(type_ == ONI_SENSOR_DEPTH ? vcam::Stream::Depth : vcam::Stream::Image, [this] { produce(); });
     std::lock_guard<std::mutex> guard(lock_);
     token_ = token;
     return ONI_STATUS_OK;
@@ -151,13 +151,10 @@ OniBool RoomStream::isPropertySupported(int propertyId) {
     case ONI_STREAM_PROPERTY_HORIZONTAL_FOV:
     case ONI_STREAM_PROPERTY_VERTICAL_FOV:
     case ONI_STREAM_PROPERTY_MIRRORING:
-    case ONI_STREAM_PROPERTY_STRIDE:
-        return TRUE;
+    case ONI_STREAM_PROPERTY_STRIDE: return TRUE;
     case ONI_STREAM_PROPERTY_MAX_VALUE:
-    case ONI_STREAM_PROPERTY_MIN_VALUE:
-        return type_ == ONI_SENSOR_DEPTH;
-    default:
-        return FALSE;
+    case ONI_STREAM_PROPERTY_MIN_VALUE: return type_ == ONI_SENSOR_DEPTH;
+    default: return FALSE;
     }
 }
 
@@ -199,9 +196,7 @@ OniStatus RoomStream::setProperty(int propertyId, const void* data, int dataSize
     return ONI_STATUS_NOT_SUPPORTED;
 }
 
-RoomDevice::RoomDevice(const RoomSettings& settings)
-    : settings_(settings),
-      clock_(vcam::FrameClock::acquire()) {
+RoomDevice::RoomDevice(const RoomSettings& settings) : settings_(settings), clock_(vcam::FrameClock::acquire()) {
     depthModes_.push_back(depthModeOf(settings));
     colorModes_.push_back({ONI_PIXEL_FORMAT_RGB888, kRoomWidth, kRoomHeight, vroom::kFps});
     sensors_.push_back({ONI_SENSOR_DEPTH, 1, depthModes_.data()});

@@ -21,7 +21,8 @@ bool RoomSettings::parseDepth(const std::string& text) {
 RoomSettings RoomSettings::fromEnvironment() {
     RoomSettings settings;
     if (const char* depth = std::getenv("SNOWSCENE_ONI2_DEPTH"); depth && *depth && !settings.parseDepth(depth)) {
-        std::fprintf(stderr, "snowscene room driver: SNOWSCENE_ONI2_DEPTH=%s is not WxH[/100um]; using 640x480 mm\n", depth);
+        std::fprintf(stderr, "snowscene room driver: SNOWSCENE_ONI2_DEPTH=%s is not WxH[/100um]; using 640x480 mm\n",
+                     depth);
     }
     if (const char* color = std::getenv("SNOWSCENE_ONI2_COLOR")) settings.color = std::string(color) != "off";
     if (const char* control = std::getenv("SNOWSCENE_ONI2_CONTROL")) settings.controlPath = control;

@@ -23,12 +23,12 @@ struct Build {
 };
 
 struct Pose {
-    float x = 0, z = 0;      // floor position, mm, camera space
-    float heading = 0;       // radians; 0 faces the camera, +pi/2 faces right (+x)
-    float stride = 0;        // 0 standing .. 1 full walking stride
-    float walkPhase = 0;     // radians, advances with distance walked
-    float time = 0;          // seconds into the loop, for waving
-    float sit = 0;           // 0 standing .. 1 seated (on something 400 mm high)
+    float x = 0, z = 0;   // floor position, mm, camera space
+    float heading = 0;    // radians; 0 faces the camera, +pi/2 faces right (+x)
+    float stride = 0;     // 0 standing .. 1 full walking stride
+    float walkPhase = 0;  // radians, advances with distance walked
+    float time = 0;       // seconds into the loop, for waving
+    float sit = 0;        // 0 standing .. 1 seated (on something 400 mm high)
     ArmPose left, right;
 };
 

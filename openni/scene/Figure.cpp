@@ -51,11 +51,11 @@ void buildFigure(const Build& build, const Pose& pose, Solid* out) {
     const float yaw = -pose.heading;
 
     Solid* s = out;
-    *s++ = ellipsoid(at(950, 0), Vec3{170, 130, 110} * k, yaw, trousers);   // pelvis
-    *s++ = ellipsoid(at(1220, 0), Vec3{190, 270, 120} * k, yaw, shirt);     // chest
-    *s++ = capsule(at(1460, 0), at(1560, 0), 50 * k, skin);                 // neck
-    *s++ = ellipsoid(at(1640, 0), Vec3{85, 110, 95} * k, yaw, skin);        // head
-    *s++ = ellipsoid(at(1680, 0, -15), Vec3{90, 80, 95} * k, yaw, hair);    // hair
+    *s++ = ellipsoid(at(950, 0), Vec3{170, 130, 110} * k, yaw, trousers);  // pelvis
+    *s++ = ellipsoid(at(1220, 0), Vec3{190, 270, 120} * k, yaw, shirt);    // chest
+    *s++ = capsule(at(1460, 0), at(1560, 0), 50 * k, skin);                // neck
+    *s++ = ellipsoid(at(1640, 0), Vec3{85, 110, 95} * k, yaw, skin);       // head
+    *s++ = ellipsoid(at(1680, 0, -15), Vec3{90, 80, 95} * k, yaw, hair);   // hair
 
     const float swing = std::sin(pose.walkPhase) * 25 * kDegrees * pose.stride;
     for (int side : {-1, 1}) {
@@ -77,9 +77,9 @@ void buildFigure(const Build& build, const Pose& pose, Solid* out) {
 
         // Legs in the sagittal plane; the knee bends as the leg swings back.
         const float legSwing = swing * side + pose.sit * 90 * kDegrees;
-        const float knee = std::max((0.5f + 0.5f * std::sin(pose.walkPhase + (side < 0 ? kPi : 0))) * 40 *
-                                        kDegrees * pose.stride,
-                                    pose.sit * 90 * kDegrees);
+        const float knee =
+            std::max((0.5f + 0.5f * std::sin(pose.walkPhase + (side < 0 ? kPi : 0))) * 40 * kDegrees * pose.stride,
+                     pose.sit * 90 * kDegrees);
         const Vec3 hip = at(900, side * 95);
         const Vec3 thighDir = forward * std::sin(legSwing) + up * -std::cos(legSwing);
         const Vec3 kneeAt = hip + thighDir * (430 * k);

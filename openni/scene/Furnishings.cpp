@@ -24,10 +24,10 @@ void add(std::vector<Prop>& props, Vec3 lo, Vec3 hi, unsigned colour, float yaw 
 
 void addCoatStand(std::vector<Prop>& props, float x, float z) {
     constexpr unsigned wood = 0x5a3c24;
-    add(props, {x - 250, 0, z - 25}, {x + 250, 40, z + 25}, wood);     // feet, crossed
+    add(props, {x - 250, 0, z - 25}, {x + 250, 40, z + 25}, wood);  // feet, crossed
     add(props, {x - 25, 0, z - 250}, {x + 25, 40, z + 250}, wood);
-    add(props, {x - 22, 40, z - 22}, {x + 22, 1780, z + 22}, wood);    // pole
-    add(props, {x - 190, 1650, z - 20}, {x + 190, 1690, z + 20}, wood); // hooks
+    add(props, {x - 22, 40, z - 22}, {x + 22, 1780, z + 22}, wood);      // pole
+    add(props, {x - 190, 1650, z - 20}, {x + 190, 1690, z + 20}, wood);  // hooks
     // A long coat in front and a jacket behind, hanging from the hooks; a hat on top.
     add(props, {x - 250, 560, z - 200}, {x + 230, 1660, z - 30}, 0x4a5568);
     add(props, {x - 210, 900, z + 30}, {x + 240, 1650, z + 170}, 0x8a6a48);
@@ -35,8 +35,8 @@ void addCoatStand(std::vector<Prop>& props, float x, float z) {
 }
 
 void addFloorLamp(std::vector<Prop>& props, float x, float z) {
-    add(props, {x - 160, 0, z - 160}, {x + 160, 30, z + 160}, 0x404040);   // base
-    add(props, {x - 15, 30, z - 15}, {x + 15, 1500, z + 15}, 0x404040);    // pole
+    add(props, {x - 160, 0, z - 160}, {x + 160, 30, z + 160}, 0x404040);       // base
+    add(props, {x - 15, 30, z - 15}, {x + 15, 1500, z + 15}, 0x404040);        // pole
     add(props, {x - 190, 1450, z - 190}, {x + 190, 1750, z + 190}, 0xe8dcc0);  // shade
 }
 
@@ -80,13 +80,13 @@ void addTallPlant(std::vector<Prop>& props, float x, float z) {
 
 void addHighBackChair(std::vector<Prop>& props, float x, float z, bool backToCamera) {
     constexpr unsigned fabric = 0x6a6e78, frame = 0x8a8c90;
-    const float half = 250, back = backToCamera ? z - 230 : z + 190;  // the back's front face
-    add(props, {x - 300, 0, z - 300}, {x + 300, 60, z + 300}, frame);          // five-star base
-    add(props, {x - 30, 60, z - 30}, {x + 30, 420, z + 30}, frame);            // column
-    add(props, {x - half, 420, z - half}, {x + half, 500, z + half}, fabric);  // seat
-    add(props, {x - half, 500, back}, {x + half, 1150, back + 70}, fabric);    // back, a little wider at the shoulders
-    add(props, {x - 150, 1150, back + 5}, {x + 150, 1400, back + 65}, fabric); // headrest
-    for (float side : {-1.0f, 1.0f})                                           // armrests
+    const float half = 250, back = backToCamera ? z - 230 : z + 190;            // the back's front face
+    add(props, {x - 300, 0, z - 300}, {x + 300, 60, z + 300}, frame);           // five-star base
+    add(props, {x - 30, 60, z - 30}, {x + 30, 420, z + 30}, frame);             // column
+    add(props, {x - half, 420, z - half}, {x + half, 500, z + half}, fabric);   // seat
+    add(props, {x - half, 500, back}, {x + half, 1150, back + 70}, fabric);     // back, a little wider at the shoulders
+    add(props, {x - 150, 1150, back + 5}, {x + 150, 1400, back + 65}, fabric);  // headrest
+    for (float side : {-1.0f, 1.0f})                                            // armrests
         add(props, {x + side * half - 30, 640, z - 200}, {x + side * half + 30, 690, z + 150}, frame);
 }
 

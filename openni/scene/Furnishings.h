@@ -19,8 +19,8 @@ void addTallPlant(std::vector<Prop>& props, float x, float z);  // 1.8 m, leaves
 // `backToCamera`: the chair faces away, its back towards the camera (as at a desk seen from the
 // door); else it faces the camera.
 void addHighBackChair(std::vector<Prop>& props, float x, float z, bool backToCamera);  // back and headrest to 1.4 m
-void addSwivelChairWithCoat(std::vector<Prop>& props, float x, float z);  // back to 0.95 m, a coat over it
-void addDeskWithMonitors(std::vector<Prop>& props, float x, float z);     // 1.4 m wide, two monitors and a lamp
-void addDrawerCabinet(std::vector<Prop>& props, float x, float z);        // 0.45 m wide, four drawers, 1.3 m tall
+void addSwivelChairWithCoat(std::vector<Prop>& props, float x, float z);               // back to 0.95 m, a coat over it
+void addDeskWithMonitors(std::vector<Prop>& props, float x, float z);  // 1.4 m wide, two monitors and a lamp
+void addDrawerCabinet(std::vector<Prop>& props, float x, float z);     // 0.45 m wide, four drawers, 1.3 m tall
 
 }  // namespace vroom::choreography

@@ -34,14 +34,15 @@ bool hasAvx2() {
 
 // hit() eight rays at a time: the same operations in the same order, so the same values.
 __attribute__((target("avx2"))) static int capsuleDistances8(const float* a, const float* ba, const float* oa,
-                                                            float baba, float baoa, float qc, float capA,
-                                                            float capB, const float* x, const float* y,
-                                                            const float* z, int count, float* t) {
+                                                             float baba, float baoa, float qc, float capA, float capB,
+                                                             const float* x, const float* y, const float* z, int count,
+                                                             float* t) {
     const __m256 bax = _mm256_set1_ps(ba[0]), bay = _mm256_set1_ps(ba[1]), baz = _mm256_set1_ps(ba[2]);
     const __m256 oax = _mm256_set1_ps(oa[0]), oay = _mm256_set1_ps(oa[1]), oaz = _mm256_set1_ps(oa[2]);
     const __m256 ax = _mm256_set1_ps(a[0]), ay = _mm256_set1_ps(a[1]), az = _mm256_set1_ps(a[2]);
     // The far cap's centre, a + (b - a), as hit() adds it.
-    const __m256 bx = _mm256_set1_ps(a[0] + ba[0]), by = _mm256_set1_ps(a[1] + ba[1]), bz = _mm256_set1_ps(a[2] + ba[2]);
+    const __m256 bx = _mm256_set1_ps(a[0] + ba[0]), by = _mm256_set1_ps(a[1] + ba[1]),
+                 bz = _mm256_set1_ps(a[2] + ba[2]);
     const __m256 vbaba = _mm256_set1_ps(baba), vbaoa = _mm256_set1_ps(baoa), vqc = _mm256_set1_ps(qc);
     const __m256 vcapA = _mm256_set1_ps(capA), vcapB = _mm256_set1_ps(capB);
     const __m256 zero = _mm256_setzero_ps(), miss = _mm256_set1_ps(-1.0f), flat = _mm256_set1_ps(1e-6f);
@@ -49,8 +50,10 @@ __attribute__((target("avx2"))) static int capsuleDistances8(const float* a, con
     int k = 0;
     for (; k + 8 <= count; k += 8) {
         const __m256 dx = _mm256_loadu_ps(x + k), dy = _mm256_loadu_ps(y + k), dz = _mm256_loadu_ps(z + k);
-        const __m256 bard = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bax, dx), _mm256_mul_ps(bay, dy)), _mm256_mul_ps(baz, dz));
-        const __m256 rdoa = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, oax), _mm256_mul_ps(dy, oay)), _mm256_mul_ps(dz, oaz));
+        const __m256 bard =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(bax, dx), _mm256_mul_ps(bay, dy)), _mm256_mul_ps(baz, dz));
+        const __m256 rdoa =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, oax), _mm256_mul_ps(dy, oay)), _mm256_mul_ps(dz, oaz));
         const __m256 qa = _mm256_sub_ps(vbaba, _mm256_mul_ps(bard, bard));
         const __m256 qb = _mm256_sub_ps(_mm256_mul_ps(vbaba, rdoa), _mm256_mul_ps(vbaoa, bard));
         const __m256 h = _mm256_sub_ps(_mm256_mul_ps(qb, qb), _mm256_mul_ps(qa, vqc));
@@ -62,21 +65,23 @@ __attribute__((target("avx2"))) static int capsuleDistances8(const float* a, con
         // The cylinder.
         const __m256 tc = _mm256_div_ps(_mm256_sub_ps(_mm256_xor_ps(qb, sign), _mm256_sqrt_ps(h)), qa);
         const __m256 along = _mm256_add_ps(vbaoa, _mm256_mul_ps(tc, bard));
-        const __m256 onCylinder = _mm256_and_ps(_mm256_cmp_ps(qa, flat, _CMP_GT_OQ),
-                                                _mm256_and_ps(_mm256_cmp_ps(along, zero, _CMP_GT_OQ),
-                                                              _mm256_cmp_ps(along, vbaba, _CMP_LT_OQ)));
+        const __m256 onCylinder = _mm256_and_ps(
+            _mm256_cmp_ps(qa, flat, _CMP_GT_OQ),
+            _mm256_and_ps(_mm256_cmp_ps(along, zero, _CMP_GT_OQ), _mm256_cmp_ps(along, vbaba, _CMP_LT_OQ)));
         // The end spheres: the nearer positive hit, the first one on a tie.
-        const __m256 b1 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, ax), _mm256_mul_ps(dy, ay)), _mm256_mul_ps(dz, az));
+        const __m256 b1 =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, ax), _mm256_mul_ps(dy, ay)), _mm256_mul_ps(dz, az));
         const __m256 h1 = _mm256_sub_ps(_mm256_mul_ps(b1, b1), vcapA);
         const __m256 t1 = _mm256_sub_ps(b1, _mm256_sqrt_ps(h1));
         const __m256 ok1 = _mm256_and_ps(_mm256_cmp_ps(h1, zero, _CMP_GT_OQ), _mm256_cmp_ps(t1, zero, _CMP_GT_OQ));
         __m256 best = _mm256_blendv_ps(miss, t1, ok1);
-        const __m256 b2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, bx), _mm256_mul_ps(dy, by)), _mm256_mul_ps(dz, bz));
+        const __m256 b2 =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, bx), _mm256_mul_ps(dy, by)), _mm256_mul_ps(dz, bz));
         const __m256 h2 = _mm256_sub_ps(_mm256_mul_ps(b2, b2), vcapB);
         const __m256 t2 = _mm256_sub_ps(b2, _mm256_sqrt_ps(h2));
-        const __m256 ok2 = _mm256_and_ps(
-            _mm256_and_ps(_mm256_cmp_ps(h2, zero, _CMP_GT_OQ), _mm256_cmp_ps(t2, zero, _CMP_GT_OQ)),
-            _mm256_or_ps(_mm256_cmp_ps(best, zero, _CMP_LT_OQ), _mm256_cmp_ps(t2, best, _CMP_LT_OQ)));
+        const __m256 ok2 =
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(h2, zero, _CMP_GT_OQ), _mm256_cmp_ps(t2, zero, _CMP_GT_OQ)),
+                          _mm256_or_ps(_mm256_cmp_ps(best, zero, _CMP_LT_OQ), _mm256_cmp_ps(t2, best, _CMP_LT_OQ)));
         best = _mm256_blendv_ps(best, t2, ok2);
         const __m256 result = _mm256_blendv_ps(best, tc, onCylinder);
         _mm256_storeu_ps(t + k, _mm256_blendv_ps(miss, result, reached));
@@ -85,8 +90,8 @@ __attribute__((target("avx2"))) static int capsuleDistances8(const float* a, con
 }
 
 __attribute__((target("avx2"))) static int ellipsoidDistances8(float c, float s, const float* inv, const float* o,
-                                                              float qc, const float* x, const float* y,
-                                                              const float* z, int count, float* t) {
+                                                               float qc, const float* x, const float* y, const float* z,
+                                                               int count, float* t) {
     const __m256 vc = _mm256_set1_ps(c), vs = _mm256_set1_ps(s);
     const __m256 ix = _mm256_set1_ps(inv[0]), iy = _mm256_set1_ps(inv[1]), iz = _mm256_set1_ps(inv[2]);
     const __m256 ox = _mm256_set1_ps(o[0]), oy = _mm256_set1_ps(o[1]), oz = _mm256_set1_ps(o[2]);
@@ -98,8 +103,10 @@ __attribute__((target("avx2"))) static int ellipsoidDistances8(float c, float s,
         const __m256 dx = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(vc, vx), _mm256_mul_ps(vs, vz)), ix);
         const __m256 dy = _mm256_mul_ps(vy, iy);
         const __m256 dz = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(vs, vx), _mm256_mul_ps(vc, vz)), iz);
-        const __m256 qa = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
-        const __m256 qb = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ox, dx), _mm256_mul_ps(oy, dy)), _mm256_mul_ps(oz, dz));
+        const __m256 qa =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+        const __m256 qb =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ox, dx), _mm256_mul_ps(oy, dy)), _mm256_mul_ps(oz, dz));
         const __m256 h = _mm256_sub_ps(_mm256_mul_ps(qb, qb), _mm256_mul_ps(qa, vqc));
         const __m256 reached = _mm256_cmp_ps(h, zero, _CMP_GE_OQ);
         const __m256 tt = _mm256_div_ps(_mm256_sub_ps(_mm256_xor_ps(qb, sign), _mm256_sqrt_ps(h)), qa);
@@ -169,7 +176,10 @@ float intersect(const Box& box, Vec3 dir, Vec3& normal) {
         }
         float t0 = (lo[i] - o[i]) / d[i], t1 = (hi[i] - o[i]) / d[i];
         if (t0 > t1) std::swap(t0, t1);
-        if (t0 > tNear) { tNear = t0; axisNear = i; }
+        if (t0 > tNear) {
+            tNear = t0;
+            axisNear = i;
+        }
         tFar = std::min(tFar, t1);
     }
     if (tNear > tFar || tNear <= 0) return -1;

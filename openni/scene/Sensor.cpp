@@ -28,11 +28,11 @@ constexpr int kDriftFrames = 16;  // the drifting field takes a fresh value this
 // Some pixels are much noisier than others (speckle contrast): a fixed factor per pixel,
 // log-normal with this spread.
 constexpr float kPixelNoiseSpread = 0.7f;
-constexpr int kNoiseGrid = 8;               // the shared noise field's grid, pixels
-constexpr float kEdgeJump = 0.05f;          // relative depth jump that makes a ragged edge
-constexpr uint32_t kEdgeDropPer16 = 5;      // chance of losing a pixel on such an edge
+constexpr int kNoiseGrid = 8;           // the shared noise field's grid, pixels
+constexpr float kEdgeJump = 0.05f;      // relative depth jump that makes a ragged edge
+constexpr uint32_t kEdgeDropPer16 = 5;  // chance of losing a pixel on such an edge
 constexpr int kGridColumns = kWidth / kNoiseGrid + 2, kGridRows = kHeight / kNoiseGrid + 2;
-constexpr int kMaxLevels = 256;             // beyond the nearest reading (86 px at 500 mm)
+constexpr int kMaxLevels = 256;  // beyond the nearest reading (86 px at 500 mm)
 constexpr float kNoShadowYet = 1e30f;
 
 // Per pixel flags: the pixel never reads this frame whatever the noise (in the projector's
@@ -215,7 +215,8 @@ void senseRow(int y, const float* disparity, const uint16_t* surface, const uint
     for (int gx = 0; gx < kWidth / kNoiseGrid; ++gx) {
         for (int ox = 0; ox < kNoiseGrid; ++ox) {
             shared[gx * kNoiseGrid + ox] = (wa[ox] * g[gx] + wb[ox] * g[gx + 1] + wc[ox] * g[gx + kGridColumns] +
-                                            wd[ox] * g[gx + kGridColumns + 1]) * scale[ox];
+                                            wd[ox] * g[gx + kGridColumns + 1]) *
+                                           scale[ox];
         }
     }
     const uint32_t rowStart = static_cast<uint32_t>(y * kWidth);
@@ -225,7 +226,8 @@ void senseRow(int y, const float* disparity, const uint16_t* surface, const uint
         const uint32_t p = mix(i * 0x2c1b3c6dU ^ 0x297a2d39U);
         const uint32_t lossChance = surface[x] & kNeverReads;
         const float g = static_cast<float>(surface[x] >> kNoiseGainShift);
-        const float n = factor[p >> 20] * ((1 + 2 * g) * kDriftNoisePx * shared[x] + (1 + g) * kOwnNoisePx * gauss[h >> 20]);
+        const float n =
+            factor[p >> 20] * ((1 + 2 * g) * kDriftNoisePx * shared[x] + (1 + g) * kOwnNoisePx * gauss[h >> 20]);
         const float offset = static_cast<float>(p & 0xffff) * (1.0f / 65536) - 0.5f;
         const float level = (disparity[x] + n) * (1 / kLevelPx) + offset + 0.5f;
         // Clamped before the conversion so that any input converts; the clamped ends read 0.
@@ -287,10 +289,12 @@ __attribute__((target("avx2"))) void senseRowAvx2(int y, const float* disparity,
         const __m256i s = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(surface + x)));
         const __m256i lossChance = _mm256_and_si256(s, low12);
         const __m256 gain = _mm256_cvtepi32_ps(_mm256_srli_epi32(s, kNoiseGainShift));
-        const __m256 drift = _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(one, _mm256_mul_ps(two, gain)), driftSigma), shared);
+        const __m256 drift =
+            _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(one, _mm256_mul_ps(two, gain)), driftSigma), shared);
         const __m256 own = _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(one, gain), ownSigma),
                                          _mm256_i32gather_ps(gauss, _mm256_srli_epi32(h, 20), 4));
-        const __m256 n = _mm256_mul_ps(_mm256_i32gather_ps(factor, _mm256_srli_epi32(p, 20), 4), _mm256_add_ps(drift, own));
+        const __m256 n =
+            _mm256_mul_ps(_mm256_i32gather_ps(factor, _mm256_srli_epi32(p, 20), 4), _mm256_add_ps(drift, own));
         const __m256 offset =
             _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(p, low16)), perOffset), half);
         __m256 level = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(disparity + x), n), perLevel);
@@ -304,9 +308,9 @@ __attribute__((target("avx2"))) void senseRowAvx2(int y, const float* disparity,
         const __m256i unlit = _mm256_cmpeq_epi32(_mm256_and_si256(f, noReading), noReading);
         const __m256i surfaceLoss = _mm256_or_si256(_mm256_cmpgt_epi32(lossChance, _mm256_and_si256(h, low12)),
                                                     _mm256_cmpeq_epi32(lossChance, never));
-        const __m256i edge = _mm256_and_si256(
-            _mm256_cmpeq_epi32(_mm256_and_si256(f, raggedEdge), raggedEdge),
-            _mm256_cmpgt_epi32(edgeDrop, _mm256_and_si256(_mm256_srli_epi32(h, 12), nibble)));
+        const __m256i edge =
+            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(f, raggedEdge), raggedEdge),
+                             _mm256_cmpgt_epi32(edgeDrop, _mm256_and_si256(_mm256_srli_epi32(h, 12), nibble)));
         const __m256i lost = _mm256_or_si256(unlit, _mm256_or_si256(surfaceLoss, edge));
         const __m256i out = _mm256_andnot_si256(lost, value);
         // Values up to kMaxDepthMm: pack to 16 bits and put the two lanes' halves in order.
@@ -320,16 +324,16 @@ bool hasAvx2() {
     return has;
 }
 #else
-void senseRowAvx2(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags,
-                  const FrameNoise& noise, uint16_t* depth) {
+void senseRowAvx2(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags, const FrameNoise& noise,
+                  uint16_t* depth) {
     senseRow(y, disparity, surface, flags, noise, depth);
 }
 bool hasAvx2() { return false; }
 #endif
 
 // The fastest measurement this processor runs.
-void senseRowFast(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags,
-                  const FrameNoise& noise, uint16_t* depth) {
+void senseRowFast(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags, const FrameNoise& noise,
+                  uint16_t* depth) {
     if (hasAvx2()) {
         senseRowAvx2(y, disparity, surface, flags, noise, depth);
     } else {

@@ -59,9 +59,9 @@ public:
                unsigned seed) const;
 
 private:
-    std::vector<float> disparity_;     // true disparity, pixels
-    std::vector<uint8_t> flags_;       // per pixel: never read, on a ragged edge
-    std::vector<float> leftmostAfter_; // per row, kWidth + 1: the shadow scan's state after column x
+    std::vector<float> disparity_;      // true disparity, pixels
+    std::vector<uint8_t> flags_;        // per pixel: never read, on a ragged edge
+    std::vector<float> leftmostAfter_;  // per row, kWidth + 1: the shadow scan's state after column x
 };
 
 }  // namespace vroom

@@ -41,7 +41,7 @@ Material furniture(const Box& box) { return box.glass ? Material::Glass : Materi
 // The unlit room without people: true distance, colour and how well the surface reads
 // (surfaceReading()) per pixel, computed once.
 struct Room {
-    std::vector<Vec3> dir;  // unit ray per pixel
+    std::vector<Vec3> dir;                // unit ray per pixel
     std::vector<float> dirX, dirY, dirZ;  // the same, one array per axis for rows of rays at once
     std::vector<float> z;
     std::vector<uint8_t> rgb;
@@ -50,16 +50,16 @@ struct Room {
 
     Room() : dir(kPixels), dirX(kPixels), dirY(kPixels), dirZ(kPixels), z(kPixels), rgb(kPixels * 3), surface(kPixels) {
         const std::vector<Box> boxes = {
-            makeBox({-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)),   // cabinet
-            makeBox({-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)),      // sofa seat
-            makeBox({-600, -600, 4800}, {900, -250, 5000}, hex(0x42607e)),       // sofa back
-            makeBox({-1500, 100, 4960}, {-300, 800, 5000}, hex(0xc0c8d8), true), // picture behind glass
-            makeBox({2350, -1000, 4500}, {2750, -550, 4900}, hex(0x6a6a5a)),     // side table
+            makeBox({-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)),    // cabinet
+            makeBox({-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)),       // sofa seat
+            makeBox({-600, -600, 4800}, {900, -250, 5000}, hex(0x42607e)),        // sofa back
+            makeBox({-1500, 100, 4960}, {-300, 800, 5000}, hex(0xc0c8d8), true),  // picture behind glass
+            makeBox({2350, -1000, 4500}, {2750, -550, 4900}, hex(0x6a6a5a)),      // side table
             // A dark office chair in front of the picture: it never reads, as real ones do not.
-            makeBox({-1480, -560, 4480}, {-1020, -490, 4900}, kOfficeChair),     // seat
-            makeBox({-1470, -490, 4840}, {-1030, 0, 4900}, kOfficeChair),        // back
-            makeBox({-1280, -940, 4660}, {-1220, -560, 4720}, kOfficeChair),     // column
-            makeBox({-1500, -1000, 4460}, {-1000, -940, 4920}, kOfficeChair),    // feet
+            makeBox({-1480, -560, 4480}, {-1020, -490, 4900}, kOfficeChair),   // seat
+            makeBox({-1470, -490, 4840}, {-1030, 0, 4900}, kOfficeChair),      // back
+            makeBox({-1280, -940, 4660}, {-1220, -560, 4720}, kOfficeChair),   // column
+            makeBox({-1500, -1000, 4460}, {-1000, -940, 4920}, kOfficeChair),  // feet
         };
         Solid pole;
         pole.a = {2550, -550, 4700};
@@ -304,24 +304,24 @@ int VirtualRoom::mirrorChangeFrame() const {
 
 const char* scriptName(Script script) {
     switch (script) {
-        case Script::People: return "people";
-        case Script::EmptyRoom: return "empty";
-        case Script::StandingStill: return "standing";
-        case Script::SittingDown: return "sitting";
-        case Script::SideBySide: return "side-by-side";
-        case Script::ObjectAppears: return "object-appears";
-        case Script::DoorOpens: return "door";
-        case Script::PresentFromStart: return "present-from-start";
-        case Script::MirrorChange: return "mirror";
-        case Script::StillFromStart: return "still-from-start";
-        case Script::TurningClose: return "turning-close";
-        case Script::TallThings: return "tall-things";
-        case Script::Office: return "office";
-        case Script::FarEntry: return "far-entry";
-        case Script::Group: return "group";
-        case Script::Children: return "children";
-        case Script::SeatedFromStart: return "seated-from-start";
-        case Script::WalksAway: return "walks-away";
+    case Script::People: return "people";
+    case Script::EmptyRoom: return "empty";
+    case Script::StandingStill: return "standing";
+    case Script::SittingDown: return "sitting";
+    case Script::SideBySide: return "side-by-side";
+    case Script::ObjectAppears: return "object-appears";
+    case Script::DoorOpens: return "door";
+    case Script::PresentFromStart: return "present-from-start";
+    case Script::MirrorChange: return "mirror";
+    case Script::StillFromStart: return "still-from-start";
+    case Script::TurningClose: return "turning-close";
+    case Script::TallThings: return "tall-things";
+    case Script::Office: return "office";
+    case Script::FarEntry: return "far-entry";
+    case Script::Group: return "group";
+    case Script::Children: return "children";
+    case Script::SeatedFromStart: return "seated-from-start";
+    case Script::WalksAway: return "walks-away";
     }
     return "?";
 }
@@ -435,7 +435,8 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
             for (const Solid& solid : solids) {
                 const PixelRect r = project(solid);
                 if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
-                area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1), std::max(area.y1, r.y1)};
+                area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1),
+                        std::max(area.y1, r.y1)};
             }
             for (int y = area.y0; y < area.y1; ++y) {
                 std::fill(aloneZ.data() + y * kWidth + area.x0, aloneZ.data() + y * kWidth + area.x1, kNothing);

@@ -9,9 +9,9 @@
 namespace vroom {
 
 constexpr int kWidth = 640, kHeight = 480, kFps = 30;
-constexpr int kMaxPeople = 4;             // at most this many people in the loop's picture at once (a scene may hold more)
-constexpr uint16_t kMinDepthMm = 500;     // nearer than this the sensor gives 0
-constexpr uint16_t kMaxDepthMm = 8000;    // farther than this the sensor gives 0
+constexpr int kMaxPeople = 4;          // at most this many people in the loop's picture at once (a scene may hold more)
+constexpr uint16_t kMinDepthMm = 500;  // nearer than this the sensor gives 0
+constexpr uint16_t kMaxDepthMm = 8000;  // farther than this the sensor gives 0
 
 // What the room holds: the scripted loop of people, only the furnished room (for phantom
 // tests), or one of the scenes an installation sees all day (for the tracker's quality): people
@@ -72,7 +72,7 @@ public:
     // inView: to be scored as in view: wholly visible or, in a close-up scene (where the
     // picture never holds a whole body), hidden by nothing though cut by the picture's edge.
     struct PersonView {
-        int person;          // 1..number of scripted people, the value used in `truth`
+        int person;  // 1..number of scripted people, the value used in `truth`
         bool present;
         bool whollyVisible;
         bool stillSinceStart = false;

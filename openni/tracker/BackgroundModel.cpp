@@ -69,11 +69,11 @@ void BackgroundModel::mirror(int width, int height) {
     }
 }
 
-
 size_t BackgroundModel::memoryBytes() const {
     return background_.capacity() * sizeof(float) + candidate_.capacity() * sizeof(uint16_t) +
-           steady_.capacity() * sizeof(uint16_t) + forgotten_.capacity() + roomDepth_.capacity() * sizeof(uint16_t) + adoptDepth_.capacity() * sizeof(uint16_t) +
-           adoptUntil_.capacity() * sizeof(int) + deviation_.capacity() * sizeof(float) + unread_.capacity() + warmUpReadings_.capacity() * sizeof(uint16_t);
+           steady_.capacity() * sizeof(uint16_t) + forgotten_.capacity() + roomDepth_.capacity() * sizeof(uint16_t) +
+           adoptDepth_.capacity() * sizeof(uint16_t) + adoptUntil_.capacity() * sizeof(int) +
+           deviation_.capacity() * sizeof(float) + unread_.capacity() + warmUpReadings_.capacity() * sizeof(uint16_t);
 }
 
 // Counts how long the reading at `index` has stayed within `tolerance` of the candidate.
@@ -186,9 +186,10 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
             // Off the user, what was there before they were found is room as it was.
             const float room = roomDepth[i], before = candidate[i];
             const bool roomShows =
-                room > 0.0f ? reading > room - limit(room) - spreadWeight * deviation[i] ||
-                                  (!onUser && std::fabs(reading - before) <= limit(before) + spreadWeight * deviation[i])
-                            : !onUser || reading > before + limit(before) + spreadWeight * deviation[i];
+                room > 0.0f
+                    ? reading > room - limit(room) - spreadWeight * deviation[i] ||
+                          (!onUser && std::fabs(reading - before) <= limit(before) + spreadWeight * deviation[i])
+                    : !onUser || reading > before + limit(before) + spreadWeight * deviation[i];
             if (forgotten[i] && roomShows) {
                 // Where something that stood from the start has moved on: the room behind it
                 // (even beside the user, when it reads farther than the thing did: the floor

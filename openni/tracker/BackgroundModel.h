@@ -65,14 +65,14 @@ private:
     int width_ = 0;
     int pixels_ = 0;
     int framesSeen_ = 0;
-    std::vector<float> background_;   // mm, 0 = unknown
-    std::vector<uint16_t> candidate_; // mm
-    std::vector<uint16_t> steady_;    // frames the candidate has held
-    std::vector<uint8_t> forgotten_;  // 1 where the background was forgotten
-    std::vector<uint16_t> roomDepth_;  // mm, the room behind a forgotten pixel where known, else 0
-    std::vector<uint16_t> adoptDepth_;  // mm
-    std::vector<int> adoptUntil_;       // frame count
-    std::vector<uint8_t> unread_;     // frames in a row without a reading
-    std::vector<float> deviation_;    // mm, mean distance of the pixel's readings from its background
+    std::vector<float> background_;         // mm, 0 = unknown
+    std::vector<uint16_t> candidate_;       // mm
+    std::vector<uint16_t> steady_;          // frames the candidate has held
+    std::vector<uint8_t> forgotten_;        // 1 where the background was forgotten
+    std::vector<uint16_t> roomDepth_;       // mm, the room behind a forgotten pixel where known, else 0
+    std::vector<uint16_t> adoptDepth_;      // mm
+    std::vector<int> adoptUntil_;           // frame count
+    std::vector<uint8_t> unread_;           // frames in a row without a reading
+    std::vector<float> deviation_;          // mm, mean distance of the pixel's readings from its background
     std::vector<uint16_t> warmUpReadings_;  // mm, every warm-up frame; freed once learnt
 };

@@ -100,8 +100,8 @@ void CellSegmenter::grow(int seed, int blobIndex) {
         blob.maxX = std::max(blob.maxX, x);
         blob.minY = std::min(blob.minY, y);
         blob.maxY = std::max(blob.maxY, y);
-        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns_ ? i + 1 : -1,
-                                   y > 0 ? i - columns_ : -1, y + 1 < rows_ ? i + columns_ : -1};
+        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns_ ? i + 1 : -1, y > 0 ? i - columns_ : -1,
+                                   y + 1 < rows_ ? i + columns_ : -1};
         for (int n : neighbours) {
             if (n < 0 || blobOfCell_[n] >= 0 || cells_[n].count == 0 || mixed_[n]) continue;
             const float other = cells_[n].mean();

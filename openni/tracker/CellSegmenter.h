@@ -15,13 +15,13 @@
 #include <vector>
 
 struct Cell {
-    uint16_t count = 0;     // foreground pixels
-    uint16_t nearest = 0;   // mm
-    uint16_t farthest = 0;  // mm
-    uint32_t depthSum = 0;  // mm
-    uint16_t weakCount = 0;     // weak foreground pixels, kept apart
-    uint32_t weakDepthSum = 0;  // mm
-    uint16_t behindCount = 0;   // readings behind the background (something there moved away)
+    uint16_t count = 0;           // foreground pixels
+    uint16_t nearest = 0;         // mm
+    uint16_t farthest = 0;        // mm
+    uint32_t depthSum = 0;        // mm
+    uint16_t weakCount = 0;       // weak foreground pixels, kept apart
+    uint32_t weakDepthSum = 0;    // mm
+    uint16_t behindCount = 0;     // readings behind the background (something there moved away)
     uint32_t behindDepthSum = 0;  // mm
     float mean() const { return count ? static_cast<float>(depthSum) / count : 0.0f; }
     float weakMean() const { return weakCount ? static_cast<float>(weakDepthSum) / weakCount : 0.0f; }

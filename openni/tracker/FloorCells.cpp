@@ -24,8 +24,9 @@ bool FloorCells::markFloorPlane() {
     for (int c = 0; c < static_cast<int>(depth_->size()); ++c) {
         const float d = (*depth_)[c];
         if (d <= 0.0f) continue;
-        const Point3f p = projectiveToRealWorld(Point3f{((c % columns_) + 0.5f) * cellSize_, ((c / columns_) + 0.5f) * cellSize_, d},
-                                                width_, height_, settings_.horizontalFov, settings_.verticalFov);
+        const Point3f p =
+            projectiveToRealWorld(Point3f{((c % columns_) + 0.5f) * cellSize_, ((c / columns_) + 0.5f) * cellSize_, d},
+                                  width_, height_, settings_.horizontalFov, settings_.verticalFov);
         points.push_back({p.x, p.y, p.z, c});
     }
     auto lowerHalf = [&](const Point& p) { return p.cell / columns_ >= rows_ / 2; };

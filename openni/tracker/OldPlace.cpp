@@ -21,7 +21,8 @@ bool UserTracker::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, 
     const std::vector<Cell>& cells = segmenter_.cells();
     const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
     // As far as a person reaches: the room they uncover lies on the far side of their old place.
-    const int margin = static_cast<int>(800.0f / (pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize)) + 1;
+    const int margin =
+        static_cast<int>(800.0f / (pixelSizeMm(meanDepth, width_, settings_.horizontalFov) * cellSize)) + 1;
     int behind = 0;
     const float farEnough = meanDepth + segmenter_.continuity(meanDepth, meanDepth);
     for (int y = std::max(0, y0 - margin); y <= std::min(rows - 1, y1 + margin); ++y) {
@@ -155,7 +156,8 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
             if (inReach && other && other != id && users_[other].fresh && cells[n].count &&
                 std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
                 for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c)
-                    if (cellLabel_[c] == other) trialCells_[c] = 1, oldPlaceDepth_[c] = surfaceDepth(cells[c]), queue_.push_back(c);
+                    if (cellLabel_[c] == other)
+                        trialCells_[c] = 1, oldPlaceDepth_[c] = surfaceDepth(cells[c]), queue_.push_back(c);
                 trialPieces_.push_back(other);
                 grew = true;
                 continue;
@@ -255,7 +257,8 @@ void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
                 continue;
             }
             int right = x + 1;
-            while (right < width_ && (personAt(right, y) > 0.0f || background_.background(y * width_ + right) <= 0.0f)) ++right;
+            while (right < width_ && (personAt(right, y) > 0.0f || background_.background(y * width_ + right) <= 0.0f))
+                ++right;
             const float near = segmenter_.continuity(there, there);
             const float bg = background_.background(p);
             if (bg > 0.0f && std::fabs(bg - there) <= near)
@@ -271,7 +274,9 @@ uint16_t UserTracker::roomBehind(int y, int left, int right, int x, float beyond
     const float a = left >= 0 ? background_.background(y * width_ + left) : 0.0f;
     const float b = right < width_ ? background_.background(y * width_ + right) : 0.0f;
     float room = 0.0f;
-    if (a > 0.0f && b > 0.0f) room = a + (b - a) * (x - left) / static_cast<float>(right - left);
-    else room = std::max(a, b);
+    if (a > 0.0f && b > 0.0f)
+        room = a + (b - a) * (x - left) / static_cast<float>(right - left);
+    else
+        room = std::max(a, b);
     return room > beyond ? static_cast<uint16_t>(std::min(room, 65535.0f)) : 0;
 }

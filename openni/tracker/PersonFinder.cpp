@@ -127,9 +127,12 @@ PersonFinder::Footing PersonFinder::footing(const Surface& s, int id) const {
         }
         const float d = cellDepth_[bottom * columns_ + x];
         float below = 0.0f;  // the first read cell under it, past outline cells holding two surfaces
-        for (int y = bottom + 1; y <= std::min(rows_ - 1, bottom + 3) && below <= 0.0f; ++y) below = cellDepth_[y * columns_ + x];
-        if (below > d + continuity(d, below)) ++floating;
-        else ++standing;
+        for (int y = bottom + 1; y <= std::min(rows_ - 1, bottom + 3) && below <= 0.0f; ++y)
+            below = cellDepth_[y * columns_ + x];
+        if (below > d + continuity(d, below))
+            ++floating;
+        else
+            ++standing;
     }
     if (floating > standing + cut) return Footing::Floats;
     return cut > standing ? Footing::Cut : Footing::Stands;
@@ -141,7 +144,8 @@ PersonFinder::Footing PersonFinder::footing(const Surface& s, int id) const {
 // its seat shows less; so do a child or someone seated that near, who are found when they move.
 bool PersonFinder::tallEnoughWhenCut(const Surface& s) const {
     for (const Head& h : heads_) {
-        const float mm = cellMm(cellDepth_[h.top * columns_ + h.centre] > 0.0f ? cellDepth_[h.top * columns_ + h.centre] : s.meanDepth());
+        const float mm = cellMm(cellDepth_[h.top * columns_ + h.centre] > 0.0f ? cellDepth_[h.top * columns_ + h.centre]
+                                                                               : s.meanDepth());
         if ((s.y1 + 1 - h.top) * mm < kCutBodyMm) return false;
     }
     return true;
@@ -170,8 +174,10 @@ void PersonFinder::shareAmongHeads(int id, std::vector<int>& ids) {
         int wrong = -1;
         for (size_t k = 0; k < ids.size() && wrong < 0; ++k) {
             const Head& h = heads_[k];
-            const float mm = cellMm(cellDepth_[h.top * columns_ + h.centre] > 0.0f ? cellDepth_[h.top * columns_ + h.centre] : 1000.0f);
-            if (shareArea_[k] < kMinShareArea || (h.top - shareTop_[k]) * mm > kAboveHeadMm) wrong = static_cast<int>(k);
+            const float mm = cellMm(
+                cellDepth_[h.top * columns_ + h.centre] > 0.0f ? cellDepth_[h.top * columns_ + h.centre] : 1000.0f);
+            if (shareArea_[k] < kMinShareArea || (h.top - shareTop_[k]) * mm > kAboveHeadMm)
+                wrong = static_cast<int>(k);
         }
         if (wrong < 0) return;
         for (const int c : members_) surfaceOf_[c] = id;
@@ -216,7 +222,8 @@ void PersonFinder::growShares(int id, std::vector<int>& ids) {
         if (share == 1.0f) {
             queue_.clear();
             for (size_t c = 0; c < surfaceOf_.size(); ++c)
-                if (std::find(ids.begin(), ids.end(), surfaceOf_[c]) != ids.end()) queue_.push_back(static_cast<int>(c));
+                if (std::find(ids.begin(), ids.end(), surfaceOf_[c]) != ids.end())
+                    queue_.push_back(static_cast<int>(c));
         }
         for (size_t head = 0; head < queue_.size(); ++head) {
             const int c = queue_[head];
@@ -417,7 +424,8 @@ bool PersonFinder::hasHeadOnShoulders(const Surface& s, int id) {
         if (shoulders < std::max(kShoulderMinMm, kShouldersOverHead * headWidth)) continue;
         // Another cap closer than a head's width (hair, a hat, a hand on it) is this head again;
         // two people shoulder to shoulder have their heads a shoulder's width apart.
-        const bool again = std::any_of(heads_.begin(), heads_.end(), [&](const Head& h) { return std::abs(h.centre - centre) * mm < kHeadsApartMm; });
+        const bool again = std::any_of(heads_.begin(), heads_.end(),
+                                       [&](const Head& h) { return std::abs(h.centre - centre) * mm < kHeadsApartMm; });
         if (!again) heads_.push_back({centre, top, hx0, hx1, capRows});
     }
     return !heads_.empty();

@@ -45,12 +45,12 @@ private:
     struct Surface {
         int cells = 0;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // cells
-        float nearest = 0.0f;  // mm
-        double depthSum = 0.0; // mm, over cells
-        float area = 0.0f;     // m^2, front of the camera
-        int edgeBehind = 0;    // boundary neighbours well behind the surface
-        int edgeOther = 0;     // boundary neighbours nearer or at its depth
-        double behindSum = 0.0;  // mm, depth of the neighbours behind
+        float nearest = 0.0f;                // mm
+        double depthSum = 0.0;               // mm, over cells
+        float area = 0.0f;                   // m^2, front of the camera
+        int edgeBehind = 0;                  // boundary neighbours well behind the surface
+        int edgeOther = 0;                   // boundary neighbours nearer or at its depth
+        double behindSum = 0.0;              // mm, depth of the neighbours behind
         bool touchesTop = false, touchesBottom = false;
         float meanDepth() const { return cells ? static_cast<float>(depthSum / cells) : 0.0f; }
     };
@@ -85,9 +85,9 @@ private:
     const TrackerSettings& settings_;
     FloorCells floorCells_;
     int width_ = 0, height_ = 0, cellSize_ = 4, columns_ = 0, rows_ = 0;
-    std::vector<float> cellDepth_;     // mm, mean reading, 0 when too few read
+    std::vector<float> cellDepth_;  // mm, mean reading, 0 when too few read
     std::vector<uint8_t> floor_;
-    std::vector<int> surfaceOf_;       // per cell, -1 none
+    std::vector<int> surfaceOf_;  // per cell, -1 none
     std::vector<Surface> surfaces_;
     std::vector<int> queue_;
     std::vector<Head> heads_;  // of the last surface found upright

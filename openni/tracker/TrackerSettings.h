@@ -30,18 +30,18 @@ struct TrackerSettings {
     // back no more of the background than this.
     float maxBodyAreaSquareMetres = 1.2f;
 
-    int cellSize = 4;              // pixels per side of the grid the segmentation runs on
-    int warmUpFrames = 10;         // frames that only teach the background, no users yet
-    int revealFrames = 6;          // something farther than the background, steady this long, is the new background
-    int unreadForgetFrames = 90;   // a background pixel that reads nothing this long is unknown again (at most 255)
-    int absorbFreeFrames = 90;     // steady foreground that is no user joins the background after this
+    int cellSize = 4;             // pixels per side of the grid the segmentation runs on
+    int warmUpFrames = 10;        // frames that only teach the background, no users yet
+    int revealFrames = 6;         // something farther than the background, steady this long, is the new background
+    int unreadForgetFrames = 90;  // a background pixel that reads nothing this long is unknown again (at most 255)
+    int absorbFreeFrames = 90;    // steady foreground that is no user joins the background after this
     // A user whose smoothed centre (real mm) stays within stillMotionMm of where it last moved
     // for releaseStillFrames frames is something rigid (a chair brought in, a door left open,
     // room uncovered): it joins the background whole. People always sway by more.
     float stillMotionMm = 6.0f;
     int releaseStillFrames = 75;
-    int releaseAdoptFrames = 60;   // readings at a released thing's depth join the background this long after
-    int lostAfterFrames = 30;      // a user unseen this long is lost (one second)
+    int releaseAdoptFrames = 60;          // readings at a released thing's depth join the background this long after
+    int lostAfterFrames = 30;             // a user unseen this long is lost (one second)
     float backgroundRate = 1.0f / 32.0f;  // how fast the background follows small drifts (per frame)
 
     // A blob that appears beside a user or where a hidden user was last seen, within this real

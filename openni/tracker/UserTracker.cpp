@@ -24,10 +24,12 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
            labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
-           protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() + userInRow_.capacity() +
-           oldPlaceDepth_.capacity() * sizeof(float) + foundPerson_.capacity() + trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) + cellLabel_.capacity() * sizeof(uint16_t) +
-           previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
-           queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
+           protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() +
+           userInRow_.capacity() + oldPlaceDepth_.capacity() * sizeof(float) + foundPerson_.capacity() +
+           trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) +
+           cellLabel_.capacity() * sizeof(uint16_t) + previousCellLabel_.capacity() * sizeof(uint16_t) +
+           previousCellDepth_.capacity() * sizeof(float) + queue_.capacity() * sizeof(int) +
+           blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
            events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
 }
 
@@ -118,7 +120,8 @@ void UserTracker::mirror() {
     background_.mirror(width_, height_);
     auto flipRows = [](auto& values, int width, int height) {
         for (int y = 0; y < height; ++y)
-            std::reverse(values.begin() + static_cast<size_t>(y) * width, values.begin() + static_cast<size_t>(y + 1) * width);
+            std::reverse(values.begin() + static_cast<size_t>(y) * width,
+                         values.begin() + static_cast<size_t>(y + 1) * width);
     };
     flipRows(labels_, width_, height_);
     std::fill(labelsWritten_.begin(), labelsWritten_.end(), 1);
@@ -241,8 +244,8 @@ void UserTracker::growIntoWeakCells() {
         const int i = queue_[head];
         const int x = i % columns, y = i / columns;
         const float depth = cells[i].count ? cells[i].mean() : cells[i].weakMean();
-        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1,
-                                   y > 0 ? i - columns : -1, y + 1 < rows ? i + columns : -1};
+        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
+                                   y + 1 < rows ? i + columns : -1};
         for (int n : neighbours) {
             if (n < 0 || cellLabel_[n] || cells[n].count || mixed[n] || !cells[n].weakCount) continue;
             const float other = cells[n].weakMean();
@@ -277,11 +280,11 @@ void UserTracker::mergeSmallShares() {
     const std::vector<Blob>& blobs = segmenter_.blobs();
     shares_.clear();
     for (size_t i = 0; i < cellLabel_.size(); ++i)
-        if (cellLabel_[i]) shares_.push_back({blobOfCell[i], cellLabel_[i], cells[i].count, static_cast<double>(cells[i].depthSum)});
+        if (cellLabel_[i])
+            shares_.push_back({blobOfCell[i], cellLabel_[i], cells[i].count, static_cast<double>(cells[i].depthSum)});
     if (shares_.empty()) return;
-    std::sort(shares_.begin(), shares_.end(), [](const Share& a, const Share& b) {
-        return a.blob != b.blob ? a.blob < b.blob : a.user < b.user;
-    });
+    std::sort(shares_.begin(), shares_.end(),
+              [](const Share& a, const Share& b) { return a.blob != b.blob ? a.blob < b.blob : a.user < b.user; });
     // Sum the pixels of each (blob, user) pair into its first entry.
     size_t out = 0;
     for (size_t i = 1; i < shares_.size(); ++i) {
@@ -370,8 +373,8 @@ void UserTracker::spreadSeeds() {
             const int i = queue_[head];
             const int x = i % columns, y = i / columns;
             const float depth = cells[i].mean();
-            const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1,
-                                       y > 0 ? i - columns : -1, y + 1 < rows ? i + columns : -1};
+            const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
+                                       y + 1 < rows ? i + columns : -1};
             for (int n : neighbours) {
                 if (n < 0 || cellLabel_[n] || blobOfCell[n] != blobOfCell[i]) continue;
                 const float other = cells[n].mean();
@@ -401,21 +404,22 @@ Point3f UserTracker::blobCentre(const Blob& blob) const {
 // floor plan (someone coming out from behind another), else a visible user whose outline it touches at about the
 // same depth (an arm or a leg split off). 0 if nobody.
 int UserTracker::rejoinCandidate(const Blob& blob) const {
-    const Point3f centre = projectiveToRealWorld(blobCentre(blob), width_, height_, settings_.horizontalFov,
-                                                 settings_.verticalFov);
+    const Point3f centre =
+        projectiveToRealWorld(blobCentre(blob), width_, height_, settings_.horizontalFov, settings_.verticalFov);
     const float depth = blob.meanDepth();
     const float touching = segmenter_.continuity(depth, depth) * 2.0f;
     // Bounding boxes this close touch: a limb may be cut off by something thinner in front.
     const int margin = static_cast<int>(settings_.touchingGapMm /
-                                        (pixelSizeMm(depth, width_, settings_.horizontalFov) * segmenter_.cellSize())) + 1;
+                                        (pixelSizeMm(depth, width_, settings_.horizontalFov) * segmenter_.cellSize())) +
+                       1;
     int hidden = 0, visible = 0;
     float hiddenDistance = settings_.rejoinDistanceMm, visibleDistance = touching;
     for (int id = 1; id <= maxUsers; ++id) {
         const User& u = users_[id];
         if (!u.active || u.fresh) continue;
         if (u.missing > 0 || u.pixels * 2 < u.usualPixels) {
-            const Point3f c = projectiveToRealWorld(u.com, width_, height_, settings_.horizontalFov,
-                                                    settings_.verticalFov);
+            const Point3f c =
+                projectiveToRealWorld(u.com, width_, height_, settings_.horizontalFov, settings_.verticalFov);
             const float distance = std::hypot(c.x - centre.x, c.z - centre.z);
             if (distance < hiddenDistance) hiddenDistance = distance, hidden = id;
             continue;
@@ -535,7 +539,8 @@ void UserTracker::labelPixels(const uint16_t* depth) {
                 } else if (foreground_[i] == 1 && rowLabels[cellX] && !rowMixed[cellX]) {
                     // Weak foreground counts only on the user's surface.
                     const float surface = c.count ? c.mean() : c.weakMean();
-                    if (std::fabs(depth[i] - surface) <= segmenter_.continuity(surface, surface)) label = rowLabels[cellX];
+                    if (std::fabs(depth[i] - surface) <= segmenter_.continuity(surface, surface))
+                        label = rowLabels[cellX];
                 }
                 labels_[i] = label;
                 if (label) {

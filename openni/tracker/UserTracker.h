@@ -79,12 +79,12 @@ public:
 private:
     struct User {
         bool active = false;
-        bool fresh = false;   // created this frame
+        bool fresh = false;        // created this frame
         bool provisional = false;  // created small this frame; kept only if it grows into its old place
-        int missing = 0;      // frames in a row without pixels
+        int missing = 0;           // frames in a row without pixels
         int pixels = 0;
-        float usualPixels = 0.0f;  // recent peak of pixels
-        Point3f com;          // projective
+        float usualPixels = 0.0f;                                      // recent peak of pixels
+        Point3f com;                                                   // projective
         int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;  // cells covered last frame
         bool hasSmooth = false;
         Point3f smooth;       // centre of mass, smoothed (projective)
@@ -125,15 +125,15 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> foreground_;
     std::vector<uint16_t> labels_;
-    std::vector<uint16_t> protect_;    // per pixel: depth of the user covering it last frame, 0 = none
+    std::vector<uint16_t> protect_;  // per pixel: depth of the user covering it last frame, 0 = none
     static constexpr uint16_t kProtectUnknown = UINT16_MAX;
-    std::vector<uint16_t> protectCell_;  // per cell: what its pixels in protect_ hold, or kProtectUnknown
+    std::vector<uint16_t> protectCell_;   // per cell: what its pixels in protect_ hold, or kProtectUnknown
     std::vector<uint8_t> labelsWritten_;  // per cell: 0 when its pixels in labels_ are all zero
     std::vector<uint8_t> userInColumn_;   // per column, scratch for updateProtection
     std::vector<uint8_t> userInRow_;      // per row of cells, scratch for updateProtection
-    std::vector<float> oldPlaceDepth_; // per cell, scratch for growIntoOldPlace and takePeopleFoundByShape
-    std::vector<uint8_t> foundPerson_; // per cell, scratch for takePeopleFoundByShape: who the finder found there
-    std::vector<uint8_t> trialCells_;  // per cell, scratch: what growIntoOldPlace would take
+    std::vector<float> oldPlaceDepth_;    // per cell, scratch for growIntoOldPlace and takePeopleFoundByShape
+    std::vector<uint8_t> foundPerson_;    // per cell, scratch for takePeopleFoundByShape: who the finder found there
+    std::vector<uint8_t> trialCells_;     // per cell, scratch: what growIntoOldPlace would take
     std::vector<uint16_t> trialPieces_;
     std::vector<uint16_t> cellLabel_;
     std::vector<uint16_t> previousCellLabel_;

@@ -37,9 +37,7 @@ void BaseParticle::checkAgeAndUpdate() {
     update();
 }
 
-float BaseParticle::getSpeed() const {
-    return std::sqrt(vel.x * vel.x + vel.y * vel.y);
-}
+float BaseParticle::getSpeed() const { return std::sqrt(vel.x * vel.x + vel.y * vel.y); }
 
 float BaseParticle::getAgeFraction() const {
     if (lifetime == -1) return 0;

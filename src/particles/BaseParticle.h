@@ -22,8 +22,8 @@ public:
     // Kills the particle once its lifetime has run out, otherwise runs update().
     void checkAgeAndUpdate();
 
-    float getSpeed() const;          // pixels per sub-step, in the plane
-    float getAgeFraction() const;    // 0 at birth, 1 at the end of the lifetime; 0 when endless
+    float getSpeed() const;        // pixels per sub-step, in the plane
+    float getAgeFraction() const;  // 0 at birth, 1 at the end of the lifetime; 0 when endless
 
     // Velocity change toward `point`, proportional to the distance; `divisor` must be non-zero.
     void attractTo(const ofPoint& point, float divisor);
@@ -40,17 +40,17 @@ public:
     virtual void kill() { alive = false; }
 
     bool alive = true;
-    bool fixed = false;           // keeps its place: no forces, integration, clamp or damping
-    float radius = 5;             // pixels; for collisions and drawing
-    float startRadius = 5;        // pixels; the radius given to setup
-    int lifetime = -1;            // ms; -1 is endless
-    int birthTime = 0;            // ms of ofGetElapsedTimeMillis() at setup
-    ofPoint pos;                  // pixels
-    ofPoint startPos;             // pixels; the position given to setup or setPosition
-    ofPoint vel;                  // pixels per sub-step
-    float damping = 0.98f;        // factor on vel once per sub-step
-    float mass = 2;               // divides the impulse of collideWith
-    int tag = -1;                 // for the owner; never read here
+    bool fixed = false;     // keeps its place: no forces, integration, clamp or damping
+    float radius = 5;       // pixels; for collisions and drawing
+    float startRadius = 5;  // pixels; the radius given to setup
+    int lifetime = -1;      // ms; -1 is endless
+    int birthTime = 0;      // ms of ofGetElapsedTimeMillis() at setup
+    ofPoint pos;            // pixels
+    ofPoint startPos;       // pixels; the position given to setup or setPosition
+    ofPoint vel;            // pixels per sub-step
+    float damping = 0.98f;  // factor on vel once per sub-step
+    float mass = 2;         // divides the impulse of collideWith
+    int tag = -1;           // for the owner; never read here
 };
 
 // The cheap per-axis rejection of collideWith: true when the two discs' bounding boxes overlap

@@ -21,7 +21,10 @@ public:
     // Called once per sub-step before the particles; lets a subclass vary the force over time.
     virtual void update() {}
     // The velocity change for one particle.
-    virtual ofPoint getForce(BaseParticle* particle) { (void)particle; return force; }
+    virtual ofPoint getForce(BaseParticle* particle) {
+        (void)particle;
+        return force;
+    }
 
     ofPoint force;
     ofRectangle area;

@@ -14,7 +14,7 @@ void BaseParticleSpring::setup(BaseParticle* first, BaseParticle* second, float 
 void BaseParticleSpring::update() {
     if (a == nullptr || b == nullptr) return;
     float d = ofDist(a->pos.x, a->pos.y, b->pos.x, b->pos.y);
-    if (d == 0) return;   // no direction between coincident ends
+    if (d == 0) return;  // no direction between coincident ends
     float nx = (b->pos.x - a->pos.x) / d;
     float ny = (b->pos.y - a->pos.y) / d;
     float c = (restLength - d) / softness;

@@ -24,6 +24,6 @@ public:
 
     BaseParticle* a = nullptr;
     BaseParticle* b = nullptr;
-    float softness = 0;     // set by setup with both ends; non-zero for a linked spring
-    float restLength = 0;   // pixels; set by setup with both ends
+    float softness = 0;    // set by setup with both ends; non-zero for a linked spring
+    float restLength = 0;  // pixels; set by setup with both ends
 };

@@ -13,8 +13,7 @@ constexpr double cellCoordinateLimit = 1 << 30;
 constexpr float looseRadiusFactor = 4;
 
 std::uint64_t cellKey(std::int64_t cx, std::int64_t cy) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy)) << 32) |
-           static_cast<std::uint32_t>(cx);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy)) << 32) | static_cast<std::uint32_t>(cx);
 }
 
 // The reach of a query along one axis, widened a little beyond the exact one: the overlap test
@@ -151,7 +150,7 @@ int BroadPhase::findCell(std::uint64_t key) const {
 // (boxesOverlap is symmetric).
 bool BroadPhase::collectPairs() {
     pairs.clear();
-    rowStart.assign(bodies.size() + 1, 0);   // counts rows while emitting
+    rowStart.assign(bodies.size() + 1, 0);  // counts rows while emitting
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         int index = static_cast<int>(i);
         bool fits = true;

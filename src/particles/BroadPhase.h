@@ -60,26 +60,26 @@ private:
 
     std::vector<Body> bodies;
     std::vector<Kind> kinds;
-    std::vector<int> loose;            // indices, ascending
+    std::vector<int> loose;  // indices, ascending
     std::vector<float> radiusScratch;
 
-    double cellSize = 0;               // pixels; 0 when no binned pair can overlap
-    float largestBinnedRadius = 0;     // pixels
+    double cellSize = 0;            // pixels; 0 when no binned pair can overlap
+    float largestBinnedRadius = 0;  // pixels
 
     // Open-addressed table from a cell's key to its number, and the cells' members.
     std::vector<int> slots;
     std::uint64_t slotMask = 0;
     int slotShift = 64;
     std::vector<std::uint64_t> cellKeys;
-    std::vector<int> cellStart;        // per cell, then one past the last member
-    std::vector<int> cellMembers;      // particle indices, grouped by cell
-    std::vector<Body> cellBodies;      // their bodies, in the same order, for a tight scan
-    std::vector<int> cellOfBinned;     // per entry of binnedOrder: its cell
-    std::vector<int> binnedOrder;      // binned particle indices, ascending
+    std::vector<int> cellStart;     // per cell, then one past the last member
+    std::vector<int> cellMembers;   // particle indices, grouped by cell
+    std::vector<Body> cellBodies;   // their bodies, in the same order, for a tight scan
+    std::vector<int> cellOfBinned;  // per entry of binnedOrder: its cell
+    std::vector<int> binnedOrder;   // binned particle indices, ascending
 
-    std::vector<int> cellCursor;       // write positions while filling cells, then rows
+    std::vector<int> cellCursor;  // write positions while filling cells, then rows
 
     std::vector<Pair> pairs;
-    std::vector<int> rowStart;         // per particle, then one past the end
+    std::vector<int> rowStart;  // per particle, then one past the end
     std::vector<int> partners;
 };

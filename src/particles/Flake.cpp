@@ -7,19 +7,17 @@
 #include <cmath>
 
 namespace {
-constexpr float kFullEnergy = 100;              // a new flake's energy
-constexpr float kEnergyPerHit = 25;             // spent per hit: the fourth hit empties it
-constexpr float kStartAlpha = 230;              // opacity of a new flake, 0..255
-constexpr float kAlphaLostPerHit = 10;          // target opacity lost per hit but the last
-constexpr float kMaxSpin = 2;                   // degrees per update, either way
-constexpr float kFullTurn = 360;                // degrees
-constexpr double kFlutter = 0.1;                // largest sideways push per update, pixels per sub-step
-constexpr double kEaseShare = 0.05;             // share of the opacity gap closed per update
-constexpr float kSnapWithin = 1;                // opacity steps
+constexpr float kFullEnergy = 100;      // a new flake's energy
+constexpr float kEnergyPerHit = 25;     // spent per hit: the fourth hit empties it
+constexpr float kStartAlpha = 230;      // opacity of a new flake, 0..255
+constexpr float kAlphaLostPerHit = 10;  // target opacity lost per hit but the last
+constexpr float kMaxSpin = 2;           // degrees per update, either way
+constexpr float kFullTurn = 360;        // degrees
+constexpr double kFlutter = 0.1;        // largest sideways push per update, pixels per sub-step
+constexpr double kEaseShare = 0.05;     // share of the opacity gap closed per update
+constexpr float kSnapWithin = 1;        // opacity steps
 
-float newSpin() {
-    return ofRandomf() * kMaxSpin;
-}
+float newSpin() { return ofRandomf() * kMaxSpin; }
 }  // namespace
 
 Flake::Flake(ofImage* picture) : image(picture) {

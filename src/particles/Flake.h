@@ -13,10 +13,10 @@ public:
     // then spin).
     explicit Flake(ofImage* picture);
 
-    void update() override;                      // draws one random number
+    void update() override;  // draws one random number
     void draw() override;
     void onCollide(BaseParticle* other) override;  // draws one random number
-    void onHit() override;                       // draws one random number
+    void onHit() override;                         // draws one random number
 
     ofImage* image;
     float energy = 100;       // 25 is spent per hit

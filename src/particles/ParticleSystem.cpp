@@ -15,21 +15,13 @@ void ParticleSystem::setBounds(const ofRectangle& rect) {
     useBounds = true;
 }
 
-void ParticleSystem::setBoundMode(int mode) {
-    boundMode = mode;
-}
+void ParticleSystem::setBoundMode(int mode) { boundMode = mode; }
 
-void ParticleSystem::addParticle(BaseParticle* particle) {
-    particles.push_back(particle);
-}
+void ParticleSystem::addParticle(BaseParticle* particle) { particles.push_back(particle); }
 
-void ParticleSystem::addForce(BaseParticleForce* force) {
-    forces.push_back(force);
-}
+void ParticleSystem::addForce(BaseParticleForce* force) { forces.push_back(force); }
 
-void ParticleSystem::addSpring(BaseParticleSpring* spring) {
-    springs.push_back(spring);
-}
+void ParticleSystem::addSpring(BaseParticleSpring* spring) { springs.push_back(spring); }
 
 void ParticleSystem::update() {
     // The count is read again before every sub-step.
@@ -79,15 +71,13 @@ void ParticleSystem::draw() {
     for (BaseParticle* particle : particles) particle->draw();
 }
 
-int ParticleSystem::getParticleCount() const {
-    return static_cast<int>(particles.size());
-}
+int ParticleSystem::getParticleCount() const { return static_cast<int>(particles.size()); }
 
 BaseParticle* ParticleSystem::getParticle(int index) const {
     if (particles.empty()) return nullptr;
     int last = getParticleCount() - 1;
     int place = static_cast<int>(ofClamp(static_cast<float>(index), 0, static_cast<float>(last)));
-    return particles[std::min(place, last)];   // float rounding of a huge count stays in range
+    return particles[std::min(place, last)];  // float rounding of a huge count stays in range
 }
 
 BaseParticle* ParticleSystem::getParticleAt(float fraction) const {
@@ -139,10 +129,10 @@ void ParticleSystem::collideNearbyPairs() {
 
 void ParticleSystem::applyBounds() {
     switch (boundMode) {
-        case PARTICLE_BOUNDS_KILL: killOutside(); break;
-        case PARTICLE_BOUNDS_BOUNCE: bounceOffEdges(); break;
-        case PARTICLE_BOUNDS_WRAP: wrapAround(); break;
-        default: break;
+    case PARTICLE_BOUNDS_KILL: killOutside(); break;
+    case PARTICLE_BOUNDS_BOUNCE: bounceOffEdges(); break;
+    case PARTICLE_BOUNDS_WRAP: wrapAround(); break;
+    default: break;
     }
 }
 
@@ -202,9 +192,7 @@ void ParticleSystem::wrapAround() {
 }
 
 void ParticleSystem::removeSpringsOf(BaseParticle* particle) {
-    auto attached = [particle](BaseParticleSpring* spring) {
-        return spring->a == particle || spring->b == particle;
-    };
+    auto attached = [particle](BaseParticleSpring* spring) { return spring->a == particle || spring->b == particle; };
     std::size_t kept = 0;
     for (BaseParticleSpring* spring : springs) {
         if (attached(spring)) {

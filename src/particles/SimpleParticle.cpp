@@ -4,11 +4,11 @@
 #include "ofMath.h"
 
 namespace {
-constexpr float kMinDamping = 0.86f, kMaxDamping = 0.98f;   // factor on velocity per sub-step
-constexpr float kMinRadius = 2, kMaxRadius = 4;             // pixels
-constexpr double kDrift = 0.1;                              // largest sideways push per update, pixels per sub-step
-constexpr double kVerticalShare = 0.2;                      // the vertical push's share of kDrift
-constexpr int kAlpha = 40;                                  // opacity, 0..255: faint
+constexpr float kMinDamping = 0.86f, kMaxDamping = 0.98f;  // factor on velocity per sub-step
+constexpr float kMinRadius = 2, kMaxRadius = 4;            // pixels
+constexpr double kDrift = 0.1;                             // largest sideways push per update, pixels per sub-step
+constexpr double kVerticalShare = 0.2;                     // the vertical push's share of kDrift
+constexpr int kAlpha = 40;                                 // opacity, 0..255: faint
 }  // namespace
 
 SimpleParticle::SimpleParticle() {

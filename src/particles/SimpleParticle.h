@@ -9,6 +9,6 @@ public:
     // coordinates) with a random damping and radius; draws four random numbers.
     SimpleParticle();
 
-    void update() override;   // draws two random numbers
+    void update() override;  // draws two random numbers
     void draw() override;
 };

@@ -17,9 +17,9 @@ namespace {
 
 const char* nodeName(XnProductionNodeType type) {
     switch (type) {
-        case XN_NODE_TYPE_DEPTH: return "OpenNI2Depth";
-        case XN_NODE_TYPE_IMAGE: return "OpenNI2Image";
-        default: return "OpenNI2Device";
+    case XN_NODE_TYPE_DEPTH: return "OpenNI2Depth";
+    case XN_NODE_TYPE_IMAGE: return "OpenNI2Image";
+    default: return "OpenNI2Device";
     }
 }
 

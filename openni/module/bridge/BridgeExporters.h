@@ -17,8 +17,8 @@ extern const char* const kVendor;
 template <XnProductionNodeType Type>
 struct BridgeKind {
     static void describe(XnProductionNodeDescription* description);
-    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description,
-                              xn::NodeInfoList& trees, xn::EnumerationErrors* errors);
+    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
+                              xn::EnumerationErrors* errors);
     static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
                            xn::ModuleProductionNode** instance);
 };

@@ -59,7 +59,8 @@ void BridgedMapNode<G, P, C>::close() {
 }
 
 template <class G, typename P, int C>
-bool BridgedMapNode<G, P, C>::open(std::shared_ptr<openni::Device> device, openni::SensorType sensor, std::string& why) {
+bool BridgedMapNode<G, P, C>::open(std::shared_ptr<openni::Device> device, openni::SensorType sensor,
+                                   std::string& why) {
     device_ = std::move(device);
     if (!device_->hasSensor(sensor)) {
         why = "the device has no such stream";
@@ -134,7 +135,8 @@ void BridgedMapNode<G, P, C>::onNewFrame(openni::VideoStream& stream) {
             frame.getHeight() != frame.getVideoMode().getResolutionY()) {
             return;  // cropped: not a whole picture
         }
-        if (!resampler_ || resampler_->sourceWidth() != frame.getWidth() || resampler_->sourceHeight() != frame.getHeight()) {
+        if (!resampler_ || resampler_->sourceWidth() != frame.getWidth() ||
+            resampler_->sourceHeight() != frame.getHeight()) {
             resampler_ = std::make_unique<Resampler>(frame.getWidth(), frame.getHeight());
         }
         pending_.resize(map_.size());
@@ -254,7 +256,8 @@ void BridgedImage::convert(const openni::VideoFrameRef& frame, bool mirror, XnUI
 
 XnStatus BridgedImage::SetPixelFormat(XnPixelFormat format) {
     if (format == XN_PIXEL_FORMAT_RGB24) return XN_STATUS_OK;
-    std::fprintf(stderr, "OpenNI 2 bridge: image format %d refused; the bridge offers RGB24\n", static_cast<int>(format));
+    std::fprintf(stderr, "OpenNI 2 bridge: image format %d refused; the bridge offers RGB24\n",
+                 static_cast<int>(format));
     return XN_STATUS_BAD_PARAM;
 }
 

@@ -84,8 +84,8 @@ private:
     bool mirror_ = false;
     bool deviceMirrors_ = false;
 
-    std::mutex lock_;              // the converted frame between libOpenNI2's thread and UpdateData
-    std::vector<Pixel> pending_;   // newest converted frame, not yet taken
+    std::mutex lock_;             // the converted frame between libOpenNI2's thread and UpdateData
+    std::vector<Pixel> pending_;  // newest converted frame, not yet taken
     uint32_t pendingId_ = 0;
     uint64_t pendingTimestamp_ = 0;
 };

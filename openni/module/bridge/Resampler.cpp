@@ -21,8 +21,10 @@ Resampler::Resampler(int width, int height) : width_(width), height_(height) {
     contentY_ = (kOutHeight - contentHeight_) / 2;
     column_.assign(kOutWidth, -1);
     row_.assign(kOutHeight, -1);
-    for (int x = 0; x < contentWidth_; ++x) column_[contentX_ + x] = static_cast<int>(static_cast<long>(x) * width / contentWidth_);
-    for (int y = 0; y < contentHeight_; ++y) row_[contentY_ + y] = static_cast<int>(static_cast<long>(y) * height / contentHeight_);
+    for (int x = 0; x < contentWidth_; ++x)
+        column_[contentX_ + x] = static_cast<int>(static_cast<long>(x) * width / contentWidth_);
+    for (int y = 0; y < contentHeight_; ++y)
+        row_[contentY_ + y] = static_cast<int>(static_cast<long>(y) * height / contentHeight_);
 }
 
 void Resampler::depth(const uint16_t* source, int strideBytes, int divisor, bool mirror, uint16_t* out) const {

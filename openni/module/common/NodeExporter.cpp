@@ -2,8 +2,7 @@
 
 namespace common {
 
-XnStatus addTreePerNode(XnProductionNodeDescription& description, xn::NodeInfoList& nodes,
-                        xn::NodeInfoList& trees) {
+XnStatus addTreePerNode(XnProductionNodeDescription& description, xn::NodeInfoList& nodes, xn::NodeInfoList& trees) {
     for (xn::NodeInfoList::Iterator it = nodes.Begin(); it != nodes.End(); ++it) {
         xn::NodeInfoList needed;
         XnStatus status = needed.AddNodeFromAnotherList(it);

@@ -24,8 +24,8 @@ public:
         Kind::describe(&description);
         return Kind::enumerate(context, description, trees, errors);
     }
-    XnStatus Create(xn::Context&, const XnChar* instanceName, const XnChar* creationInfo,
-                    xn::NodeInfoList* neededTrees, const XnChar*, xn::ModuleProductionNode** instance) override {
+    XnStatus Create(xn::Context&, const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
+                    const XnChar*, xn::ModuleProductionNode** instance) override {
         return Kind::create(instanceName, creationInfo, neededTrees, instance);
     }
     void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }
@@ -33,7 +33,6 @@ public:
 
 // Adds one tree of `description` per node of `nodes`, each needing that node (a stream on its
 // device, a user node on its depth node).
-XnStatus addTreePerNode(XnProductionNodeDescription& description, xn::NodeInfoList& nodes,
-                        xn::NodeInfoList& trees);
+XnStatus addTreePerNode(XnProductionNodeDescription& description, xn::NodeInfoList& nodes, xn::NodeInfoList& trees);
 
 }  // namespace common

@@ -54,8 +54,8 @@ XnStatus TrackedUserNode::UpdateData() {
     height_ = meta->pMap->Res.Y;
     // A mirror change on the depth node mirrors the background and the users with the picture;
     // otherwise the mirrored room would turn into users.
-    const bool mirrored = xnIsCapabilitySupported(depth_.GetHandle(), XN_CAPABILITY_MIRROR) &&
-                          xnIsMirrored(depth_.GetHandle());
+    const bool mirrored =
+        xnIsCapabilitySupported(depth_.GetHandle(), XN_CAPABILITY_MIRROR) && xnIsMirrored(depth_.GetHandle());
     if (mirrored != depthMirrored_ && frameId_ != 0) tracker_.mirror();
     depthMirrored_ = mirrored;
     tracker_.process(meta->pData, static_cast<int>(width_), static_cast<int>(height_));
@@ -117,9 +117,7 @@ void TrackedUserNode::sizeEmptyMap() {
     empty_.assign(static_cast<size_t>(width_) * height_, 0);
 }
 
-const XnLabel* TrackedUserNode::labels() const {
-    return tracker_.width() > 0 ? tracker_.labels() : empty_.data();
-}
+const XnLabel* TrackedUserNode::labels() const { return tracker_.width() > 0 ? tracker_.labels() : empty_.data(); }
 
 const void* TrackedUserNode::GetData() {
     sizeEmptyMap();
@@ -177,8 +175,8 @@ XnStatus TrackedUserNode::GetUserPixels(XnUserID user, XnSceneMetaData* scene) {
     return XN_STATUS_OK;
 }
 
-XnStatus TrackedUserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser,
-                                                void* cookie, XnCallbackHandle& handle) {
+XnStatus TrackedUserNode::RegisterUserCallbacks(XnModuleUserHandler newUser, XnModuleUserHandler lostUser, void* cookie,
+                                                XnCallbackHandle& handle) {
     const XnStatus status = newUser_.add(newUser, cookie, handle);
     return status == XN_STATUS_OK ? lostUser_.attach(handle, lostUser, cookie) : status;
 }

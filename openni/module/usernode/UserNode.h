@@ -66,13 +66,13 @@ private:
     XnCallbackHandle depthNewData_ = nullptr;
     XnDepthMetaData* depthMeta_;  // the depth node's frame description, reused every update
     UserTracker tracker_;
-    XnUInt32 frameId_ = 0;       // depth frame the labels were computed from, 0 before the first
-    XnUInt64 timestamp_ = 0;     // of that depth frame
+    XnUInt32 frameId_ = 0;    // depth frame the labels were computed from, 0 before the first
+    XnUInt64 timestamp_ = 0;  // of that depth frame
     XnUInt32 fps_ = 0;
     XnUInt32 width_ = 0, height_ = 0;
-    bool isNew_ = false;         // the last UpdateData computed a new label map
-    bool depthMirrored_ = false; // the depth node's mirror at the last frame computed
-    std::vector<XnLabel> empty_;  // all zeros, before the first frame
+    bool isNew_ = false;            // the last UpdateData computed a new label map
+    bool depthMirrored_ = false;    // the depth node's mirror at the last frame computed
+    std::vector<XnLabel> empty_;    // all zeros, before the first frame
     std::vector<XnLabel> oneUser_;  // the map of one user asked for through GetUserPixels
     XnMapMetaData map_{};
     XnOutputMetaData output_{};
@@ -85,8 +85,8 @@ private:
 // The User node kind: one tree per Depth node that could feed it.
 struct TrackedUserKind {
     static void describe(XnProductionNodeDescription* description);
-    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description,
-                              xn::NodeInfoList& trees, xn::EnumerationErrors* errors);
+    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
+                              xn::EnumerationErrors* errors);
     static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
                            xn::ModuleProductionNode** instance);
 };

@@ -164,10 +164,9 @@ uint32_t FrameClock::newestFrameId(Stream stream, uint64_t* timestampUs) const {
 uint32_t FrameClock::take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs,
                           bool halve) {
     std::lock_guard<std::mutex> guard(framesLock_);
-    const uint32_t id =
-        stream == Stream::Depth
-            ? take(depth_, 1, current, static_cast<uint16_t*>(destination), mirror, halve, timestampUs)
-            : take(rgb_, 3, current, static_cast<uint8_t*>(destination), mirror, halve, timestampUs);
+    const uint32_t id = stream == Stream::Depth
+                            ? take(depth_, 1, current, static_cast<uint16_t*>(destination), mirror, halve, timestampUs)
+                            : take(rgb_, 3, current, static_cast<uint8_t*>(destination), mirror, halve, timestampUs);
     if (id != 0) lastTaken_ = id;
     return id;
 }

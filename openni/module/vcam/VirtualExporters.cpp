@@ -13,9 +13,9 @@ namespace {
 
 const char* nodeName(XnProductionNodeType type) {
     switch (type) {
-        case XN_NODE_TYPE_DEPTH: return "VirtualDepth";
-        case XN_NODE_TYPE_IMAGE: return "VirtualImage";
-        default: return "VirtualCamera";
+    case XN_NODE_TYPE_DEPTH: return "VirtualDepth";
+    case XN_NODE_TYPE_IMAGE: return "VirtualImage";
+    default: return "VirtualCamera";
     }
 }
 

@@ -15,8 +15,8 @@ namespace vcam {
 template <class Node, XnProductionNodeType Type>
 struct VirtualKind {
     static void describe(XnProductionNodeDescription* description);
-    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description,
-                              xn::NodeInfoList& trees, xn::EnumerationErrors* errors);
+    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
+                              xn::EnumerationErrors* errors);
     static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
                            xn::ModuleProductionNode** instance);
 };

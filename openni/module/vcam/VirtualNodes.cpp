@@ -20,11 +20,11 @@ std::string describe(const XnMapOutputMode& m) {
 
 const char* formatName(XnPixelFormat format) {
     switch (format) {
-        case XN_PIXEL_FORMAT_RGB24: return "RGB24";
-        case XN_PIXEL_FORMAT_YUV422: return "YUV422";
-        case XN_PIXEL_FORMAT_GRAYSCALE_8_BIT: return "Grayscale8";
-        case XN_PIXEL_FORMAT_GRAYSCALE_16_BIT: return "Grayscale16";
-        case XN_PIXEL_FORMAT_MJPEG: return "MJPEG";
+    case XN_PIXEL_FORMAT_RGB24: return "RGB24";
+    case XN_PIXEL_FORMAT_YUV422: return "YUV422";
+    case XN_PIXEL_FORMAT_GRAYSCALE_8_BIT: return "Grayscale8";
+    case XN_PIXEL_FORMAT_GRAYSCALE_16_BIT: return "Grayscale16";
+    case XN_PIXEL_FORMAT_MJPEG: return "MJPEG";
     }
     return "unknown";
 }
@@ -35,7 +35,8 @@ const char* formatName(XnPixelFormat format) {
 
 template <class G, typename P, int C>
 VirtualMapNode<G, P, C>::VirtualMapNode(Stream stream, const char* kind)
-    : Base(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C), VirtualNodeBase(stream, kind),
+    : Base(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C),
+      VirtualNodeBase(stream, kind),
       clock_(FrameClock::acquire()) {}
 
 // OpenNI destroys nodes without stopping them first: leave the clock here too.
@@ -53,7 +54,8 @@ XnBool VirtualMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) 
 
 template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::startGenerating() {
-    token_ = clock_->subscribe(stream(), [this] { this->newData_.raise(); }, fps());
+    token_ = clock_->subscribe(
+        stream(), [this] { this->newData_.raise(); }, fps());
     return XN_STATUS_OK;
 }
 
@@ -103,8 +105,8 @@ XnStatus VirtualMapNode<G, P, C>::SetMapOutputMode(const XnMapOutputMode& wanted
     if (std::none_of(offered.begin(), offered.end(), same)) {
         std::string list;
         for (const XnMapOutputMode& m : offered) list += (list.empty() ? "" : ", ") + describe(m);
-        return refuse(XN_STATUS_BAD_PARAM, std::string(kind_) + " mode " + describe(wanted) + " refused; the " +
-                                               kind_ + " node offers " + list);
+        return refuse(XN_STATUS_BAD_PARAM, std::string(kind_) + " mode " + describe(wanted) + " refused; the " + kind_ +
+                                               " node offers " + list);
     }
     if (same(mode_)) return XN_STATUS_OK;
     if (frameSynced() && wanted.nFPS != mode_.nFPS) {
@@ -236,7 +238,9 @@ void VirtualImage::afterTake() {
     const size_t pixels = static_cast<size_t>(mode().nXRes) * mode().nYRes;
     const XnUInt8* rgb = rgb_.data();
     XnUInt8* out = map();
-    const auto luma = [](const XnUInt8* p) { return static_cast<XnUInt8>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8); };
+    const auto luma = [](const XnUInt8* p) {
+        return static_cast<XnUInt8>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
+    };
     if (format_ == XN_PIXEL_FORMAT_GRAYSCALE_8_BIT) {
         for (size_t i = 0; i < pixels; ++i) out[i] = luma(rgb + 3 * i);
         return;
@@ -267,8 +271,9 @@ XnStatus VirtualDevice::GetVendorSpecificData(XnChar* buffer, XnUInt32& size) {
 }
 
 XnStatus VirtualDevice::refuseSetting(const char* name) const {
-    std::fprintf(stderr, "virtual camera: setting the device property %s refused: the virtual camera has no settable property\n",
-                 name ? name : "");
+    std::fprintf(
+        stderr, "virtual camera: setting the device property %s refused: the virtual camera has no settable property\n",
+        name ? name : "");
     return XN_STATUS_NO_SUCH_PROPERTY;
 }
 
