@@ -9,7 +9,11 @@ constexpr int maxSide = 8192;  // larger frames are refused: no sensor delivers 
 }
 
 UserTracker::UserTracker(const TrackerSettings& settings)
-    : settings_(settings), background_(settings_), segmenter_(settings_), personFinder_(settings_) {
+    : settings_(settings),
+      background_(settings_),
+      segmenter_(settings_),
+      peopleAtStart_(settings_, segmenter_, background_),
+      oldPlace_(settings_, segmenter_, background_) {
     events_.reserve(2 * (maxUsers + 1));
     newIds_.reserve(maxUsers + 1);
 }
@@ -23,14 +27,12 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
-           labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
-           protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() +
-           userInRow_.capacity() + oldPlaceDepth_.capacity() * sizeof(float) + foundPerson_.capacity() +
-           trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) +
-           cellLabel_.capacity() * sizeof(uint16_t) + previousCellLabel_.capacity() * sizeof(uint16_t) +
-           previousCellDepth_.capacity() * sizeof(float) + queue_.capacity() * sizeof(int) +
-           blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
-           events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
+           labels_.capacity() * sizeof(uint16_t) + protection_.memoryBytes() + labelsWritten_.capacity() +
+           peopleAtStart_.memoryBytes() + oldPlace_.memoryBytes() + cellLabel_.capacity() * sizeof(uint16_t) +
+           previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
+           queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() +
+           shares_.capacity() * sizeof(Share) + events_.capacity() * sizeof(UserEvent) +
+           newIds_.capacity() * sizeof(uint16_t);
 }
 
 void UserTracker::reset() {
@@ -52,16 +54,11 @@ void UserTracker::resize(int width, int height) {
     segmenter_.reset(width, height);
     foreground_.assign(pixels, 0);
     labels_.assign(pixels, 0);
-    protect_.assign(pixels, 0);
     const size_t cells = segmenter_.cells().size();
-    protectCell_.assign(cells, 0);
+    protection_.resize(width, height, segmenter_.grid());
     labelsWritten_.assign(cells, 0);
-    userInColumn_.assign(segmenter_.columns(), 0);
-    userInRow_.assign(segmenter_.rows(), 0);
-    oldPlaceDepth_.assign(cells, 0.0f);
-    foundPerson_.assign(cells, 0);
-    trialCells_.assign(cells, 0);
-    trialPieces_.reserve(maxUsers);
+    peopleAtStart_.resize(width, height);
+    oldPlace_.resize(width, height);
     cellLabel_.assign(cells, 0);
     previousCellLabel_.assign(cells, 0);
     previousCellDepth_.assign(cells, 0.0f);
@@ -86,7 +83,7 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
     newIds_.clear();
     for (User& u : users_) u.fresh = false;
 
-    background_.classify(depth, protect_.data(), foreground_.data());
+    background_.classify(depth, protection_.pixels(), foreground_.data());
     if (background_.warmingUp()) {
         std::fill(labels_.begin(), labels_.end(), 0);
         return;
@@ -112,7 +109,7 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
     if (changed) updateOutlines();
     labelPixels(depth);
     updateUsers(depth);
-    updateProtection();
+    protection_.update(segmenter_.grid(), cellLabel_, previousCellDepth_, segmenter_.cells());
 }
 
 void UserTracker::mirror() {
@@ -125,9 +122,7 @@ void UserTracker::mirror() {
     };
     flipRows(labels_, width_, height_);
     std::fill(labelsWritten_.begin(), labelsWritten_.end(), 1);
-    flipRows(protect_, width_, height_);
-    // The cell grid need not mirror onto itself: every cell is written afresh next frame.
-    std::fill(protectCell_.begin(), protectCell_.end(), kProtectUnknown);
+    protection_.mirror();
     flipRows(foreground_, width_, height_);
     const int columns = segmenter_.columns(), rows = segmenter_.rows();
     flipRows(cellLabel_, columns, rows);
@@ -155,7 +150,7 @@ void UserTracker::release(uint16_t id, const uint16_t* depth) {
         background_.absorb(static_cast<int>(i), depth[i]);
         labels_[i] = 0;
     }
-    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    const int columns = segmenter_.columns(), rows = segmenter_.rows();
     const std::vector<Cell>& cells = segmenter_.cells();
     for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
         if (cellLabel_[i] != id) continue;
@@ -164,58 +159,15 @@ void UserTracker::release(uint16_t id, const uint16_t* depth) {
         const int x = i % columns, y = i / columns;
         for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny) {
             for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1); ++nx) {
-                for (int py = ny * cellSize; py < std::min(height_, (ny + 1) * cellSize); ++py)
-                    for (int px = nx * cellSize; px < std::min(width_, (nx + 1) * cellSize); ++px)
+                const CellBounds b = segmenter_.grid().bounds(ny * columns + nx);
+                for (int py = b.y0; py < b.y1; ++py)
+                    for (int px = b.x0; px < b.x1; ++px)
                         background_.adopt(py * width_ + px, at, settings_.releaseAdoptFrames);
             }
         }
     }
     for (uint16_t& label : cellLabel_)
         if (label == id) label = 0;
-}
-
-// Per pixel, the depth of the user that covered it (or a neighbouring cell) this frame: the
-// background model keeps such readings out of the background next frame.
-void UserTracker::updateProtection() {
-    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
-    const std::vector<Cell>& cells = segmenter_.cells();
-    auto depthOf = [&](int c) -> float {
-        if (!cellLabel_[c]) return 0.0f;
-        return previousCellDepth_[c] > 0.0f ? previousCellDepth_[c] : cells[c].weakMean();
-    };
-    // Per row, whether a user holds a cell in it: most rows and their neighbours hold nobody.
-    for (int y = 0; y < rows; ++y) {
-        const uint16_t* row = &cellLabel_[static_cast<size_t>(y) * columns];
-        userInRow_[y] = std::any_of(row, row + columns, [](uint16_t id) { return id != 0; });
-    }
-    for (int y = 0; y < rows; ++y) {
-        // Per column, whether a user holds a cell in this row or the ones next to it: cells
-        // far from everyone skip the search around them.
-        const int top = std::max(0, y - 1), bottom = std::min(rows - 1, y + 1);
-        const bool anyNear = userInRow_[top] || userInRow_[y] || userInRow_[bottom];
-        for (int x = 0; anyNear && x < columns; ++x) {
-            uint8_t any = 0;
-            for (int ny = top; ny <= bottom; ++ny) any |= cellLabel_[ny * columns + x] != 0;
-            userInColumn_[x] = any;
-        }
-        for (int x = 0; x < columns; ++x) {
-            const int c = y * columns + x;
-            const bool near = anyNear && (userInColumn_[x] || (x > 0 && userInColumn_[x - 1]) ||
-                                          (x + 1 < columns && userInColumn_[x + 1]));
-            float d = near ? depthOf(c) : 0.0f;
-            for (int ny = top; near && ny <= bottom && d <= 0.0f; ++ny)
-                for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1) && d <= 0.0f; ++nx)
-                    d = depthOf(ny * columns + nx);
-            const uint16_t value = static_cast<uint16_t>(std::clamp(d, 0.0f, 65534.0f));
-            // Most cells hold nobody frame after frame: their pixels already say so.
-            if (value == protectCell_[c]) continue;
-            protectCell_[c] = value;
-            for (int py = y * cellSize; py < std::min(height_, (y + 1) * cellSize); ++py) {
-                uint16_t* row = &protect_[static_cast<size_t>(py) * width_];
-                std::fill(row + x * cellSize, row + std::min(width_, (x + 1) * cellSize), value);
-            }
-        }
-    }
 }
 
 // Gives every blob its user: inherited from the previous frame, rejoined, new, or none.
@@ -236,24 +188,17 @@ void UserTracker::assignBlobs() {
 void UserTracker::growIntoWeakCells() {
     const std::vector<Cell>& cells = segmenter_.cells();
     const std::vector<uint8_t>& mixed = segmenter_.mixed();
-    const int columns = segmenter_.columns(), rows = segmenter_.rows();
     queue_.clear();
     for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
         if (cellLabel_[i]) queue_.push_back(i);
-    for (size_t head = 0; head < queue_.size(); ++head) {
-        const int i = queue_[head];
-        const int x = i % columns, y = i / columns;
-        const float depth = cells[i].count ? cells[i].mean() : cells[i].weakMean();
-        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
-                                   y + 1 < rows ? i + columns : -1};
-        for (int n : neighbours) {
-            if (n < 0 || cellLabel_[n] || cells[n].count || mixed[n] || !cells[n].weakCount) continue;
-            const float other = cells[n].weakMean();
-            if (std::fabs(other - depth) > segmenter_.continuity(depth, other)) continue;
-            cellLabel_[n] = cellLabel_[i];
-            queue_.push_back(n);
-        }
-    }
+    segmenter_.grid().flood(queue_, [&](int c, int n) {
+        if (cellLabel_[n] || cells[n].count || mixed[n] || !cells[n].weakCount) return false;
+        const float depth = cells[c].count ? cells[c].mean() : cells[c].weakMean();
+        const float other = cells[n].weakMean();
+        if (std::fabs(other - depth) > segmenter_.continuity(depth, other)) return false;
+        cellLabel_[n] = cellLabel_[c];
+        return true;
+    });
 }
 
 // Cell bounding box of every user in this frame, for telling next frame whom a blob touches.
@@ -348,7 +293,6 @@ void UserTracker::mergeSmallShares() {
 // blobs cell by cell, so a blob shared by two users is split where their growth fronts meet.
 void UserTracker::spreadSeeds() {
     const std::vector<int>& blobOfCell = segmenter_.blobOfCell();
-    const int columns = segmenter_.columns(), rows = segmenter_.rows();
     const std::vector<Cell>& cells = segmenter_.cells();
     queue_.clear();
     for (int i = 0; i < static_cast<int>(blobOfCell.size()); ++i) {
@@ -369,20 +313,13 @@ void UserTracker::spreadSeeds() {
             for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
                 if (cellLabel_[i]) queue_.push_back(i);
         }
-        for (size_t head = 0; head < queue_.size(); ++head) {
-            const int i = queue_[head];
-            const int x = i % columns, y = i / columns;
-            const float depth = cells[i].mean();
-            const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
-                                       y + 1 < rows ? i + columns : -1};
-            for (int n : neighbours) {
-                if (n < 0 || cellLabel_[n] || blobOfCell[n] != blobOfCell[i]) continue;
-                const float other = cells[n].mean();
-                if (std::fabs(other - depth) > share * segmenter_.continuity(depth, other)) continue;
-                cellLabel_[n] = cellLabel_[i];
-                queue_.push_back(n);
-            }
-        }
+        segmenter_.grid().flood(queue_, [&](int c, int n) {
+            if (cellLabel_[n] || blobOfCell[n] != blobOfCell[c]) return false;
+            const float depth = cells[c].mean(), other = cells[n].mean();
+            if (std::fabs(other - depth) > share * segmenter_.continuity(depth, other)) return false;
+            cellLabel_[n] = cellLabel_[c];
+            return true;
+        });
     }
 }
 
@@ -471,8 +408,9 @@ void UserTracker::settleUnseededBlobs() {
         // someone there from the start to move (a leg, a shoulder). Kept only if it finds the
         // rest of its old place.
         const Blob& blob = blobs[b];
-        const bool firstMove = !id && area < minArea &&
-                               uncoversRoom(blob.minX, blob.minY, blob.maxX, blob.maxY, blob.meanDepth(), blob.pixels);
+        const bool firstMove =
+            !id && area < minArea &&
+            oldPlace_.uncoversRoom(blob.minX, blob.minY, blob.maxX, blob.maxY, blob.meanDepth(), blob.pixels);
         if (!id && (area >= minArea || firstMove)) id = takeFreeId();
         if (firstMove && id) users_[id].provisional = true;
         blobUser_[b] = static_cast<uint16_t>(id);
@@ -637,5 +575,36 @@ bool UserTracker::centreOfMassRealWorld(uint16_t id, Point3f& realWorld) const {
     Point3f p;
     if (!centreOfMass(id, p)) return false;
     realWorld = projectiveToRealWorld(p, width_, height_, settings_.horizontalFov, settings_.verticalFov);
+    return true;
+}
+
+// People found by their shape on the first frame after the warm-up are users from this frame:
+// their cells seed them as last frame's cells would, so people who touch (one surface, several
+// heads) are grown apart, not merged.
+void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
+    const int people = peopleAtStart_.find(depth);
+    if (!people) return;
+    const std::vector<uint8_t>& personOf = peopleAtStart_.personOfCell();
+    for (int person = 1; person <= people; ++person) {
+        const int id = takeFreeId();
+        if (!id) break;
+        for (size_t c = 0; c < personOf.size(); ++c) {
+            if (personOf[c] != person) continue;
+            cellLabel_[c] = static_cast<uint16_t>(id);
+            previousCellDepth_[c] = peopleAtStart_.depthOfCell()[c];
+        }
+    }
+    peopleAtStart_.takeFromBackground(depth, foreground_.data());
+}
+
+// A new user beside room it has just uncovered takes the rest of its old place, when that has
+// a body's shape.
+bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
+    if (!oldPlace_.find(id, depth, cellLabel_, newIds_)) return false;
+    for (uint16_t piece : oldPlace_.pieces()) {
+        users_[piece] = User();
+        newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), piece), newIds_.end());
+    }
+    oldPlace_.take(id, cellLabel_, previousCellDepth_);
     return true;
 }

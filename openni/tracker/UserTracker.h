@@ -18,9 +18,11 @@
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
-#include "PersonFinder.h"
+#include "OldPlace.h"
+#include "PeopleAtStart.h"
 #include "Projection.h"
 #include "TrackerSettings.h"
+#include "UserProtection.h"
 
 #include <array>
 #include <climits>
@@ -106,35 +108,20 @@ private:
     void labelPixels(const uint16_t* depth);
     uint16_t labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const;
     void updateUsers(const uint16_t* depth);
-    bool uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const;
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
-    float oldPlaceDepth(int cell, const uint16_t* depth) const;
-    bool recedesLikeAFloor(int cell, float depthMm) const;
-    float backgroundCellDepth(int cell) const;
-    bool hasBodyShape(const std::vector<float>& cellDepth, int cut) const;
-    void takeOldPlace(uint16_t id);
     void takePeopleFoundByShape(const uint16_t* depth);
-    uint16_t roomBehind(int y, int left, int right, int x, float beyond) const;
     void release(uint16_t id, const uint16_t* depth);
-    void updateProtection();
 
     TrackerSettings settings_;
     BackgroundModel background_;
     CellSegmenter segmenter_;
-    PersonFinder personFinder_;
+    PeopleAtStart peopleAtStart_;
+    OldPlace oldPlace_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> foreground_;
     std::vector<uint16_t> labels_;
-    std::vector<uint16_t> protect_;  // per pixel: depth of the user covering it last frame, 0 = none
-    static constexpr uint16_t kProtectUnknown = UINT16_MAX;
-    std::vector<uint16_t> protectCell_;   // per cell: what its pixels in protect_ hold, or kProtectUnknown
+    UserProtection protection_;
     std::vector<uint8_t> labelsWritten_;  // per cell: 0 when its pixels in labels_ are all zero
-    std::vector<uint8_t> userInColumn_;   // per column, scratch for updateProtection
-    std::vector<uint8_t> userInRow_;      // per row of cells, scratch for updateProtection
-    std::vector<float> oldPlaceDepth_;    // per cell, scratch for growIntoOldPlace and takePeopleFoundByShape
-    std::vector<uint8_t> foundPerson_;    // per cell, scratch for takePeopleFoundByShape: who the finder found there
-    std::vector<uint8_t> trialCells_;     // per cell, scratch: what growIntoOldPlace would take
-    std::vector<uint16_t> trialPieces_;
     std::vector<uint16_t> cellLabel_;
     std::vector<uint16_t> previousCellLabel_;
     std::vector<float> previousCellDepth_;  // mm, mean foreground depth per cell last frame
