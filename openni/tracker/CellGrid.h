@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace tracker {
+
 struct CellBounds {
     int x0, y0, x1, y1;  // pixels, x1 and y1 one past the last
 };
@@ -15,8 +17,11 @@ class CellGrid {
 public:
     CellGrid() = default;
     CellGrid(int width, int height, int cellSize)
-        : width_(width), height_(height), cellSize_(std::max(1, cellSize)),
-          columns_((width + cellSize_ - 1) / cellSize_), rows_((height + cellSize_ - 1) / cellSize_) {}
+        : width_(width),
+          height_(height),
+          cellSize_(std::max(1, cellSize)),
+          columns_((width + cellSize_ - 1) / cellSize_),
+          rows_((height + cellSize_ - 1) / cellSize_) {}
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
@@ -55,3 +60,5 @@ public:
 private:
     int width_ = 0, height_ = 0, cellSize_ = 1, columns_ = 0, rows_ = 0;
 };
+
+}  // namespace tracker

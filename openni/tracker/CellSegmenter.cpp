@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tracker {
+
 CellSegmenter::CellSegmenter(const TrackerSettings& settings) : settings_(settings) {}
 
 void CellSegmenter::reset(int width, int height) {
@@ -104,3 +106,5 @@ void CellSegmenter::grow(int seed, int blobIndex) {
         blob.maxY = std::max(blob.maxY, y);
     }
 }
+
+}  // namespace tracker

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 struct Cell {
     uint16_t count = 0;           // foreground pixels
     uint16_t nearest = 0;         // mm
@@ -78,3 +80,5 @@ private:
     std::vector<Blob> blobs_;
     std::vector<int> queue_;
 };
+
+}  // namespace tracker

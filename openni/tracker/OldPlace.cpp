@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tracker {
+
 namespace {
 // A user's cell may hold only weak foreground (where it continues the user's surface).
 float surfaceDepth(const Cell& cell) { return cell.count ? cell.mean() : cell.weakMean(); }
@@ -220,3 +222,5 @@ void OldPlace::take(uint16_t id, std::vector<uint16_t>& cellLabel, std::vector<f
         }
     }
 }
+
+}  // namespace tracker

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 class OldPlace {
 public:
     // Reads the segmenter's cells of the current frame; forgets the background it takes.
@@ -59,3 +61,5 @@ private:
     std::vector<uint16_t> pieces_;
     std::vector<int> queue_;
 };
+
+}  // namespace tracker

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tracker {
+
 PeopleAtStart::PeopleAtStart(const TrackerSettings& settings, const CellSegmenter& segmenter,
                              BackgroundModel& background)
     : segmenter_(segmenter), background_(background), finder_(settings) {}
@@ -56,3 +58,5 @@ uint16_t PeopleAtStart::roomBehind(int y, int left, int right, int x, float beyo
         room = std::max(a, b);
     return room > beyond ? static_cast<uint16_t>(std::min(room, 65535.0f)) : 0;
 }
+
+}  // namespace tracker

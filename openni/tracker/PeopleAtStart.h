@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 class PeopleAtStart {
 public:
     // Finds people on the segmenter's grid; forgets the background they stand in.
@@ -43,3 +45,5 @@ private:
     std::vector<float> depth_;
     std::vector<uint8_t> person_;
 };
+
+}  // namespace tracker

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tracker {
+
 namespace {
 // Shapes, mm: a head seen from the front or the side, the shoulders under it, the cap of a head
 // seen from above, and how far the floor lies below a standing person's head.
@@ -467,3 +469,5 @@ bool PersonFinder::closeUpTorso(const Surface& s) const {
     const int edges = s.edgeBehind + s.edgeOther;
     return width >= kTorsoMinMm && width <= kTorsoMaxMm && s.edgeBehind && s.edgeBehind * 10 >= edges * 6;
 }
+
+}  // namespace tracker

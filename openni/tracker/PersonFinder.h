@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 class PersonFinder {
 public:
     explicit PersonFinder(const TrackerSettings& settings);
@@ -100,3 +102,5 @@ private:
     std::vector<int> shareTop_;     // scratch for shareAmongHeads, top row per share
     bool looksDown_ = false;        // the camera looks down on the floor from the ceiling
 };
+
+}  // namespace tracker

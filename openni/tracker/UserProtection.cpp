@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tracker {
+
 void UserProtection::resize(int width, int height, const CellGrid& grid) {
     width_ = width;
     height_ = height;
@@ -60,7 +62,10 @@ void UserProtection::update(const CellGrid& grid, const std::vector<uint16_t>& c
             protectCell_[c] = value;
             const CellBounds b = grid.bounds(c);
             for (int py = b.y0; py < b.y1; ++py)
-                std::fill(&protect_[static_cast<size_t>(py) * width_ + b.x0], &protect_[static_cast<size_t>(py) * width_ + b.x1], value);
+                std::fill(&protect_[static_cast<size_t>(py) * width_ + b.x0],
+                          &protect_[static_cast<size_t>(py) * width_ + b.x1], value);
         }
     }
 }
+
+}  // namespace tracker

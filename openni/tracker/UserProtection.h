@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 class UserProtection {
 public:
     void resize(int width, int height, const CellGrid& grid);
@@ -28,8 +30,10 @@ public:
 private:
     static constexpr uint16_t kUnknown = UINT16_MAX;
     int width_ = 0, height_ = 0;
-    std::vector<uint16_t> protect_;       // per pixel
-    std::vector<uint16_t> protectCell_;   // per cell: what its pixels in protect_ hold, or kUnknown
-    std::vector<uint8_t> userInColumn_;   // per column, scratch
-    std::vector<uint8_t> userInRow_;      // per row of cells, scratch
+    std::vector<uint16_t> protect_;      // per pixel
+    std::vector<uint16_t> protectCell_;  // per cell: what its pixels in protect_ hold, or kUnknown
+    std::vector<uint8_t> userInColumn_;  // per column, scratch
+    std::vector<uint8_t> userInRow_;     // per row of cells, scratch
 };
+
+}  // namespace tracker

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+namespace tracker {
+
 namespace {
 constexpr int maxSide = 8192;  // larger frames are refused: no sensor delivers them
 }
@@ -608,3 +610,5 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
     oldPlace_.take(id, cellLabel_, previousCellDepth_);
     return true;
 }
+
+}  // namespace tracker

@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 struct UserEvent {
     enum Kind { NewUser, LostUser };
     Kind kind;
@@ -141,3 +143,5 @@ private:
     std::vector<UserEvent> events_;
     std::vector<uint16_t> newIds_;
 };
+
+}  // namespace tracker
