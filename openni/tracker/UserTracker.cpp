@@ -15,7 +15,8 @@ UserTracker::UserTracker(const TrackerSettings& settings)
       background_(settings_),
       segmenter_(settings_),
       peopleAtStart_(settings_, segmenter_, background_),
-      oldPlace_(settings_, segmenter_, background_) {
+      oldPlace_(settings_, segmenter_, background_),
+      labels_(segmenter_) {
     events_.reserve(2 * (maxUsers + 1));
     newIds_.reserve(maxUsers + 1);
 }
@@ -28,13 +29,12 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 }
 
 size_t UserTracker::memoryBytes() const {
-    return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
-           labels_.capacity() * sizeof(uint16_t) + protection_.memoryBytes() + labelsWritten_.capacity() +
-           peopleAtStart_.memoryBytes() + oldPlace_.memoryBytes() + cellLabel_.capacity() * sizeof(uint16_t) +
-           previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
-           queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() +
-           shares_.capacity() * sizeof(Share) + events_.capacity() * sizeof(UserEvent) +
-           newIds_.capacity() * sizeof(uint16_t);
+    return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() + labels_.memoryBytes() +
+           protection_.memoryBytes() + peopleAtStart_.memoryBytes() + oldPlace_.memoryBytes() +
+           cellLabel_.capacity() * sizeof(uint16_t) + previousCellLabel_.capacity() * sizeof(uint16_t) +
+           previousCellDepth_.capacity() * sizeof(float) + queue_.capacity() * sizeof(int) +
+           blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
+           events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
 }
 
 void UserTracker::reset() {
@@ -55,10 +55,9 @@ void UserTracker::resize(int width, int height) {
     background_.reset(width, height);
     segmenter_.reset(width, height);
     foreground_.assign(pixels, 0);
-    labels_.assign(pixels, 0);
+    labels_.resize(width, height);
     const size_t cells = segmenter_.cells().size();
     protection_.resize(width, height, segmenter_.grid());
-    labelsWritten_.assign(cells, 0);
     peopleAtStart_.resize(width, height);
     oldPlace_.resize(width, height);
     cellLabel_.assign(cells, 0);
@@ -87,7 +86,7 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
 
     background_.classify(depth, protection_.pixels(), foreground_.data());
     if (background_.warmingUp()) {
-        std::fill(labels_.begin(), labels_.end(), 0);
+        labels_.clear();
         return;
     }
     if (background_.justLearnt()) takePeopleFoundByShape(depth);
@@ -109,7 +108,7 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
         }
     }
     if (changed) updateOutlines();
-    labelPixels(depth);
+    labels_.spread(depth, foreground_.data(), cellLabel_);
     updateUsers(depth);
     protection_.update(segmenter_.grid(), cellLabel_, previousCellDepth_, segmenter_.cells());
 }
@@ -122,8 +121,7 @@ void UserTracker::mirror() {
             std::reverse(values.begin() + static_cast<size_t>(y) * width,
                          values.begin() + static_cast<size_t>(y + 1) * width);
     };
-    flipRows(labels_, width_, height_);
-    std::fill(labelsWritten_.begin(), labelsWritten_.end(), 1);
+    labels_.mirror();
     protection_.mirror();
     flipRows(foreground_, width_, height_);
     const int columns = segmenter_.columns(), rows = segmenter_.rows();
@@ -146,12 +144,7 @@ void UserTracker::mirror() {
 // Something rigid joins the background whole: its pixels now, and for a while the readings at
 // its depth where it had none this frame.
 void UserTracker::release(uint16_t id, const uint16_t* depth) {
-    const size_t pixels = labels_.size();
-    for (size_t i = 0; i < pixels; ++i) {
-        if (labels_[i] != id) continue;
-        background_.absorb(static_cast<int>(i), depth[i]);
-        labels_[i] = 0;
-    }
+    labels_.take(id, [&](int i) { background_.absorb(i, depth[i]); });
     const int columns = segmenter_.columns(), rows = segmenter_.rows();
     const std::vector<Cell>& cells = segmenter_.cells();
     for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
@@ -424,88 +417,18 @@ void UserTracker::settleUnseededBlobs() {
     }
 }
 
-// A pixel in a cell holding two depths takes the label of the neighbouring single-depth cell
-// nearest to it in depth (0 when that cell is no user's).
-uint16_t UserTracker::labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const {
-    const int columns = segmenter_.columns(), rows = segmenter_.rows();
-    const std::vector<Cell>& cells = segmenter_.cells();
-    const int own = cellY * columns + cellX;
-    uint16_t best = cellLabel_[own];
-    float bestDifference = segmenter_.continuity(depth, depth);
-    for (int y = std::max(0, cellY - 1); y <= std::min(rows - 1, cellY + 1); ++y) {
-        for (int x = std::max(0, cellX - 1); x <= std::min(columns - 1, cellX + 1); ++x) {
-            const int n = y * columns + x;
-            if (cells[n].count == 0 || segmenter_.mixed()[n]) continue;
-            const float difference = std::fabs(cells[n].mean() - depth);
-            if (difference < bestDifference) {
-                bestDifference = difference;
-                best = cellLabel_[n];
-            }
-        }
-    }
-    return best;
-}
-
-void UserTracker::labelPixels(const uint16_t* depth) {
-    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    const std::vector<uint8_t>& mixedCell = segmenter_.mixed();
-    sumX_.fill(0.0);
-    sumY_.fill(0.0);
-    sumZ_.fill(0.0);
-    count_.fill(0);
-    for (int y = 0; y < height_; ++y) {
-        const int cellY = y / cellSize;
-        const uint16_t* rowLabels = &cellLabel_[static_cast<size_t>(cellY) * columns];
-        const uint8_t* rowMixed = &mixedCell[static_cast<size_t>(cellY) * columns];
-        const Cell* rowCells = &segmenter_.cells()[static_cast<size_t>(cellY) * columns];
-        const size_t row = static_cast<size_t>(y) * width_;
-        const bool lastRowOfCells = y % cellSize == cellSize - 1 || y == height_ - 1;
-        for (int cellX = 0; cellX < columns; ++cellX) {
-            const int begin = cellX * cellSize, end = std::min(width_, begin + cellSize);
-            const Cell& c = rowCells[cellX];
-            const size_t cell = static_cast<size_t>(cellY) * columns + cellX;
-            if (!c.count && !c.weakCount) {
-                // Most cells hold nobody frame after frame: their labels are zero already.
-                if (labelsWritten_[cell]) std::fill(&labels_[row + begin], &labels_[row + end], 0);
-                if (lastRowOfCells) labelsWritten_[cell] = 0;
-                continue;
-            }
-            labelsWritten_[cell] = 1;
-            for (int x = begin; x < end; ++x) {
-                const size_t i = row + x;
-                uint16_t label = 0;
-                if (foreground_[i] == 2) {
-                    label = rowMixed[cellX] ? labelOfMixedPixel(cellX, cellY, depth[i]) : rowLabels[cellX];
-                } else if (foreground_[i] == 1 && rowLabels[cellX] && !rowMixed[cellX]) {
-                    // Weak foreground counts only on the user's surface.
-                    const float surface = c.count ? c.mean() : c.weakMean();
-                    if (std::fabs(depth[i] - surface) <= segmenter_.continuity(surface, surface))
-                        label = rowLabels[cellX];
-                }
-                labels_[i] = label;
-                if (label) {
-                    sumX_[label] += x;
-                    sumY_[label] += y;
-                    sumZ_[label] += depth[i];
-                    ++count_[label];
-                }
-            }
-        }
-    }
-}
-
 void UserTracker::updateUsers(const uint16_t* depth) {
     for (int id = 1; id <= maxUsers; ++id) {
         User& u = users_[id];
         if (!u.active) continue;
-        u.pixels = count_[id];
+        u.pixels = labels_.count(id);
         // Slowly forgetting peak size: tells a partly hidden user from a small one.
         u.usualPixels = std::max(static_cast<float>(u.pixels), u.usualPixels * 0.98f);
         if (u.pixels > 0) {
             u.missing = 0;
-            u.com.x = static_cast<float>(sumX_[id] / u.pixels);
-            u.com.y = static_cast<float>(sumY_[id] / u.pixels);
-            u.com.z = static_cast<float>(sumZ_[id] / u.pixels);
+            u.com.x = static_cast<float>(labels_.sumX(id) / u.pixels);
+            u.com.y = static_cast<float>(labels_.sumY(id) / u.pixels);
+            u.com.z = static_cast<float>(labels_.sumZ(id) / u.pixels);
             if (!u.hasSmooth) {
                 u.hasSmooth = true;
                 u.smooth = u.anchor = u.com;

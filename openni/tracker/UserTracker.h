@@ -20,6 +20,7 @@
 #include "CellSegmenter.h"
 #include "OldPlace.h"
 #include "PeopleAtStart.h"
+#include "PixelLabels.h"
 #include "Projection.h"
 #include "TrackerSettings.h"
 #include "UserProtection.h"
@@ -41,6 +42,7 @@ struct UserEvent {
 class UserTracker {
 public:
     static constexpr int maxUsers = 255;
+    static_assert(maxUsers <= PixelLabels::kMaxId, "every id has its pixel sums");
 
     explicit UserTracker(const TrackerSettings& settings = TrackerSettings());
 
@@ -107,8 +109,6 @@ private:
     int takeFreeId();
     float realArea(const Blob& blob) const;
     Point3f blobCentre(const Blob& blob) const;
-    void labelPixels(const uint16_t* depth);
-    uint16_t labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const;
     void updateUsers(const uint16_t* depth);
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
     void takePeopleFoundByShape(const uint16_t* depth);
@@ -121,9 +121,8 @@ private:
     OldPlace oldPlace_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> foreground_;
-    std::vector<uint16_t> labels_;
+    PixelLabels labels_;
     UserProtection protection_;
-    std::vector<uint8_t> labelsWritten_;  // per cell: 0 when its pixels in labels_ are all zero
     std::vector<uint16_t> cellLabel_;
     std::vector<uint16_t> previousCellLabel_;
     std::vector<float> previousCellDepth_;  // mm, mean foreground depth per cell last frame
@@ -138,8 +137,6 @@ private:
     };
     std::vector<Share> shares_;
     std::array<User, maxUsers + 1> users_{};
-    std::array<double, maxUsers + 1> sumX_{}, sumY_{}, sumZ_{};
-    std::array<int, maxUsers + 1> count_{};
     std::vector<UserEvent> events_;
     std::vector<uint16_t> newIds_;
 };
