@@ -64,8 +64,8 @@ void Mog2Baseline::process(const uint16_t* depth, int width, int height) {
             missing_[id] = 0;
         } else if (++missing_[id] >= lostAfterFrames) {
             active_[id] = false;
-            events_.push_back({UserEvent::LostUser, static_cast<uint16_t>(id)});
+            events_.push_back({tracker::UserEvent::LostUser, static_cast<uint16_t>(id)});
         }
     }
-    for (int id : newIds) events_.push_back({UserEvent::NewUser, static_cast<uint16_t>(id)});
+    for (int id : newIds) events_.push_back({tracker::UserEvent::NewUser, static_cast<uint16_t>(id)});
 }

@@ -14,13 +14,13 @@ public:
     Mog2Baseline();
     void process(const uint16_t* depth, int width, int height) override;
     const uint16_t* labels() const override { return labels_.data(); }
-    const std::vector<UserEvent>& events() const override { return events_; }
+    const std::vector<tracker::UserEvent>& events() const override { return events_; }
 
 private:
     cv::Ptr<cv::BackgroundSubtractorMOG2> subtractor_;
     cv::Mat grey_, mask_, components_, stats_, centroids_;
     std::vector<uint16_t> labels_, previous_;
-    std::vector<UserEvent> events_;
+    std::vector<tracker::UserEvent> events_;
     std::array<int, 256> missing_{};
     std::array<bool, 256> active_{};
 };

@@ -5,12 +5,12 @@
 
 void QualityScore::addFrame(int frame, const uint8_t* truth,
                             const std::vector<vroom::VirtualRoom::PersonView>& people, const uint16_t* labels,
-                            const std::vector<UserEvent>& events) {
+                            const std::vector<tracker::UserEvent>& events) {
     const bool scoring = frame >= scoringFrom_;
     lastFrame_ = frame;
-    for (const UserEvent& e : events) {
+    for (const tracker::UserEvent& e : events) {
         Phantom& ph = phantoms_[std::min<int>(e.id, 255)];
-        if (e.kind == UserEvent::NewUser) {
+        if (e.kind == tracker::UserEvent::NewUser) {
             ph.active = true;
             continue;
         }

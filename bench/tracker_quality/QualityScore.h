@@ -36,7 +36,7 @@ public:
     void scoreEveryFrameFrom(int frame) { everyFrameFrom_ = frame; }
 
     void addFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
-                  const uint16_t* labels, const std::vector<UserEvent>& events);
+                  const uint16_t* labels, const std::vector<tracker::UserEvent>& events);
 
     double meanIoU() const;
     std::map<int, double> meanIoUPerPerson() const;

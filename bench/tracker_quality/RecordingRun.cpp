@@ -18,7 +18,7 @@ int usualPersonArea(const RawRecording& recording, const OverheadTruth& truth) {
 }
 
 void traceFrame(int frame, const std::vector<uint8_t>& mask, const uint16_t* labels, int pixels,
-                const std::vector<UserEvent>& events) {
+                const std::vector<tracker::UserEvent>& events) {
     std::map<int, int> area, onPerson;
     int personArea = 0;
     for (int i = 0; i < pixels; ++i) {
@@ -34,7 +34,7 @@ void traceFrame(int frame, const std::vector<uint8_t>& mask, const uint16_t* lab
     const int uni = personArea + (best ? area[best] : 0) - inter;
     std::printf("%4d  person %5d id%d %.3f  |", frame, personArea, best, uni ? static_cast<double>(inter) / uni : 0.0);
     for (const auto& [id, a] : area) std::printf(" u%d:%d/off%d", id, a, a - onPerson[id]);
-    for (const UserEvent& e : events) std::printf(" %s%d", e.kind == UserEvent::NewUser ? "+" : "-", e.id);
+    for (const tracker::UserEvent& e : events) std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
     std::printf("\n");
 }
 
@@ -45,7 +45,7 @@ RecordingResult playRecording(const RawRecording& recording, const OverheadTruth
     RecordingResult r;
     r.score = QualityScore(0, recording.pixels());
     const int usualArea = std::max(1, usualPersonArea(recording, truth));
-    const int learning = TrackerSettings().warmUpFrames;
+    const int learning = tracker::TrackerSettings().warmUpFrames;
     r.score.scoreEveryFrameFrom(learning + 1);
     std::vector<int> userArea;
     for (size_t f = firstFrame; f < recording.frames.size(); ++f) {

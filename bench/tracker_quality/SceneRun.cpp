@@ -22,7 +22,7 @@ void flipRows(uint16_t* depth, uint8_t* truth) {
 // One line per frame: per person (visible, still since start) their true pixels, best id and
 // IoU; then every user's pixels and how many of them lie off people; then the events.
 void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
-                const uint16_t* labels, const std::vector<UserEvent>& events) {
+                const uint16_t* labels, const std::vector<tracker::UserEvent>& events) {
     static int overlap[16][256], area[256], truthArea[16];
     std::memset(overlap, 0, sizeof overlap), std::memset(area, 0, sizeof area), std::memset(truthArea, 0, sizeof truthArea);
     for (int i = 0; i < vroom::kWidth * vroom::kHeight; ++i) {
@@ -43,7 +43,7 @@ void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<vr
     std::printf("  |");
     for (int l = 1; l < 256; ++l)
         if (area[l]) std::printf(" u%d:%d/off%d", l, area[l], overlap[0][l]);
-    for (const UserEvent& e : events) std::printf(" %s%d", e.kind == UserEvent::NewUser ? "+" : "-", e.id);
+    for (const tracker::UserEvent& e : events) std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
     std::printf("\n");
 }
 
@@ -64,7 +64,7 @@ std::vector<ScenePlay> playScene(vroom::Script script, const std::vector<int>& s
     const int frames = room.loopFrames();
     const int mirrorFrom = room.mirrorChangeFrame();
     // The frames a fresh tracker only learns from are scored in no every-frame figure.
-    const int learning = TrackerSettings().warmUpFrames;
+    const int learning = tracker::TrackerSettings().warmUpFrames;
     std::vector<ScenePlay> plays;
     std::vector<std::unique_ptr<OurTracker>> trackers;
     for (const int start : starts) {

@@ -9,7 +9,7 @@
 namespace {
 
 void traceFrame(int frame, const std::vector<uint8_t>& truth, int people, const uint16_t* labels,
-                const std::vector<UserEvent>& events) {
+                const std::vector<tracker::UserEvent>& events) {
     std::map<int, int> area, truthArea;
     std::map<std::pair<int, int>, int> overlap;  // (person, user): pixels
     for (size_t i = 0; i < truth.size(); ++i) {
@@ -29,7 +29,7 @@ void traceFrame(int frame, const std::vector<uint8_t>& truth, int people, const 
     }
     std::printf("  |");
     for (const auto& [id, a] : area) std::printf(" u%d:%d/off%d", id, a, overlap[{0, id}]);
-    for (const UserEvent& e : events) std::printf(" %s%d", e.kind == UserEvent::NewUser ? "+" : "-", e.id);
+    for (const tracker::UserEvent& e : events) std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
     std::printf("\n");
 }
 
@@ -39,7 +39,7 @@ StillResult playStill(const StillFrame& still, LabelSource& tracker, int frames,
     StillResult r;
     const int pixels = still.recording.pixels();
     r.score = QualityScore(0, pixels);
-    r.score.scoreEveryFrameFrom(TrackerSettings().warmUpFrames + 1);
+    r.score.scoreEveryFrameFrom(tracker::TrackerSettings().warmUpFrames + 1);
     std::vector<vroom::VirtualRoom::PersonView> people;
     for (int p = 1; p <= still.people; ++p) people.push_back({p, true, true, true, true});
     std::vector<uint16_t> depth(pixels);

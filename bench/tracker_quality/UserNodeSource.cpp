@@ -16,10 +16,10 @@ struct UserNodeSource::OpenNI {
 namespace {
 
 void XN_CALLBACK_TYPE onNewUser(xn::UserGenerator&, XnUserID id, void* cookie) {
-    static_cast<std::vector<UserEvent>*>(cookie)->push_back({UserEvent::NewUser, static_cast<uint16_t>(id)});
+    static_cast<std::vector<tracker::UserEvent>*>(cookie)->push_back({tracker::UserEvent::NewUser, static_cast<uint16_t>(id)});
 }
 void XN_CALLBACK_TYPE onLostUser(xn::UserGenerator&, XnUserID id, void* cookie) {
-    static_cast<std::vector<UserEvent>*>(cookie)->push_back({UserEvent::LostUser, static_cast<uint16_t>(id)});
+    static_cast<std::vector<tracker::UserEvent>*>(cookie)->push_back({tracker::UserEvent::LostUser, static_cast<uint16_t>(id)});
 }
 
 std::string failure(const char* what, XnStatus status) { return std::string(what) + ": " + xnGetStatusString(status); }

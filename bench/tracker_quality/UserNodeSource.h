@@ -18,14 +18,14 @@ public:
 
     void process(const uint16_t* depth, int width, int height) override;
     const uint16_t* labels() const override;
-    const std::vector<UserEvent>& events() const override { return events_; }
+    const std::vector<tracker::UserEvent>& events() const override { return events_; }
 
 private:
     struct OpenNI;
     UserNodeSource();
 
     std::unique_ptr<OpenNI> openni_;
-    std::vector<UserEvent> events_;
+    std::vector<tracker::UserEvent> events_;
     std::vector<uint16_t> labels_;
     unsigned frameId_ = 0;
 };

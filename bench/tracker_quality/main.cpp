@@ -103,7 +103,7 @@ int measureCost(int frames, int runs) {
     for (int run = 0; run < runs; ++run) {
         double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
         getloadavg(before, 3);
-        UserTracker tracker;
+        tracker::UserTracker tracker;
         tracker.setFieldOfView(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
         std::vector<double> costMs;
         for (int f = 0; f < frames; ++f) {
@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
     while (const FramePipe::Frame* f = pipe.next()) {
         for (Contender& c : contenders) {
             c.source->process(f->depth.data(), vroom::kWidth, vroom::kHeight);
-            for (const UserEvent& e : c.source->events()) c.phantomUsers += e.kind == UserEvent::NewUser;
+            for (const tracker::UserEvent& e : c.source->events()) c.phantomUsers += e.kind == tracker::UserEvent::NewUser;
             const uint16_t* labels = c.source->labels();
             c.phantomFrames += std::any_of(labels, labels + pixels, [](uint16_t l) { return l != 0; });
         }

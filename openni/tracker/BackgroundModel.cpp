@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tracker {
+
 namespace {
 // How fast a pixel's spread follows its readings, per frame (about two seconds).
 constexpr float kSpreadRate = 1.0f / 64.0f;
@@ -276,3 +278,5 @@ void BackgroundModel::classify(const uint16_t* depth, const uint16_t* users, uin
         }
     }
 }
+
+}  // namespace tracker

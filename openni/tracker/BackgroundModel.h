@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 class BackgroundModel {
 public:
     explicit BackgroundModel(const TrackerSettings& settings);
@@ -76,3 +78,5 @@ private:
     std::vector<float> deviation_;          // mm, mean distance of the pixel's readings from its background
     std::vector<uint16_t> warmUpReadings_;  // mm, every warm-up frame; freed once learnt
 };
+
+}  // namespace tracker

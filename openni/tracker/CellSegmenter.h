@@ -8,11 +8,14 @@
 // A cell holding two surfaces (its depths spread wider than the continuity allows) belongs to
 // no blob: it would bridge the bodies it lies between; its pixels are settled one by one later.
 
+#include "CellGrid.h"
 #include "TrackerSettings.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace tracker {
 
 struct Cell {
     uint16_t count = 0;           // foreground pixels
@@ -50,9 +53,10 @@ public:
     // Depth difference in mm below which two neighbouring cells at these depths are one body.
     float continuity(float a, float b) const;
 
-    int columns() const { return columns_; }
-    int rows() const { return rows_; }
-    int cellSize() const { return cellSize_; }
+    const CellGrid& grid() const { return grid_; }
+    int columns() const { return grid_.columns(); }
+    int rows() const { return grid_.rows(); }
+    int cellSize() const { return grid_.cellSize(); }
     const std::vector<Cell>& cells() const { return cells_; }
     // Index into blobs() per cell, -1 where the cell holds no foreground.
     const std::vector<int>& blobOfCell() const { return blobOfCell_; }
@@ -69,11 +73,12 @@ private:
 
     const TrackerSettings& settings_;
     int width_ = 0, height_ = 0;
-    int cellSize_ = 4;
-    int columns_ = 0, rows_ = 0;
+    CellGrid grid_;
     std::vector<Cell> cells_;
     std::vector<int> blobOfCell_;
     std::vector<uint8_t> mixed_;
     std::vector<Blob> blobs_;
-    std::vector<int> stack_;
+    std::vector<int> queue_;
 };
+
+}  // namespace tracker

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tracker {
+
 namespace {
 constexpr int kFloorTrials = 300;
 constexpr float kFloorUpCosine = 0.64f;  // a camera tilted up to 50 degrees
@@ -127,3 +129,5 @@ void FloorCells::markRecedingCells() {
         }
     }
 }
+
+}  // namespace tracker

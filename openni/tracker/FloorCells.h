@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tracker {
+
 class FloorCells {
 public:
     explicit FloorCells(const TrackerSettings& settings);
@@ -36,3 +38,5 @@ private:
     std::vector<FloorPoint> floorPoints_;
     bool planeFound_ = false;
 };
+
+}  // namespace tracker

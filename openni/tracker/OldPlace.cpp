@@ -1,23 +1,38 @@
-// Someone in the picture from the first frame is part of the first background. When they start
-// to move, the first piece that moves becomes a user and takes back the rest of its old place:
-// the background cells around it at its depth. What it takes must have a body's shape: no more
-// than a body's area, and ending within a person's reach of the piece. A stretch of wall, floor
-// or table at the piece's depth goes on past that, so it is never taken, however the piece came
-// about (a hand held low, a flicker of noise).
+#include "OldPlace.h"
 
-#include "UserTracker.h"
+#include "Projection.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace tracker {
 
 namespace {
 // A user's cell may hold only weak foreground (where it continues the user's surface).
 float surfaceDepth(const Cell& cell) { return cell.count ? cell.mean() : cell.weakMean(); }
 }  // namespace
 
-// Uncovered room well behind a thing of `pixels` pixels at `meanDepth` covering cells x0..x1,
-// y0..y1, within a person's reach of it: the thing stood in front of that room until now.
-bool UserTracker::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const {
+OldPlace::OldPlace(const TrackerSettings& settings, const CellSegmenter& segmenter, BackgroundModel& background)
+    : settings_(settings), segmenter_(segmenter), background_(background) {}
+
+void OldPlace::resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    const size_t cells = segmenter_.grid().size();
+    trial_.assign(cells, 0);
+    depth_.assign(cells, 0.0f);
+    pieces_.clear();
+    pieces_.reserve(UINT8_MAX);
+    queue_.clear();
+    queue_.reserve(cells);
+}
+
+size_t OldPlace::memoryBytes() const {
+    return trial_.capacity() + depth_.capacity() * sizeof(float) + pieces_.capacity() * sizeof(uint16_t) +
+           queue_.capacity() * sizeof(int);
+}
+
+bool OldPlace::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const {
     const std::vector<Cell>& cells = segmenter_.cells();
     const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
     // As far as a person reaches: the room they uncover lies on the far side of their old place.
@@ -37,13 +52,13 @@ bool UserTracker::uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, 
 
 // Mean reading of a cell's pixels that match the background, 0 when too few do or when the
 // cell is floor.
-float UserTracker::oldPlaceDepth(int cell, const uint16_t* depth) const {
-    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
+float OldPlace::depthOfCell(int cell, const uint16_t* depth) const {
+    const int cellSize = segmenter_.cellSize();
+    const CellBounds b = segmenter_.grid().bounds(cell);
     int count = 0;
     float sum = 0.0f;
-    for (int y = cy; y < std::min(height_, cy + cellSize); ++y) {
-        for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
+    for (int y = b.y0; y < b.y1; ++y) {
+        for (int x = b.x0; x < b.x1; ++x) {
             const int i = y * width_ + x;
             const float bg = background_.background(i);
             if (!depth[i] || bg <= 0.0f || std::fabs(depth[i] - bg) > background_.threshold(bg)) continue;
@@ -61,7 +76,7 @@ float UserTracker::oldPlaceDepth(int cell, const uint16_t* depth) const {
 // limit. Judged on the background two cells above and below (16 rows apart): a real camera's
 // readings sit on disparity levels (6 cm apart at 2.5 m), so one cell's own rows cannot tell
 // a floor's few centimetres from a step between levels.
-bool UserTracker::recedesLikeAFloor(int cell, float depthMm) const {
+bool OldPlace::recedesLikeAFloor(int cell, float depthMm) const {
     const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
     const int x = cell % columns, y = cell / columns;
     const int above = std::max(0, y - 2), below = std::min(rows - 1, y + 2);
@@ -74,30 +89,30 @@ bool UserTracker::recedesLikeAFloor(int cell, float depthMm) const {
 }
 
 // Mean background depth of a cell, 0 when less than a quarter of it is known.
-float UserTracker::backgroundCellDepth(int cell) const {
-    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    const int cx = (cell % columns) * cellSize, cy = (cell / columns) * cellSize;
+float OldPlace::backgroundCellDepth(int cell) const {
+    const int cellSize = segmenter_.cellSize();
+    const CellBounds b = segmenter_.grid().bounds(cell);
     int count = 0;
     float sum = 0.0f;
-    for (int y = cy; y < std::min(height_, cy + cellSize); ++y)
-        for (int x = cx; x < std::min(width_, cx + cellSize); ++x) {
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) {
             const float bg = background_.background(y * width_ + x);
             if (bg > 0.0f) sum += bg, ++count;
         }
     return count * 4 >= cellSize * cellSize ? sum / count : 0.0f;
 }
 
-// Whether what growIntoOldPlace found (the user, its merged pieces and the old place, marked in
-// trialCells_) has a body's shape: no larger than a body, and ending within a person's reach of
+// Whether what find() found (the user, its merged pieces and the old place, marked in
+// trial_) has a body's shape: no larger than a body, and ending within a person's reach of
 // the piece that moved. A stretch of wall, floor or table at the piece's depth goes on past
 // that reach (`cut` cells at the edge of the reach would have been taken too).
-bool UserTracker::hasBodyShape(const std::vector<float>& cellDepth, int cut) const {
+bool OldPlace::hasBodyShape(int cut) const {
     const int cellSize = segmenter_.cellSize();
     float area = 0.0f;
     int count = 0;
-    for (int i = 0; i < static_cast<int>(trialCells_.size()); ++i) {
-        if (!trialCells_[i]) continue;
-        const float side = pixelSizeMm(cellDepth[i], width_, settings_.horizontalFov) * cellSize * 0.001f;
+    for (int i = 0; i < static_cast<int>(trial_.size()); ++i) {
+        if (!trial_[i]) continue;
+        const float side = pixelSizeMm(depth_[i], width_, settings_.horizontalFov) * cellSize * 0.001f;
         area += side * side;
         ++count;
     }
@@ -106,17 +121,17 @@ bool UserTracker::hasBodyShape(const std::vector<float>& cellDepth, int cut) con
 
 // A new user beside room that was just uncovered (readings behind the background) is something
 // that was part of the background and has begun to move: the cells around it that still match
-// the background at its depth are the rest of it. When what is found has a body's shape, those
-// cells join the user and their background is forgotten (the room behind is learnt when it
-// shows); otherwise nothing changes.
-bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
+// the background at its depth are the rest of it. Grown on trial into trial_; nothing changes
+// until take().
+bool OldPlace::find(uint16_t id, const uint16_t* depth, const std::vector<uint16_t>& cellLabel,
+                    const std::vector<uint16_t>& freshIds) {
     const std::vector<Cell>& cells = segmenter_.cells();
     const std::vector<uint8_t>& mixed = segmenter_.mixed();
     const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
     int x0 = columns, y0 = rows, x1 = -1, y1 = -1, pixels = 0;
     double depthSum = 0.0;
-    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
-        if (cellLabel_[i] != id) continue;
+    for (int i = 0; i < static_cast<int>(cellLabel.size()); ++i) {
+        if (cellLabel[i] != id) continue;
         const int x = i % columns, y = i / columns;
         x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         pixels += cells[i].count;
@@ -131,94 +146,75 @@ bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
     const int reachX = static_cast<int>(700.0f / cellMm) + 1, reachY = static_cast<int>(1900.0f / cellMm) + 1;
     const int rx0 = std::max(0, x0 - reachX), rx1 = std::min(columns - 1, x1 + reachX);
     const int ry0 = std::max(0, y0 - reachY), ry1 = std::min(rows - 1, y1 + reachY);
+    auto isFresh = [&](uint16_t user) { return std::find(freshIds.begin(), freshIds.end(), user) != freshIds.end(); };
 
-    // Grown first on trial: 1 marks the user's cells and other new pieces of the same thing
-    // (a leg apart from the body), 2 the old place found, 3 outline cells at its edge (their
-    // background is forgotten where it lies at the user's depth; they stay unlabelled cells).
-    trialCells_.assign(cells.size(), 0);
-    trialPieces_.clear();
+    std::fill(trial_.begin(), trial_.end(), 0);
+    pieces_.clear();
     queue_.clear();
-    for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
-        if (cellLabel_[i] == id) queue_.push_back(i), trialCells_[i] = 1, oldPlaceDepth_[i] = surfaceDepth(cells[i]);
+    for (int i = 0; i < static_cast<int>(cellLabel.size()); ++i)
+        if (cellLabel[i] == id) queue_.push_back(i), trial_[i] = 1, depth_[i] = surfaceDepth(cells[i]);
     bool grew = false;
     int cut = 0;
-    for (size_t head = 0; head < queue_.size(); ++head) {
-        const int i = queue_[head];
-        const int x = i % columns, y = i / columns;
-        const float here = oldPlaceDepth_[i];
-        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
-                                   y + 1 < rows ? i + columns : -1};
-        for (int n : neighbours) {
-            if (n < 0 || trialCells_[n]) continue;
-            const int nx = n % columns, ny = n / columns;
-            const bool inReach = nx >= rx0 && nx <= rx1 && ny >= ry0 && ny <= ry1;
-            const uint16_t other = cellLabel_[n];
-            if (inReach && other && other != id && users_[other].fresh && cells[n].count &&
-                std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
-                for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c)
-                    if (cellLabel_[c] == other)
-                        trialCells_[c] = 1, oldPlaceDepth_[c] = surfaceDepth(cells[c]), queue_.push_back(c);
-                trialPieces_.push_back(other);
-                grew = true;
-                continue;
-            }
-            if (other) continue;
-            if (!inReach) {
-                if (mixed[n] || cells[n].count) continue;
-            } else if (mixed[n]) {
-                // The outline, half them and half the room behind: its pixels at their depth
-                // are theirs, but it leads nowhere.
-                trialCells_[n] = 3;
-                oldPlaceDepth_[n] = here;
-                continue;
-            } else if (cells[n].count) {
-                // Another part of them that moved, too small to be anyone on its own.
-                if (std::fabs(cells[n].mean() - here) > segmenter_.continuity(cells[n].mean(), here)) continue;
-                trialCells_[n] = 2;
-                oldPlaceDepth_[n] = cells[n].mean();
-                queue_.push_back(n);
-                grew = true;
-                continue;
-            }
-            // Continuous with the cell it grows from, and within a body's depth of the user:
-            // not along the floor into the room.
-            const float there = oldPlaceDepth(n, depth);
-            if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here) ||
-                std::fabs(there - meanDepth) > 2.0f * segmenter_.continuity(meanDepth, meanDepth))
-                continue;
-            if (!inReach) {
-                ++cut;
-                continue;
-            }
-            trialCells_[n] = 2;
-            oldPlaceDepth_[n] = there;
-            queue_.push_back(n);
+    segmenter_.grid().flood(queue_, [&](int c, int n) {
+        if (trial_[n]) return false;
+        const float here = depth_[c];
+        const int nx = n % columns, ny = n / columns;
+        const bool inReach = nx >= rx0 && nx <= rx1 && ny >= ry0 && ny <= ry1;
+        const uint16_t other = cellLabel[n];
+        if (inReach && other && other != id && isFresh(other) && cells[n].count &&
+            std::fabs(cells[n].mean() - here) <= segmenter_.continuity(cells[n].mean(), here)) {
+            // Another new piece of the same thing (a leg apart from the body): all of it joins.
+            for (int p = 0; p < static_cast<int>(cellLabel.size()); ++p)
+                if (cellLabel[p] == other) trial_[p] = 1, depth_[p] = surfaceDepth(cells[p]), queue_.push_back(p);
+            pieces_.push_back(other);
             grew = true;
+            return false;
         }
-    }
-    if (!grew || !hasBodyShape(oldPlaceDepth_, cut)) return false;
-    takeOldPlace(id);
-    return true;
+        if (other) return false;
+        if (!inReach) {
+            if (mixed[n] || cells[n].count) return false;
+        } else if (mixed[n]) {
+            // The outline, half them and half the room behind: its pixels at their depth are
+            // theirs, but it leads nowhere.
+            trial_[n] = 3;
+            depth_[n] = here;
+            return false;
+        } else if (cells[n].count) {
+            // Another part of them that moved, too small to be anyone on its own.
+            if (std::fabs(cells[n].mean() - here) > segmenter_.continuity(cells[n].mean(), here)) return false;
+            trial_[n] = 2;
+            depth_[n] = cells[n].mean();
+            grew = true;
+            return true;
+        }
+        // Continuous with the cell it grows from, and within a body's depth of the user: not
+        // along the floor into the room.
+        const float there = depthOfCell(n, depth);
+        if (there <= 0.0f || std::fabs(there - here) > segmenter_.continuity(there, here) ||
+            std::fabs(there - meanDepth) > 2.0f * segmenter_.continuity(meanDepth, meanDepth))
+            return false;
+        if (!inReach) {
+            ++cut;
+            return false;
+        }
+        trial_[n] = 2;
+        depth_[n] = there;
+        grew = true;
+        return true;
+    });
+    return grew && hasBodyShape(cut);
 }
 
-// Makes the trial growth real: the pieces and the old place become the user's, and the
-// background of the old place is forgotten: every pixel whose background lies at their depth,
-// read this frame or not (a lost reading would otherwise leave a hole of them in the room).
-void UserTracker::takeOldPlace(uint16_t id) {
-    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    for (uint16_t piece : trialPieces_) {
-        users_[piece] = User();
-        newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), piece), newIds_.end());
-    }
-    for (int n = 0; n < static_cast<int>(trialCells_.size()); ++n) {
-        if (!trialCells_[n]) continue;
-        if (trialCells_[n] != 3) cellLabel_[n] = id;
-        if (trialCells_[n] == 1) continue;
-        const float there = oldPlaceDepth_[n];
-        if (trialCells_[n] == 2) previousCellDepth_[n] = there;
-        const int cx = (n % columns) * cellSize, cy = (n / columns) * cellSize;
-        for (int py = cy; py < std::min(height_, cy + cellSize); ++py) {
-            for (int px = cx; px < std::min(width_, cx + cellSize); ++px) {
+void OldPlace::take(uint16_t id, std::vector<uint16_t>& cellLabel, std::vector<float>& cellDepth) {
+    for (int n = 0; n < static_cast<int>(trial_.size()); ++n) {
+        if (!trial_[n]) continue;
+        if (trial_[n] != 3) cellLabel[n] = id;
+        if (trial_[n] == 1) continue;
+        const float there = depth_[n];
+        if (trial_[n] == 2) cellDepth[n] = there;
+        const CellBounds b = segmenter_.grid().bounds(n);
+        for (int py = b.y0; py < b.y1; ++py) {
+            for (int px = b.x0; px < b.x1; ++px) {
                 const int p = py * width_ + px;
                 const float bg = background_.background(p);
                 if (bg > 0.0f && std::fabs(bg - there) <= segmenter_.continuity(there, there)) background_.forget(p);
@@ -227,56 +223,4 @@ void UserTracker::takeOldPlace(uint16_t id) {
     }
 }
 
-// People in the picture when the background was learnt are part of it. Those whose shape gives
-// them away are taken out of it at once: their background is forgotten and their readings are
-// foreground, so they become users whole this frame, moving or not. The room behind them is
-// taken, row by row, from the background beside them: a wall or a floor goes on behind a body.
-void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
-    const int people = personFinder_.find(depth, width_, height_, segmenter_.cellSize(), oldPlaceDepth_, foundPerson_);
-    if (!people) return;
-    // Each person found is a user from this frame: their cells seed it as last frame's cells
-    // would, so people who touch (one surface, several heads) are grown apart, not merged.
-    for (int person = 1; person <= people; ++person) {
-        const int id = takeFreeId();
-        if (!id) break;
-        for (size_t c = 0; c < foundPerson_.size(); ++c) {
-            if (foundPerson_[c] != person) continue;
-            cellLabel_[c] = static_cast<uint16_t>(id);
-            previousCellDepth_[c] = oldPlaceDepth_[c];
-        }
-    }
-    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    auto personAt = [&](int x, int y) { return oldPlaceDepth_[(y / cellSize) * columns + x / cellSize]; };
-    for (int y = 0; y < height_; ++y) {
-        int left = -1;  // the last pixel of room to the left
-        for (int x = 0; x < width_; ++x) {
-            const float there = personAt(x, y);
-            const int p = y * width_ + x;
-            if (there <= 0.0f) {
-                if (background_.background(p) > 0.0f) left = x;
-                continue;
-            }
-            int right = x + 1;
-            while (right < width_ && (personAt(right, y) > 0.0f || background_.background(y * width_ + right) <= 0.0f))
-                ++right;
-            const float near = segmenter_.continuity(there, there);
-            const float bg = background_.background(p);
-            if (bg > 0.0f && std::fabs(bg - there) <= near)
-                background_.forget(p, roomBehind(y, left, right, x, there + near));
-            if (depth[p] && std::fabs(depth[p] - there) <= near) foreground_[p] = 2;
-        }
-    }
-}
-
-// The room's depth at column x of row y, between the room's pixels at columns left and right
-// (-1 or width: none), when it lies beyond `beyond`; else 0.
-uint16_t UserTracker::roomBehind(int y, int left, int right, int x, float beyond) const {
-    const float a = left >= 0 ? background_.background(y * width_ + left) : 0.0f;
-    const float b = right < width_ ? background_.background(y * width_ + right) : 0.0f;
-    float room = 0.0f;
-    if (a > 0.0f && b > 0.0f)
-        room = a + (b - a) * (x - left) / static_cast<float>(right - left);
-    else
-        room = std::max(a, b);
-    return room > beyond ? static_cast<uint16_t>(std::min(room, 65535.0f)) : 0;
-}
+}  // namespace tracker

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tracker {
+
 namespace {
 // Shapes, mm: a head seen from the front or the side, the shoulders under it, the cap of a head
 // seen from above, and how far the floor lies below a standing person's head.
@@ -39,10 +41,10 @@ float PersonFinder::cellMm(float depthMm) const {
 
 int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSize, std::vector<float>& personDepth,
                        std::vector<uint8_t>& personOf) {
-    width_ = width, height_ = height, cellSize_ = std::max(1, cellSize);
-    columns_ = (width + cellSize_ - 1) / cellSize_;
-    rows_ = (height + cellSize_ - 1) / cellSize_;
-    const size_t cells = static_cast<size_t>(columns_) * rows_;
+    grid_ = CellGrid(width, height, cellSize);
+    width_ = width, height_ = height, cellSize_ = grid_.cellSize();
+    columns_ = grid_.columns(), rows_ = grid_.rows();
+    const size_t cells = grid_.size();
     personDepth.assign(cells, 0.0f);
     personOf.assign(cells, 0);
     if (!depth || width <= 0 || height <= 0) return 0;
@@ -225,20 +227,13 @@ void PersonFinder::growShares(int id, std::vector<int>& ids) {
                 if (std::find(ids.begin(), ids.end(), surfaceOf_[c]) != ids.end())
                     queue_.push_back(static_cast<int>(c));
         }
-        for (size_t head = 0; head < queue_.size(); ++head) {
-            const int c = queue_[head];
-            const int x = c % columns_, y = c / columns_;
-            const float d = cellDepth_[c];
-            const int neighbours[4] = {x > 0 ? c - 1 : -1, x + 1 < columns_ ? c + 1 : -1, y > 0 ? c - columns_ : -1,
-                                       y + 1 < rows_ ? c + columns_ : -1};
-            for (int n : neighbours) {
-                if (n < 0 || surfaceOf_[n] != kUnclaimed) continue;
-                const float other = cellDepth_[n];
-                if (std::fabs(other - d) > share * continuity(d, other)) continue;
-                surfaceOf_[n] = surfaceOf_[c];
-                queue_.push_back(n);
-            }
-        }
+        grid_.flood(queue_, [&](int c, int n) {
+            if (surfaceOf_[n] != kUnclaimed) return false;
+            const float d = cellDepth_[c], other = cellDepth_[n];
+            if (std::fabs(other - d) > share * continuity(d, other)) return false;
+            surfaceOf_[n] = surfaceOf_[c];
+            return true;
+        });
     }
     for (int& owner : surfaceOf_)
         if (owner == kUnclaimed) owner = -1;
@@ -257,42 +252,34 @@ void PersonFinder::takeFlanks(int id) {
     queue_.clear();
     for (int c = 0; c < static_cast<int>(surfaceOf_.size()); ++c)
         if (surfaceOf_[c] == id) queue_.push_back(c);
-    for (size_t head = 0; head < queue_.size(); ++head) {
-        const int c = queue_[head];
-        const int x = c % columns_, y = c / columns_;
-        const float d = cellDepth_[c];
-        const int neighbours[4] = {x > 0 ? c - 1 : -1, x + 1 < columns_ ? c + 1 : -1, y > 0 ? c - columns_ : -1,
-                                   y + 1 < rows_ ? c + columns_ : -1};
-        for (int n : neighbours) {
-            if (n < 0 || !floor_[n] || surfaceOf_[n] >= 0) continue;
-            const float other = cellDepth_[n];
-            if (std::fabs(other - d) > continuity(d, other)) continue;
-            surfaceOf_[n] = id;
-            queue_.push_back(n);
-        }
-    }
+    grid_.flood(queue_, [&](int c, int n) {
+        if (!floor_[n] || surfaceOf_[n] >= 0) return false;
+        const float d = cellDepth_[c], other = cellDepth_[n];
+        if (std::fabs(other - d) > continuity(d, other)) return false;
+        surfaceOf_[n] = id;
+        return true;
+    });
 }
 
 // A cell's depth is the mean of its readings; a cell that reads too little, or holds two
 // surfaces (an outline, half someone and half the wall behind), has none: a chain of outline
 // cells, each a little more wall, would otherwise join a person to the room.
 void PersonFinder::fillCells(const uint16_t* depth) {
-    cellDepth_.assign(static_cast<size_t>(columns_) * rows_, 0.0f);
-    for (int cy = 0; cy < rows_; ++cy) {
-        for (int cx = 0; cx < columns_; ++cx) {
-            int count = 0, all = 0;
-            float sum = 0.0f;
-            uint16_t nearest = UINT16_MAX, farthest = 0;
-            for (int y = cy * cellSize_; y < std::min(height_, (cy + 1) * cellSize_); ++y)
-                for (int x = cx * cellSize_; x < std::min(width_, (cx + 1) * cellSize_); ++x, ++all) {
-                    const uint16_t d = depth[static_cast<size_t>(y) * width_ + x];
-                    if (!d) continue;
-                    sum += d, ++count;
-                    nearest = std::min(nearest, d), farthest = std::max(farthest, d);
-                }
-            if (!count || count * 4 < all || farthest - nearest > 2.0f * continuity(nearest, farthest)) continue;
-            cellDepth_[static_cast<size_t>(cy) * columns_ + cx] = sum / count;
-        }
+    cellDepth_.assign(grid_.size(), 0.0f);
+    for (int c = 0; c < static_cast<int>(grid_.size()); ++c) {
+        const CellBounds b = grid_.bounds(c);
+        int count = 0, all = 0;
+        float sum = 0.0f;
+        uint16_t nearest = UINT16_MAX, farthest = 0;
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = b.x0; x < b.x1; ++x, ++all) {
+                const uint16_t d = depth[static_cast<size_t>(y) * width_ + x];
+                if (!d) continue;
+                sum += d, ++count;
+                nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+            }
+        if (!count || count * 4 < all || farthest - nearest > 2.0f * continuity(nearest, farthest)) continue;
+        cellDepth_[c] = sum / count;
     }
 }
 
@@ -307,8 +294,14 @@ void PersonFinder::findSurfaces() {
         s.nearest = cellDepth_[seed];
         queue_.assign(1, seed);
         surfaceOf_[seed] = id;
-        for (size_t head = 0; head < queue_.size(); ++head) {
-            const int c = queue_[head];
+        grid_.flood(queue_, [&](int c, int n) {
+            if (surfaceOf_[n] >= 0 || floor_[n]) return false;
+            const float d = cellDepth_[c], other = cellDepth_[n];
+            if (other <= 0.0f || std::fabs(other - d) > continuity(d, other)) return false;
+            surfaceOf_[n] = id;
+            return true;
+        });
+        for (const int c : queue_) {
             const int x = c % columns_, y = c / columns_;
             const float d = cellDepth_[c];
             ++s.cells;
@@ -317,15 +310,6 @@ void PersonFinder::findSurfaces() {
             const float side = cellMm(d) * 0.001f;
             s.area += side * side;
             s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x), s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y);
-            const int neighbours[4] = {x > 0 ? c - 1 : -1, x + 1 < columns_ ? c + 1 : -1, y > 0 ? c - columns_ : -1,
-                                       y + 1 < rows_ ? c + columns_ : -1};
-            for (int n : neighbours) {
-                if (n < 0 || surfaceOf_[n] >= 0 || floor_[n]) continue;
-                const float other = cellDepth_[n];
-                if (other <= 0.0f || std::fabs(other - d) > continuity(d, other)) continue;
-                surfaceOf_[n] = id;
-                queue_.push_back(n);
-            }
         }
         s.touchesTop = s.y0 == 0;
         s.touchesBottom = s.y1 == rows_ - 1;
@@ -485,3 +469,5 @@ bool PersonFinder::closeUpTorso(const Surface& s) const {
     const int edges = s.edgeBehind + s.edgeOther;
     return width >= kTorsoMinMm && width <= kTorsoMaxMm && s.edgeBehind && s.edgeBehind * 10 >= edges * 6;
 }
+
+}  // namespace tracker

@@ -23,12 +23,15 @@
 // Furniture of a person's height fails the head (a coat stand's pole, a lamp's shade, a
 // bookshelf's flat top) or the size; walls and doors continue into the room.
 
+#include "CellGrid.h"
 #include "FloorCells.h"
 #include "TrackerSettings.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace tracker {
 
 class PersonFinder {
 public:
@@ -84,8 +87,9 @@ private:
 
     const TrackerSettings& settings_;
     FloorCells floorCells_;
-    int width_ = 0, height_ = 0, cellSize_ = 4, columns_ = 0, rows_ = 0;
-    std::vector<float> cellDepth_;  // mm, mean reading, 0 when too few read
+    CellGrid grid_;
+    int width_ = 0, height_ = 0, cellSize_ = 4, columns_ = 0, rows_ = 0;  // grid_'s, at hand
+    std::vector<float> cellDepth_;                                        // mm, mean reading, 0 when too few read
     std::vector<uint8_t> floor_;
     std::vector<int> surfaceOf_;  // per cell, -1 none
     std::vector<Surface> surfaces_;
@@ -98,3 +102,5 @@ private:
     std::vector<int> shareTop_;     // scratch for shareAmongHeads, top row per share
     bool looksDown_ = false;        // the camera looks down on the floor from the ceiling
 };
+
+}  // namespace tracker

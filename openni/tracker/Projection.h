@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace tracker {
+
 struct Point3f {
     float x = 0.0f;
     float y = 0.0f;
@@ -36,3 +38,5 @@ inline Point3f realWorldToProjective(Point3f r, int width, int height, double ho
 inline float pixelSizeMm(float depthMm, int width, double horizontalFov) {
     return static_cast<float>(depthMm * std::tan(horizontalFov / 2.0) * 2.0 / width);
 }
+
+}  // namespace tracker

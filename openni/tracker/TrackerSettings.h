@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tracker {
+
 struct TrackerSettings {
     // Foreground: a pixel is in front of the background when it is nearer by more than
     // foregroundBaseMm + foregroundPerSquareMetre * depth^2 (sensor noise and depth steps
@@ -55,3 +57,5 @@ struct TrackerSettings {
     double horizontalFov = 1.0144686707507438;  // 58 degrees
     double verticalFov = 0.78980943449644714;   // 45 degrees
 };
+
+}  // namespace tracker

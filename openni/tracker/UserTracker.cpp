@@ -4,12 +4,19 @@
 #include <climits>
 #include <cmath>
 
+namespace tracker {
+
 namespace {
 constexpr int maxSide = 8192;  // larger frames are refused: no sensor delivers them
 }
 
 UserTracker::UserTracker(const TrackerSettings& settings)
-    : settings_(settings), background_(settings_), segmenter_(settings_), personFinder_(settings_) {
+    : settings_(settings),
+      background_(settings_),
+      segmenter_(settings_),
+      peopleAtStart_(settings_, segmenter_, background_),
+      oldPlace_(settings_, segmenter_, background_),
+      labels_(segmenter_) {
     events_.reserve(2 * (maxUsers + 1));
     newIds_.reserve(maxUsers + 1);
 }
@@ -22,11 +29,8 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 }
 
 size_t UserTracker::memoryBytes() const {
-    return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() +
-           labels_.capacity() * sizeof(uint16_t) + protect_.capacity() * sizeof(uint16_t) +
-           protectCell_.capacity() * sizeof(uint16_t) + labelsWritten_.capacity() + userInColumn_.capacity() +
-           userInRow_.capacity() + oldPlaceDepth_.capacity() * sizeof(float) + foundPerson_.capacity() +
-           trialCells_.capacity() + trialPieces_.capacity() * sizeof(uint16_t) +
+    return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() + labels_.memoryBytes() +
+           protection_.memoryBytes() + peopleAtStart_.memoryBytes() + oldPlace_.memoryBytes() +
            cellLabel_.capacity() * sizeof(uint16_t) + previousCellLabel_.capacity() * sizeof(uint16_t) +
            previousCellDepth_.capacity() * sizeof(float) + queue_.capacity() * sizeof(int) +
            blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
@@ -51,17 +55,11 @@ void UserTracker::resize(int width, int height) {
     background_.reset(width, height);
     segmenter_.reset(width, height);
     foreground_.assign(pixels, 0);
-    labels_.assign(pixels, 0);
-    protect_.assign(pixels, 0);
+    labels_.resize(width, height);
     const size_t cells = segmenter_.cells().size();
-    protectCell_.assign(cells, 0);
-    labelsWritten_.assign(cells, 0);
-    userInColumn_.assign(segmenter_.columns(), 0);
-    userInRow_.assign(segmenter_.rows(), 0);
-    oldPlaceDepth_.assign(cells, 0.0f);
-    foundPerson_.assign(cells, 0);
-    trialCells_.assign(cells, 0);
-    trialPieces_.reserve(maxUsers);
+    protection_.resize(width, height, segmenter_.grid());
+    peopleAtStart_.resize(width, height);
+    oldPlace_.resize(width, height);
     cellLabel_.assign(cells, 0);
     previousCellLabel_.assign(cells, 0);
     previousCellDepth_.assign(cells, 0.0f);
@@ -86,9 +84,9 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
     newIds_.clear();
     for (User& u : users_) u.fresh = false;
 
-    background_.classify(depth, protect_.data(), foreground_.data());
+    background_.classify(depth, protection_.pixels(), foreground_.data());
     if (background_.warmingUp()) {
-        std::fill(labels_.begin(), labels_.end(), 0);
+        labels_.clear();
         return;
     }
     if (background_.justLearnt()) takePeopleFoundByShape(depth);
@@ -110,9 +108,9 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
         }
     }
     if (changed) updateOutlines();
-    labelPixels(depth);
+    labels_.spread(depth, foreground_.data(), cellLabel_);
     updateUsers(depth);
-    updateProtection();
+    protection_.update(segmenter_.grid(), cellLabel_, previousCellDepth_, segmenter_.cells());
 }
 
 void UserTracker::mirror() {
@@ -123,11 +121,8 @@ void UserTracker::mirror() {
             std::reverse(values.begin() + static_cast<size_t>(y) * width,
                          values.begin() + static_cast<size_t>(y + 1) * width);
     };
-    flipRows(labels_, width_, height_);
-    std::fill(labelsWritten_.begin(), labelsWritten_.end(), 1);
-    flipRows(protect_, width_, height_);
-    // The cell grid need not mirror onto itself: every cell is written afresh next frame.
-    std::fill(protectCell_.begin(), protectCell_.end(), kProtectUnknown);
+    labels_.mirror();
+    protection_.mirror();
     flipRows(foreground_, width_, height_);
     const int columns = segmenter_.columns(), rows = segmenter_.rows();
     flipRows(cellLabel_, columns, rows);
@@ -149,13 +144,8 @@ void UserTracker::mirror() {
 // Something rigid joins the background whole: its pixels now, and for a while the readings at
 // its depth where it had none this frame.
 void UserTracker::release(uint16_t id, const uint16_t* depth) {
-    const size_t pixels = labels_.size();
-    for (size_t i = 0; i < pixels; ++i) {
-        if (labels_[i] != id) continue;
-        background_.absorb(static_cast<int>(i), depth[i]);
-        labels_[i] = 0;
-    }
-    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
+    labels_.take(id, [&](int i) { background_.absorb(i, depth[i]); });
+    const int columns = segmenter_.columns(), rows = segmenter_.rows();
     const std::vector<Cell>& cells = segmenter_.cells();
     for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i) {
         if (cellLabel_[i] != id) continue;
@@ -164,58 +154,15 @@ void UserTracker::release(uint16_t id, const uint16_t* depth) {
         const int x = i % columns, y = i / columns;
         for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1); ++ny) {
             for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1); ++nx) {
-                for (int py = ny * cellSize; py < std::min(height_, (ny + 1) * cellSize); ++py)
-                    for (int px = nx * cellSize; px < std::min(width_, (nx + 1) * cellSize); ++px)
+                const CellBounds b = segmenter_.grid().bounds(ny * columns + nx);
+                for (int py = b.y0; py < b.y1; ++py)
+                    for (int px = b.x0; px < b.x1; ++px)
                         background_.adopt(py * width_ + px, at, settings_.releaseAdoptFrames);
             }
         }
     }
     for (uint16_t& label : cellLabel_)
         if (label == id) label = 0;
-}
-
-// Per pixel, the depth of the user that covered it (or a neighbouring cell) this frame: the
-// background model keeps such readings out of the background next frame.
-void UserTracker::updateProtection() {
-    const int columns = segmenter_.columns(), rows = segmenter_.rows(), cellSize = segmenter_.cellSize();
-    const std::vector<Cell>& cells = segmenter_.cells();
-    auto depthOf = [&](int c) -> float {
-        if (!cellLabel_[c]) return 0.0f;
-        return previousCellDepth_[c] > 0.0f ? previousCellDepth_[c] : cells[c].weakMean();
-    };
-    // Per row, whether a user holds a cell in it: most rows and their neighbours hold nobody.
-    for (int y = 0; y < rows; ++y) {
-        const uint16_t* row = &cellLabel_[static_cast<size_t>(y) * columns];
-        userInRow_[y] = std::any_of(row, row + columns, [](uint16_t id) { return id != 0; });
-    }
-    for (int y = 0; y < rows; ++y) {
-        // Per column, whether a user holds a cell in this row or the ones next to it: cells
-        // far from everyone skip the search around them.
-        const int top = std::max(0, y - 1), bottom = std::min(rows - 1, y + 1);
-        const bool anyNear = userInRow_[top] || userInRow_[y] || userInRow_[bottom];
-        for (int x = 0; anyNear && x < columns; ++x) {
-            uint8_t any = 0;
-            for (int ny = top; ny <= bottom; ++ny) any |= cellLabel_[ny * columns + x] != 0;
-            userInColumn_[x] = any;
-        }
-        for (int x = 0; x < columns; ++x) {
-            const int c = y * columns + x;
-            const bool near = anyNear && (userInColumn_[x] || (x > 0 && userInColumn_[x - 1]) ||
-                                          (x + 1 < columns && userInColumn_[x + 1]));
-            float d = near ? depthOf(c) : 0.0f;
-            for (int ny = top; near && ny <= bottom && d <= 0.0f; ++ny)
-                for (int nx = std::max(0, x - 1); nx <= std::min(columns - 1, x + 1) && d <= 0.0f; ++nx)
-                    d = depthOf(ny * columns + nx);
-            const uint16_t value = static_cast<uint16_t>(std::clamp(d, 0.0f, 65534.0f));
-            // Most cells hold nobody frame after frame: their pixels already say so.
-            if (value == protectCell_[c]) continue;
-            protectCell_[c] = value;
-            for (int py = y * cellSize; py < std::min(height_, (y + 1) * cellSize); ++py) {
-                uint16_t* row = &protect_[static_cast<size_t>(py) * width_];
-                std::fill(row + x * cellSize, row + std::min(width_, (x + 1) * cellSize), value);
-            }
-        }
-    }
 }
 
 // Gives every blob its user: inherited from the previous frame, rejoined, new, or none.
@@ -236,24 +183,17 @@ void UserTracker::assignBlobs() {
 void UserTracker::growIntoWeakCells() {
     const std::vector<Cell>& cells = segmenter_.cells();
     const std::vector<uint8_t>& mixed = segmenter_.mixed();
-    const int columns = segmenter_.columns(), rows = segmenter_.rows();
     queue_.clear();
     for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
         if (cellLabel_[i]) queue_.push_back(i);
-    for (size_t head = 0; head < queue_.size(); ++head) {
-        const int i = queue_[head];
-        const int x = i % columns, y = i / columns;
-        const float depth = cells[i].count ? cells[i].mean() : cells[i].weakMean();
-        const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
-                                   y + 1 < rows ? i + columns : -1};
-        for (int n : neighbours) {
-            if (n < 0 || cellLabel_[n] || cells[n].count || mixed[n] || !cells[n].weakCount) continue;
-            const float other = cells[n].weakMean();
-            if (std::fabs(other - depth) > segmenter_.continuity(depth, other)) continue;
-            cellLabel_[n] = cellLabel_[i];
-            queue_.push_back(n);
-        }
-    }
+    segmenter_.grid().flood(queue_, [&](int c, int n) {
+        if (cellLabel_[n] || cells[n].count || mixed[n] || !cells[n].weakCount) return false;
+        const float depth = cells[c].count ? cells[c].mean() : cells[c].weakMean();
+        const float other = cells[n].weakMean();
+        if (std::fabs(other - depth) > segmenter_.continuity(depth, other)) return false;
+        cellLabel_[n] = cellLabel_[c];
+        return true;
+    });
 }
 
 // Cell bounding box of every user in this frame, for telling next frame whom a blob touches.
@@ -348,7 +288,6 @@ void UserTracker::mergeSmallShares() {
 // blobs cell by cell, so a blob shared by two users is split where their growth fronts meet.
 void UserTracker::spreadSeeds() {
     const std::vector<int>& blobOfCell = segmenter_.blobOfCell();
-    const int columns = segmenter_.columns(), rows = segmenter_.rows();
     const std::vector<Cell>& cells = segmenter_.cells();
     queue_.clear();
     for (int i = 0; i < static_cast<int>(blobOfCell.size()); ++i) {
@@ -369,20 +308,13 @@ void UserTracker::spreadSeeds() {
             for (int i = 0; i < static_cast<int>(cellLabel_.size()); ++i)
                 if (cellLabel_[i]) queue_.push_back(i);
         }
-        for (size_t head = 0; head < queue_.size(); ++head) {
-            const int i = queue_[head];
-            const int x = i % columns, y = i / columns;
-            const float depth = cells[i].mean();
-            const int neighbours[4] = {x > 0 ? i - 1 : -1, x + 1 < columns ? i + 1 : -1, y > 0 ? i - columns : -1,
-                                       y + 1 < rows ? i + columns : -1};
-            for (int n : neighbours) {
-                if (n < 0 || cellLabel_[n] || blobOfCell[n] != blobOfCell[i]) continue;
-                const float other = cells[n].mean();
-                if (std::fabs(other - depth) > share * segmenter_.continuity(depth, other)) continue;
-                cellLabel_[n] = cellLabel_[i];
-                queue_.push_back(n);
-            }
-        }
+        segmenter_.grid().flood(queue_, [&](int c, int n) {
+            if (cellLabel_[n] || blobOfCell[n] != blobOfCell[c]) return false;
+            const float depth = cells[c].mean(), other = cells[n].mean();
+            if (std::fabs(other - depth) > share * segmenter_.continuity(depth, other)) return false;
+            cellLabel_[n] = cellLabel_[c];
+            return true;
+        });
     }
 }
 
@@ -471,8 +403,9 @@ void UserTracker::settleUnseededBlobs() {
         // someone there from the start to move (a leg, a shoulder). Kept only if it finds the
         // rest of its old place.
         const Blob& blob = blobs[b];
-        const bool firstMove = !id && area < minArea &&
-                               uncoversRoom(blob.minX, blob.minY, blob.maxX, blob.maxY, blob.meanDepth(), blob.pixels);
+        const bool firstMove =
+            !id && area < minArea &&
+            oldPlace_.uncoversRoom(blob.minX, blob.minY, blob.maxX, blob.maxY, blob.meanDepth(), blob.pixels);
         if (!id && (area >= minArea || firstMove)) id = takeFreeId();
         if (firstMove && id) users_[id].provisional = true;
         blobUser_[b] = static_cast<uint16_t>(id);
@@ -484,88 +417,18 @@ void UserTracker::settleUnseededBlobs() {
     }
 }
 
-// A pixel in a cell holding two depths takes the label of the neighbouring single-depth cell
-// nearest to it in depth (0 when that cell is no user's).
-uint16_t UserTracker::labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const {
-    const int columns = segmenter_.columns(), rows = segmenter_.rows();
-    const std::vector<Cell>& cells = segmenter_.cells();
-    const int own = cellY * columns + cellX;
-    uint16_t best = cellLabel_[own];
-    float bestDifference = segmenter_.continuity(depth, depth);
-    for (int y = std::max(0, cellY - 1); y <= std::min(rows - 1, cellY + 1); ++y) {
-        for (int x = std::max(0, cellX - 1); x <= std::min(columns - 1, cellX + 1); ++x) {
-            const int n = y * columns + x;
-            if (cells[n].count == 0 || segmenter_.mixed()[n]) continue;
-            const float difference = std::fabs(cells[n].mean() - depth);
-            if (difference < bestDifference) {
-                bestDifference = difference;
-                best = cellLabel_[n];
-            }
-        }
-    }
-    return best;
-}
-
-void UserTracker::labelPixels(const uint16_t* depth) {
-    const int columns = segmenter_.columns(), cellSize = segmenter_.cellSize();
-    const std::vector<uint8_t>& mixedCell = segmenter_.mixed();
-    sumX_.fill(0.0);
-    sumY_.fill(0.0);
-    sumZ_.fill(0.0);
-    count_.fill(0);
-    for (int y = 0; y < height_; ++y) {
-        const int cellY = y / cellSize;
-        const uint16_t* rowLabels = &cellLabel_[static_cast<size_t>(cellY) * columns];
-        const uint8_t* rowMixed = &mixedCell[static_cast<size_t>(cellY) * columns];
-        const Cell* rowCells = &segmenter_.cells()[static_cast<size_t>(cellY) * columns];
-        const size_t row = static_cast<size_t>(y) * width_;
-        const bool lastRowOfCells = y % cellSize == cellSize - 1 || y == height_ - 1;
-        for (int cellX = 0; cellX < columns; ++cellX) {
-            const int begin = cellX * cellSize, end = std::min(width_, begin + cellSize);
-            const Cell& c = rowCells[cellX];
-            const size_t cell = static_cast<size_t>(cellY) * columns + cellX;
-            if (!c.count && !c.weakCount) {
-                // Most cells hold nobody frame after frame: their labels are zero already.
-                if (labelsWritten_[cell]) std::fill(&labels_[row + begin], &labels_[row + end], 0);
-                if (lastRowOfCells) labelsWritten_[cell] = 0;
-                continue;
-            }
-            labelsWritten_[cell] = 1;
-            for (int x = begin; x < end; ++x) {
-                const size_t i = row + x;
-                uint16_t label = 0;
-                if (foreground_[i] == 2) {
-                    label = rowMixed[cellX] ? labelOfMixedPixel(cellX, cellY, depth[i]) : rowLabels[cellX];
-                } else if (foreground_[i] == 1 && rowLabels[cellX] && !rowMixed[cellX]) {
-                    // Weak foreground counts only on the user's surface.
-                    const float surface = c.count ? c.mean() : c.weakMean();
-                    if (std::fabs(depth[i] - surface) <= segmenter_.continuity(surface, surface))
-                        label = rowLabels[cellX];
-                }
-                labels_[i] = label;
-                if (label) {
-                    sumX_[label] += x;
-                    sumY_[label] += y;
-                    sumZ_[label] += depth[i];
-                    ++count_[label];
-                }
-            }
-        }
-    }
-}
-
 void UserTracker::updateUsers(const uint16_t* depth) {
     for (int id = 1; id <= maxUsers; ++id) {
         User& u = users_[id];
         if (!u.active) continue;
-        u.pixels = count_[id];
+        u.pixels = labels_.count(id);
         // Slowly forgetting peak size: tells a partly hidden user from a small one.
         u.usualPixels = std::max(static_cast<float>(u.pixels), u.usualPixels * 0.98f);
         if (u.pixels > 0) {
             u.missing = 0;
-            u.com.x = static_cast<float>(sumX_[id] / u.pixels);
-            u.com.y = static_cast<float>(sumY_[id] / u.pixels);
-            u.com.z = static_cast<float>(sumZ_[id] / u.pixels);
+            u.com.x = static_cast<float>(labels_.sumX(id) / u.pixels);
+            u.com.y = static_cast<float>(labels_.sumY(id) / u.pixels);
+            u.com.z = static_cast<float>(labels_.sumZ(id) / u.pixels);
             if (!u.hasSmooth) {
                 u.hasSmooth = true;
                 u.smooth = u.anchor = u.com;
@@ -639,3 +502,36 @@ bool UserTracker::centreOfMassRealWorld(uint16_t id, Point3f& realWorld) const {
     realWorld = projectiveToRealWorld(p, width_, height_, settings_.horizontalFov, settings_.verticalFov);
     return true;
 }
+
+// People found by their shape on the first frame after the warm-up are users from this frame:
+// their cells seed them as last frame's cells would, so people who touch (one surface, several
+// heads) are grown apart, not merged.
+void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
+    const int people = peopleAtStart_.find(depth);
+    if (!people) return;
+    const std::vector<uint8_t>& personOf = peopleAtStart_.personOfCell();
+    for (int person = 1; person <= people; ++person) {
+        const int id = takeFreeId();
+        if (!id) break;
+        for (size_t c = 0; c < personOf.size(); ++c) {
+            if (personOf[c] != person) continue;
+            cellLabel_[c] = static_cast<uint16_t>(id);
+            previousCellDepth_[c] = peopleAtStart_.depthOfCell()[c];
+        }
+    }
+    peopleAtStart_.takeFromBackground(depth, foreground_.data());
+}
+
+// A new user beside room it has just uncovered takes the rest of its old place, when that has
+// a body's shape.
+bool UserTracker::growIntoOldPlace(uint16_t id, const uint16_t* depth) {
+    if (!oldPlace_.find(id, depth, cellLabel_, newIds_)) return false;
+    for (uint16_t piece : oldPlace_.pieces()) {
+        users_[piece] = User();
+        newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), piece), newIds_.end());
+    }
+    oldPlace_.take(id, cellLabel_, previousCellDepth_);
+    return true;
+}
+
+}  // namespace tracker

@@ -18,15 +18,20 @@
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
-#include "PersonFinder.h"
+#include "OldPlace.h"
+#include "PeopleAtStart.h"
+#include "PixelLabels.h"
 #include "Projection.h"
 #include "TrackerSettings.h"
+#include "UserProtection.h"
 
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace tracker {
 
 struct UserEvent {
     enum Kind { NewUser, LostUser };
@@ -37,6 +42,7 @@ struct UserEvent {
 class UserTracker {
 public:
     static constexpr int maxUsers = 255;
+    static_assert(maxUsers <= PixelLabels::kMaxId, "every id has its pixel sums");
 
     explicit UserTracker(const TrackerSettings& settings = TrackerSettings());
 
@@ -103,38 +109,20 @@ private:
     int takeFreeId();
     float realArea(const Blob& blob) const;
     Point3f blobCentre(const Blob& blob) const;
-    void labelPixels(const uint16_t* depth);
-    uint16_t labelOfMixedPixel(int cellX, int cellY, uint16_t depth) const;
     void updateUsers(const uint16_t* depth);
-    bool uncoversRoom(int x0, int y0, int x1, int y1, float meanDepth, int pixels) const;
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
-    float oldPlaceDepth(int cell, const uint16_t* depth) const;
-    bool recedesLikeAFloor(int cell, float depthMm) const;
-    float backgroundCellDepth(int cell) const;
-    bool hasBodyShape(const std::vector<float>& cellDepth, int cut) const;
-    void takeOldPlace(uint16_t id);
     void takePeopleFoundByShape(const uint16_t* depth);
-    uint16_t roomBehind(int y, int left, int right, int x, float beyond) const;
     void release(uint16_t id, const uint16_t* depth);
-    void updateProtection();
 
     TrackerSettings settings_;
     BackgroundModel background_;
     CellSegmenter segmenter_;
-    PersonFinder personFinder_;
+    PeopleAtStart peopleAtStart_;
+    OldPlace oldPlace_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> foreground_;
-    std::vector<uint16_t> labels_;
-    std::vector<uint16_t> protect_;  // per pixel: depth of the user covering it last frame, 0 = none
-    static constexpr uint16_t kProtectUnknown = UINT16_MAX;
-    std::vector<uint16_t> protectCell_;   // per cell: what its pixels in protect_ hold, or kProtectUnknown
-    std::vector<uint8_t> labelsWritten_;  // per cell: 0 when its pixels in labels_ are all zero
-    std::vector<uint8_t> userInColumn_;   // per column, scratch for updateProtection
-    std::vector<uint8_t> userInRow_;      // per row of cells, scratch for updateProtection
-    std::vector<float> oldPlaceDepth_;    // per cell, scratch for growIntoOldPlace and takePeopleFoundByShape
-    std::vector<uint8_t> foundPerson_;    // per cell, scratch for takePeopleFoundByShape: who the finder found there
-    std::vector<uint8_t> trialCells_;     // per cell, scratch: what growIntoOldPlace would take
-    std::vector<uint16_t> trialPieces_;
+    PixelLabels labels_;
+    UserProtection protection_;
     std::vector<uint16_t> cellLabel_;
     std::vector<uint16_t> previousCellLabel_;
     std::vector<float> previousCellDepth_;  // mm, mean foreground depth per cell last frame
@@ -149,8 +137,8 @@ private:
     };
     std::vector<Share> shares_;
     std::array<User, maxUsers + 1> users_{};
-    std::array<double, maxUsers + 1> sumX_{}, sumY_{}, sumZ_{};
-    std::array<int, maxUsers + 1> count_{};
     std::vector<UserEvent> events_;
     std::vector<uint16_t> newIds_;
 };
+
+}  // namespace tracker

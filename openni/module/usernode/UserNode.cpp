@@ -72,7 +72,7 @@ XnStatus TrackedUserNode::UpdateData() {
 void TrackedUserNode::useFrameRate(XnUInt32 fps) {
     if (fps == 0 || fps == trackerFps_) return;
     const std::vector<uint16_t> users = tracker_.users();
-    TrackerSettings settings;
+    tracker::TrackerSettings settings;
     const float scale = static_cast<float>(fps) / 30.0f;
     for (int* frames : {&settings.warmUpFrames, &settings.revealFrames, &settings.absorbFreeFrames,
                         &settings.releaseStillFrames, &settings.releaseAdoptFrames, &settings.lostAfterFrames}) {
@@ -81,7 +81,7 @@ void TrackedUserNode::useFrameRate(XnUInt32 fps) {
     settings.backgroundRate /= scale;
     // The tracker's parts hold references into it, so it is made anew in place, not assigned.
     tracker_.~UserTracker();
-    new (&tracker_) UserTracker(settings);
+    new (&tracker_) tracker::UserTracker(settings);
     trackerFps_ = fps;
     for (uint16_t id : users) {
         exited_[id] = false;
@@ -90,9 +90,9 @@ void TrackedUserNode::useFrameRate(XnUInt32 fps) {
 }
 
 void TrackedUserNode::raiseUserEvents() {
-    for (const UserEvent& e : tracker_.events()) {
+    for (const tracker::UserEvent& e : tracker_.events()) {
         exited_[e.id] = false;
-        (e.kind == UserEvent::NewUser ? newUser_ : lostUser_).raise(static_cast<XnUserID>(e.id));
+        (e.kind == tracker::UserEvent::NewUser ? newUser_ : lostUser_).raise(static_cast<XnUserID>(e.id));
     }
     raiseExitAndReEnter();
 }
@@ -140,8 +140,8 @@ XnStatus TrackedUserNode::GetUsers(XnUserID* users, XnUInt16& count) {
 }
 
 XnStatus TrackedUserNode::GetCoM(XnUserID user, XnPoint3D& com) {
-    Point3f real;
-    if (user > UserTracker::maxUsers || !tracker_.centreOfMassRealWorld(static_cast<uint16_t>(user), real)) {
+    tracker::Point3f real;
+    if (user > tracker::UserTracker::maxUsers || !tracker_.centreOfMassRealWorld(static_cast<uint16_t>(user), real)) {
         com = XnPoint3D{0.0f, 0.0f, 0.0f};
         return XN_STATUS_NO_SUCH_USER;
     }

@@ -65,7 +65,7 @@ private:
     xn::DepthGenerator depth_;
     XnCallbackHandle depthNewData_ = nullptr;
     XnDepthMetaData* depthMeta_;  // the depth node's frame description, reused every update
-    UserTracker tracker_;
+    tracker::UserTracker tracker_;
     XnUInt32 frameId_ = 0;    // depth frame the labels were computed from, 0 before the first
     XnUInt64 timestamp_ = 0;  // of that depth frame
     XnUInt32 fps_ = 0;
@@ -76,7 +76,7 @@ private:
     std::vector<XnLabel> oneUser_;  // the map of one user asked for through GetUserPixels
     XnMapMetaData map_{};
     XnOutputMetaData output_{};
-    std::vector<bool> exited_ = std::vector<bool>(UserTracker::maxUsers + 1, false);  // per id
+    std::vector<bool> exited_ = std::vector<bool>(tracker::UserTracker::maxUsers + 1, false);  // per id
     XnUInt32 trackerFps_ = 30;  // the rate the tracker's frame counts are set for
     // A new-and-lost registration puts one entry under one handle in each of the first two.
     common::UserListeners newUser_, lostUser_, exit_, reEnter_;

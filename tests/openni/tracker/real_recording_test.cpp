@@ -18,6 +18,9 @@
 #include <optional>
 #include <set>
 
+using tracker::UserEvent;
+using tracker::UserTracker;
+
 namespace {
 
 std::string recordingFolder(const char* name) {

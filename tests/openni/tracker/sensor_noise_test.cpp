@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+using tracker::UserEvent;
+using tracker::UserTracker;
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;

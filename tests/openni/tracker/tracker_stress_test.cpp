@@ -9,6 +9,10 @@
 #include <functional>
 #include <random>
 
+using tracker::TrackerSettings;
+using tracker::UserEvent;
+using tracker::UserTracker;
+
 namespace {
 
 using Frame = std::vector<uint16_t>;

@@ -7,6 +7,12 @@
 #include <cmath>
 #include <map>
 
+using tracker::Point3f;
+using tracker::TrackerSettings;
+using tracker::UserEvent;
+using tracker::UserTracker;
+using tracker::realWorldToProjective;
+
 namespace {
 
 // Sideways sway of a standing person, pixels per half second: about 14 mm a pixel at 2 m on a
