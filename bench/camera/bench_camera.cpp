@@ -41,8 +41,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 using bench::median;
 using bench::percentile;
 
-constexpr size_t kNeededFrames = 30;   // per group of update() timings
-constexpr size_t kNeededWaits = 100;   // for a 99th percentile of the lock's waits
+constexpr size_t kNeededFrames = 30;  // per group of update() timings
+constexpr size_t kNeededWaits = 100;  // for a 99th percentile of the lock's waits
 
 int presentPeople(const vroom::VirtualRoom& room, int frame) {
     int n = 0;
@@ -59,7 +59,10 @@ void offline() {
         for (int i = 0; i < room.loopFrames() && frame < 0; i += 5) {
             const int n = presentPeople(room, i);
             if (n == wanted) frame = i;
-            if (n > most) { most = n; mostFrame = i; }
+            if (n > most) {
+                most = n;
+                mostFrame = i;
+            }
         }
         if (frame < 0) frame = mostFrame;
         const int people = presentPeople(room, frame);
@@ -106,10 +109,11 @@ void offline() {
             hist.push_back(ms(t3 - t2));
             userMap.push_back(ms(t4 - t3));
         }
-        std::printf("  %d       %.3f   %.3f   %.3f      %.3f            %.3f    masks: %.3f one pass each, %.3f one "
-                    "pass for all\n",
-                    people, median(copy), median(linear), median(hist), median(userMap),
-                    median(copy) + median(linear) + median(userMap), median(masksEach), median(masksOnce));
+        std::printf(
+            "  %d       %.3f   %.3f   %.3f      %.3f            %.3f    masks: %.3f one pass each, %.3f one "
+            "pass for all\n",
+            people, median(copy), median(linear), median(hist), median(userMap),
+            median(copy) + median(linear) + median(userMap), median(masksEach), median(masksOnce));
     }
 }
 
@@ -120,8 +124,9 @@ void live(int seconds, bench::SampleCheck& check) {
     while (!camera.frameReady && camera.isThreadRunning() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!camera.frameReady) {
-        std::printf("live: no camera frame (is OPEN_NI_INSTALL_PATH set to a registry with our module, "
-                    "and the working directory the project root?)\n");
+        std::printf(
+            "live: no camera frame (is OPEN_NI_INSTALL_PATH set to a registry with our module, "
+            "and the working directory the project root?)\n");
         check.enough("live", 0, kNeededFrames);
         return;
     }
@@ -176,11 +181,11 @@ void live(int seconds, bench::SampleCheck& check) {
     }
     if (check.enough("lock waits, all frames", waits.size(), kNeededWaits) &&
         check.enough("lock waits, four players", waitsFour.size(), kNeededWaits)) {
-        std::printf("main thread's wait for the camera lock, ms: all frames p50 %.4f p99 %.4f max %.4f (%zu); "
-                    "with four players p50 %.4f p99 %.4f max %.4f (%zu)\n",
-                    percentile(waits, 0.5), percentile(waits, 0.99), percentile(waits, 1.0), waits.size(),
-                    percentile(waitsFour, 0.5), percentile(waitsFour, 0.99), percentile(waitsFour, 1.0),
-                    waitsFour.size());
+        std::printf(
+            "main thread's wait for the camera lock, ms: all frames p50 %.4f p99 %.4f max %.4f (%zu); "
+            "with four players p50 %.4f p99 %.4f max %.4f (%zu)\n",
+            percentile(waits, 0.5), percentile(waits, 0.99), percentile(waits, 1.0), waits.size(),
+            percentile(waitsFour, 0.5), percentile(waitsFour, 0.99), percentile(waitsFour, 1.0), waitsFour.size());
     }
     std::printf("probe: waits over 0.5 ms for the worker's lock: %zu, median %.2f, p90 %.2f\n", holds.size(),
                 median(holds), percentile(holds, 0.9));

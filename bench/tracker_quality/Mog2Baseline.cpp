@@ -8,7 +8,7 @@
 namespace {
 constexpr int minComponentPixels = 1500;
 constexpr int lostAfterFrames = 30;
-}
+}  // namespace
 
 Mog2Baseline::Mog2Baseline() : subtractor_(cv::createBackgroundSubtractorMOG2(500, 16.0, false)) {}
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 
-void QualityScore::addFrame(int frame, const uint8_t* truth,
-                            const std::vector<vroom::VirtualRoom::PersonView>& people, const uint16_t* labels,
-                            const std::vector<tracker::UserEvent>& events) {
+void QualityScore::addFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
+                            const uint16_t* labels, const std::vector<tracker::UserEvent>& events) {
     const bool scoring = frame >= scoringFrom_;
     lastFrame_ = frame;
     for (const tracker::UserEvent& e : events) {
@@ -211,5 +210,6 @@ int QualityScore::worstFirstUserFrames() const {
 }
 
 int QualityScore::peopleNeverFound() const {
-    return static_cast<int>(std::count_if(inView_.begin(), inView_.end(), [](const auto& e) { return e.second.firstUser < 0; }));
+    return static_cast<int>(
+        std::count_if(inView_.begin(), inView_.end(), [](const auto& e) { return e.second.firstUser < 0; }));
 }

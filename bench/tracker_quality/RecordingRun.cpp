@@ -34,7 +34,8 @@ void traceFrame(int frame, const std::vector<uint8_t>& mask, const uint16_t* lab
     const int uni = personArea + (best ? area[best] : 0) - inter;
     std::printf("%4d  person %5d id%d %.3f  |", frame, personArea, best, uni ? static_cast<double>(inter) / uni : 0.0);
     for (const auto& [id, a] : area) std::printf(" u%d:%d/off%d", id, a, a - onPerson[id]);
-    for (const tracker::UserEvent& e : events) std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
+    for (const tracker::UserEvent& e : events)
+        std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
     std::printf("\n");
 }
 

@@ -24,7 +24,8 @@ void flipRows(uint16_t* depth, uint8_t* truth) {
 void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
                 const uint16_t* labels, const std::vector<tracker::UserEvent>& events) {
     static int overlap[16][256], area[256], truthArea[16];
-    std::memset(overlap, 0, sizeof overlap), std::memset(area, 0, sizeof area), std::memset(truthArea, 0, sizeof truthArea);
+    std::memset(overlap, 0, sizeof overlap), std::memset(area, 0, sizeof area),
+        std::memset(truthArea, 0, sizeof truthArea);
     for (int i = 0; i < vroom::kWidth * vroom::kHeight; ++i) {
         const int l = std::min<int>(labels[i], 255), t = std::min<int>(truth[i], 15);
         ++area[l], ++truthArea[t], ++overlap[t][l];
@@ -34,16 +35,19 @@ void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<vr
     for (const auto& v : people) {
         if (!v.present) continue;
         int id = 0;
-        for (int l = 1; l < 256; ++l) if (overlap[v.person][l] > (id ? overlap[v.person][id] : 0)) id = l;
+        for (int l = 1; l < 256; ++l)
+            if (overlap[v.person][l] > (id ? overlap[v.person][id] : 0)) id = l;
         const int inter = id ? overlap[v.person][id] : 0;
         const int uni = truthArea[v.person] + (id ? area[id] : 0) - inter;
-        std::printf("  p%d%s%s %5d id%d %.3f", v.person, v.whollyVisible ? "" : "(part)", v.stillSinceStart ? "(still)" : "",
-                    truthArea[v.person], id, uni ? static_cast<double>(inter) / uni : 0.0);
+        std::printf("  p%d%s%s %5d id%d %.3f", v.person, v.whollyVisible ? "" : "(part)",
+                    v.stillSinceStart ? "(still)" : "", truthArea[v.person], id,
+                    uni ? static_cast<double>(inter) / uni : 0.0);
     }
     std::printf("  |");
     for (int l = 1; l < 256; ++l)
         if (area[l]) std::printf(" u%d:%d/off%d", l, area[l], overlap[0][l]);
-    for (const tracker::UserEvent& e : events) std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
+    for (const tracker::UserEvent& e : events)
+        std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
     std::printf("\n");
 }
 
@@ -74,7 +78,8 @@ std::vector<ScenePlay> playScene(vroom::Script script, const std::vector<int>& s
         play.frames = frames - start;
         play.score.scoreEveryFrameFrom(learning + 1);
         plays.push_back(std::move(play));
-        trackers.push_back(std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov()));
+        trackers.push_back(
+            std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov()));
     }
     if (plays.empty()) return plays;
     const int first = plays.front().start;
@@ -90,7 +95,8 @@ std::vector<ScenePlay> playScene(vroom::Script script, const std::vector<int>& s
             if (frame == mirrorFrom && play.start < mirrorFrom) tracker.mirror();
             const auto t0 = std::chrono::steady_clock::now();
             tracker.process(f->depth.data(), vroom::kWidth, vroom::kHeight);
-            play.costMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            play.costMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             play.score.addFrame(frame - play.start, f->truth.data(), f->people, tracker.labels(), tracker.events());
             if (trace) traceFrame(play.start, frame, f->truth.data(), f->people, tracker.labels(), tracker.events());
         }
