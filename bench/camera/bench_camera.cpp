@@ -44,14 +44,14 @@ using bench::percentile;
 constexpr size_t kNeededFrames = 30;  // per group of update() timings
 constexpr size_t kNeededWaits = 100;  // for a 99th percentile of the lock's waits
 
-int presentPeople(const vroom::VirtualRoom& room, int frame) {
+int presentPeople(const scene::VirtualRoom& room, int frame) {
     int n = 0;
     for (const auto& p : room.people(frame)) n += p.present ? 1 : 0;
     return n;
 }
 
 void offline() {
-    vroom::VirtualRoom room;
+    scene::VirtualRoom room;
     std::printf("update() work on virtual-room frames (no OpenNI), median of 200 runs, ms:\n");
     std::printf("  people  copy    linear  histogram  usermap+players  total(linear)\n");
     for (int wanted : {0, 1, 4}) {

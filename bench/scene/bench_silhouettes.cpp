@@ -35,9 +35,9 @@ using bench::threadCpuMillis;
 
 // The players of a frame with four people in view.
 std::vector<std::unique_ptr<SilhouettePlayer>> playersOfTheRoom() {
-    vroom::VirtualRoom room;
-    std::vector<uint8_t> truth(vroom::kWidth * vroom::kHeight);
-    const int frame = 40 * vroom::kFps;   // 40 s into the loop: four people stand in view
+    scene::VirtualRoom room;
+    std::vector<uint8_t> truth(scene::kWidth * scene::kHeight);
+    const int frame = 40 * scene::kFps;   // 40 s into the loop: four people stand in view
     room.render(frame, nullptr, nullptr, truth.data());
     std::vector<std::unique_ptr<SilhouettePlayer>> players;
     for (int id = 1; id < 16; ++id) {
@@ -46,9 +46,9 @@ std::vector<std::unique_ptr<SilhouettePlayer>> playersOfTheRoom() {
         for (size_t i = 0; i < truth.size(); ++i) any |= (mask[i] = truth[i] == id ? 255 : 0) != 0;
         if (!any) continue;
         ofxCvGrayscaleImage image;
-        image.setFromPixels(mask.data(), vroom::kWidth, vroom::kHeight);
+        image.setFromPixels(mask.data(), scene::kWidth, scene::kHeight);
         ofxCvContourFinder finder;
-        if (finder.findContours(image, 0, vroom::kWidth * vroom::kHeight, 1, false, true) == 0) continue;
+        if (finder.findContours(image, 0, scene::kWidth * scene::kHeight, 1, false, true) == 0) continue;
         players.push_back(std::make_unique<SilhouettePlayer>());
         players.back()->blob = finder.blobs[0];
     }

@@ -10,12 +10,12 @@
 class FramePipe {
 public:
     struct Frame {
-        std::vector<uint16_t> depth = std::vector<uint16_t>(vroom::kWidth * vroom::kHeight);
-        std::vector<uint8_t> truth = std::vector<uint8_t>(vroom::kWidth * vroom::kHeight);
-        std::vector<vroom::VirtualRoom::PersonView> people;
+        std::vector<uint16_t> depth = std::vector<uint16_t>(scene::kWidth * scene::kHeight);
+        std::vector<uint8_t> truth = std::vector<uint8_t>(scene::kWidth * scene::kHeight);
+        std::vector<scene::VirtualRoom::PersonView> people;
     };
 
-    FramePipe(const vroom::VirtualRoom& room, int frames, bool withTruth)
+    FramePipe(const scene::VirtualRoom& room, int frames, bool withTruth)
         : room_(room), frames_(frames), withTruth_(withTruth) {
         if (frames_ > 0) pending_ = std::async(std::launch::async, [this] { render(0, slots_[0]); });
     }
@@ -43,7 +43,7 @@ private:
         if (withTruth_) into.people = room_.people(frame);
     }
 
-    const vroom::VirtualRoom& room_;
+    const scene::VirtualRoom& room_;
     const int frames_;
     const bool withTruth_;
     Frame slots_[2];

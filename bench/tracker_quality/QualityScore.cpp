@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-void QualityScore::addFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
+void QualityScore::addFrame(int frame, const uint8_t* truth, const std::vector<scene::VirtualRoom::PersonView>& people,
                             const uint16_t* labels, const std::vector<tracker::UserEvent>& events) {
     const bool scoring = frame >= scoringFrom_;
     lastFrame_ = frame;
@@ -157,7 +157,7 @@ double QualityScore::meanNewUserFrames() const {
 
 double QualityScore::worstLostSeconds() const {
     if (lostFrames_.empty()) return -1.0;
-    return *std::max_element(lostFrames_.begin(), lostFrames_.end()) / static_cast<double>(vroom::kFps);
+    return *std::max_element(lostFrames_.begin(), lostFrames_.end()) / static_cast<double>(scene::kFps);
 }
 
 int QualityScore::missedLostUsers() const {

@@ -29,13 +29,13 @@ class QualityScore {
 public:
     // Frames before `scoringFrom` only set up the stays; they add nothing to the figures.
     // `pixels`: the size of the label and truth maps (the virtual room's unless given).
-    explicit QualityScore(int scoringFrom, int pixels = vroom::kWidth * vroom::kHeight)
+    explicit QualityScore(int scoringFrom, int pixels = scene::kWidth * scene::kHeight)
         : scoringFrom_(scoringFrom), pixels_(pixels) {}
 
     // Frames before `frame` are left out of the every-frame figures.
     void scoreEveryFrameFrom(int frame) { everyFrameFrom_ = frame; }
 
-    void addFrame(int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
+    void addFrame(int frame, const uint8_t* truth, const std::vector<scene::VirtualRoom::PersonView>& people,
                   const uint16_t* labels, const std::vector<tracker::UserEvent>& events);
 
     double meanIoU() const;

@@ -60,7 +60,7 @@ RecordingResult playRecording(const RawRecording& recording, const OverheadTruth
         // The first user is counted from the play's first frame, though the learning frames
         // are scored in no figure.
         const bool whole = truth.wholeInView(frame);
-        const std::vector<vroom::VirtualRoom::PersonView> people{{1, present, whole, false, whole}};
+        const std::vector<scene::VirtualRoom::PersonView> people{{1, present, whole, false, whole}};
         r.score.addFrame(frame - firstFrame, mask.data(), people, tracker.labels(), tracker.events());
 
         userArea.assign(256, 0);

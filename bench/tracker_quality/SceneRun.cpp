@@ -13,20 +13,20 @@
 namespace {
 
 void flipRows(uint16_t* depth, uint8_t* truth) {
-    for (int y = 0; y < vroom::kHeight; ++y) {
-        std::reverse(depth + y * vroom::kWidth, depth + (y + 1) * vroom::kWidth);
-        std::reverse(truth + y * vroom::kWidth, truth + (y + 1) * vroom::kWidth);
+    for (int y = 0; y < scene::kHeight; ++y) {
+        std::reverse(depth + y * scene::kWidth, depth + (y + 1) * scene::kWidth);
+        std::reverse(truth + y * scene::kWidth, truth + (y + 1) * scene::kWidth);
     }
 }
 
 // One line per frame: per person (visible, still since start) their true pixels, best id and
 // IoU; then every user's pixels and how many of them lie off people; then the events.
-void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<vroom::VirtualRoom::PersonView>& people,
+void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<scene::VirtualRoom::PersonView>& people,
                 const uint16_t* labels, const std::vector<tracker::UserEvent>& events) {
     static int overlap[16][256], area[256], truthArea[16];
     std::memset(overlap, 0, sizeof overlap), std::memset(area, 0, sizeof area),
         std::memset(truthArea, 0, sizeof truthArea);
-    for (int i = 0; i < vroom::kWidth * vroom::kHeight; ++i) {
+    for (int i = 0; i < scene::kWidth * scene::kHeight; ++i) {
         const int l = std::min<int>(labels[i], 255), t = std::min<int>(truth[i], 15);
         ++area[l], ++truthArea[t], ++overlap[t][l];
     }
@@ -53,18 +53,18 @@ void traceFrame(int start, int frame, const uint8_t* truth, const std::vector<vr
 
 }  // namespace
 
-std::vector<int> sceneStarts(vroom::Script script, double everySeconds, double leastSeconds) {
-    const int frames = vroom::VirtualRoom(3, script).loopFrames();
+std::vector<int> sceneStarts(scene::Script script, double everySeconds, double leastSeconds) {
+    const int frames = scene::VirtualRoom(3, script).loopFrames();
     std::vector<int> starts{0};
     if (everySeconds <= 0) return starts;
-    const int every = std::max(1, static_cast<int>(everySeconds * vroom::kFps));
-    const int least = static_cast<int>(leastSeconds * vroom::kFps);
+    const int every = std::max(1, static_cast<int>(everySeconds * scene::kFps));
+    const int least = static_cast<int>(leastSeconds * scene::kFps);
     for (int start = every; start + least <= frames; start += every) starts.push_back(start);
     return starts;
 }
 
-std::vector<ScenePlay> playScene(vroom::Script script, const std::vector<int>& starts, bool trace) {
-    const vroom::VirtualRoom room(3, script);
+std::vector<ScenePlay> playScene(scene::Script script, const std::vector<int>& starts, bool trace) {
+    const scene::VirtualRoom room(3, script);
     const int frames = room.loopFrames();
     const int mirrorFrom = room.mirrorChangeFrame();
     // The frames a fresh tracker only learns from are scored in no every-frame figure.
@@ -79,7 +79,7 @@ std::vector<ScenePlay> playScene(vroom::Script script, const std::vector<int>& s
         play.score.scoreEveryFrameFrom(learning + 1);
         plays.push_back(std::move(play));
         trackers.push_back(
-            std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov()));
+            std::make_unique<OurTracker>(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov()));
     }
     if (plays.empty()) return plays;
     const int first = plays.front().start;
@@ -94,7 +94,7 @@ std::vector<ScenePlay> playScene(vroom::Script script, const std::vector<int>& s
             // A tracker that saw the picture unmirrored is told, as the user node does.
             if (frame == mirrorFrom && play.start < mirrorFrom) tracker.mirror();
             const auto t0 = std::chrono::steady_clock::now();
-            tracker.process(f->depth.data(), vroom::kWidth, vroom::kHeight);
+            tracker.process(f->depth.data(), scene::kWidth, scene::kHeight);
             play.costMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             play.score.addFrame(frame - play.start, f->truth.data(), f->people, tracker.labels(), tracker.events());

@@ -17,7 +17,7 @@ struct ScenePlay {
 
 // `starts`: frames of the scene, ascending. `trace`: one line per frame and play with every
 // person's true pixels, best id and IoU, every user's pixels off people, and the events.
-std::vector<ScenePlay> playScene(vroom::Script script, const std::vector<int>& starts, bool trace);
+std::vector<ScenePlay> playScene(scene::Script script, const std::vector<int>& starts, bool trace);
 
 // Start frames every `everySeconds` (0: the first frame only) while `leastSeconds` remain.
-std::vector<int> sceneStarts(vroom::Script script, double everySeconds, double leastSeconds);
+std::vector<int> sceneStarts(scene::Script script, double everySeconds, double leastSeconds);

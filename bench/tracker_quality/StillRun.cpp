@@ -40,7 +40,7 @@ StillResult playStill(const StillFrame& still, LabelSource& tracker, int frames,
     const int pixels = still.recording.pixels();
     r.score = QualityScore(0, pixels);
     r.score.scoreEveryFrameFrom(tracker::TrackerSettings().warmUpFrames + 1);
-    std::vector<vroom::VirtualRoom::PersonView> people;
+    std::vector<scene::VirtualRoom::PersonView> people;
     for (int p = 1; p <= still.people; ++p) people.push_back({p, true, true, true, true});
     std::vector<uint16_t> depth(pixels);
     std::vector<uint8_t> truth(pixels);

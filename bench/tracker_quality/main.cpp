@@ -42,7 +42,7 @@ struct Contender {
 
 void timedProcess(Contender& c, const uint16_t* depth) {
     const auto start = std::chrono::steady_clock::now();
-    c.source->process(depth, vroom::kWidth, vroom::kHeight);
+    c.source->process(depth, scene::kWidth, scene::kHeight);
     c.costMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
@@ -74,9 +74,9 @@ void printPlay(const char* name, int start, int frames, const QualityScore& s, c
     char first[16] = "-";
     if (anyone) std::snprintf(first, sizeof first, "%d%s", s.worstFirstUserFrames(), s.peopleNeverFound() ? "!" : "");
     std::printf("%-19s %5.0f %6d  %6s %6.3f %6.3f %6.3f  %3d  %6d %3d %6.1f  |  %6.3f %4d %5.2f %3d  %5.2f\n", name,
-                start / static_cast<double>(vroom::kFps), frames, first, anyone ? s.iouAfterFirstUser() : -1.0,
+                start / static_cast<double>(scene::kFps), frames, first, anyone ? s.iouAfterFirstUser() : -1.0,
                 anyone ? s.everyFrameIoU() : -1.0, anyone ? s.lowestEveryFrameIoU() : -1.0, s.idSwitches(),
-                s.phantomUserFrames(), static_cast<int>(runs.size()), s.longestPhantomRun() / static_cast<double>(vroom::kFps),
+                s.phantomUserFrames(), static_cast<int>(runs.size()), s.longestPhantomRun() / static_cast<double>(scene::kFps),
                 scored ? s.meanIoU() : -1.0, s.worstNewUserFrames(), s.worstLostSeconds(), s.missedNewUsers() + s.missedLostUsers(),
                 median(costMs));
     if (anyone) {
@@ -86,7 +86,7 @@ void printPlay(const char* name, int start, int frames, const QualityScore& s, c
     }
     if (!runs.empty()) {
         std::printf("%-19s phantom runs (s):", "");
-        for (int run : runs) std::printf(" %.1f", run / static_cast<double>(vroom::kFps));
+        for (int run : runs) std::printf(" %.1f", run / static_cast<double>(scene::kFps));
         std::printf("\n");
     }
 }
@@ -97,18 +97,18 @@ void printPlay(const char* name, int start, int frames, const QualityScore& s, c
 int measureCost(int frames, int runs) {
     constexpr size_t kNeeded = 100;   // frames timed per run (after the warm-up); fewer give no figure
     bench::SampleCheck check;
-    const vroom::VirtualRoom room(1, vroom::Script::People);
-    std::vector<std::vector<uint16_t>> depth(frames, std::vector<uint16_t>(vroom::kWidth * vroom::kHeight));
+    const scene::VirtualRoom room(1, scene::Script::People);
+    std::vector<std::vector<uint16_t>> depth(frames, std::vector<uint16_t>(scene::kWidth * scene::kHeight));
     for (int f = 0; f < frames; ++f) room.render(f, depth[f].data(), nullptr, nullptr);
     for (int run = 0; run < runs; ++run) {
         double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
         getloadavg(before, 3);
         tracker::UserTracker tracker;
-        tracker.setFieldOfView(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+        tracker.setFieldOfView(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov());
         std::vector<double> costMs;
         for (int f = 0; f < frames; ++f) {
             const double start = bench::threadCpuMillis();
-            tracker.process(depth[f].data(), vroom::kWidth, vroom::kHeight);
+            tracker.process(depth[f].data(), scene::kWidth, scene::kHeight);
             if (f > tracker.settings().warmUpFrames) costMs.push_back(bench::threadCpuMillis() - start);
         }
         getloadavg(after, 3);
@@ -285,15 +285,15 @@ int main(int argc, char** argv) {
     bool recordingsPlayed = true;
     for (const std::string& folder : recordingFolders(recordingList)) recordingsPlayed &= runRecording(folder, direct);
 
-    std::vector<vroom::Script> scenes;
-    const vroom::Script all[] = {vroom::Script::EmptyRoom,        vroom::Script::StandingStill, vroom::Script::SittingDown,
-                                 vroom::Script::SideBySide,       vroom::Script::ObjectAppears, vroom::Script::DoorOpens,
-                                 vroom::Script::PresentFromStart, vroom::Script::MirrorChange,  vroom::Script::StillFromStart,
-                                 vroom::Script::TurningClose,     vroom::Script::TallThings,    vroom::Script::Office,
-                                 vroom::Script::FarEntry,         vroom::Script::Group,         vroom::Script::Children,
-                                 vroom::Script::SeatedFromStart,  vroom::Script::WalksAway};
-    for (vroom::Script script : all) {
-        const std::string name = vroom::scriptName(script);
+    std::vector<scene::Script> scenes;
+    const scene::Script all[] = {scene::Script::EmptyRoom,        scene::Script::StandingStill, scene::Script::SittingDown,
+                                 scene::Script::SideBySide,       scene::Script::ObjectAppears, scene::Script::DoorOpens,
+                                 scene::Script::PresentFromStart, scene::Script::MirrorChange,  scene::Script::StillFromStart,
+                                 scene::Script::TurningClose,     scene::Script::TallThings,    scene::Script::Office,
+                                 scene::Script::FarEntry,         scene::Script::Group,         scene::Script::Children,
+                                 scene::Script::SeatedFromStart,  scene::Script::WalksAway};
+    for (scene::Script script : all) {
+        const std::string name = scene::scriptName(script);
         if (sceneList == "all" || ("," + sceneList + ",").find("," + name + ",") != std::string::npos) scenes.push_back(script);
     }
     if (!scenes.empty()) {
@@ -301,18 +301,18 @@ int main(int argc, char** argv) {
                     "then as before: IoU from moving, entry, exit, missed\n");
         std::printf("%-19s %5s %6s  %6s %6s %6s %6s  %3s  %6s %3s %6s  |  %6s %4s %5s %3s  %5s\n", "scene", "from s", "frames",
                     "first", "after", "every", "lowest", "ids", "phantm", "n", "long s", "IoU", "entr", "exit", "mis", "ms");
-        for (vroom::Script script : scenes) {
+        for (scene::Script script : scenes) {
             std::vector<int> starts;
             if (startList.empty()) {
                 starts = sceneStarts(script, startEverySeconds, kLeastSeconds);
             } else {
                 std::istringstream items(startList);
                 for (std::string item; std::getline(items, item, ',');)
-                    if (!item.empty()) starts.push_back(static_cast<int>(std::atof(item.c_str()) * vroom::kFps));
+                    if (!item.empty()) starts.push_back(static_cast<int>(std::atof(item.c_str()) * scene::kFps));
                 std::sort(starts.begin(), starts.end());
             }
             for (const ScenePlay& play : playScene(script, starts, gTrace))
-                printPlay(vroom::scriptName(script), play.start, play.frames, play.score, play.costMs);
+                printPlay(scene::scriptName(script), play.start, play.frames, play.score, play.costMs);
             std::fflush(stdout);
         }
     }
@@ -321,11 +321,11 @@ int main(int argc, char** argv) {
     std::vector<Contender> contenders;
     contenders.resize(2);
     contenders[0].name = "our tracker";
-    contenders[0].source = std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+    contenders[0].source = std::make_unique<OurTracker>(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov());
     contenders[1].name = "baseline: MOG2 + connected components";
     contenders[1].source = std::make_unique<Mog2Baseline>();
 
-    const vroom::VirtualRoom room(1, vroom::Script::People);
+    const scene::VirtualRoom room(1, scene::Script::People);
     const int loop = room.loopFrames();
     const int scoringFrom = (loops - 1) * loop;
     std::vector<QualityScore> scores(contenders.size(), QualityScore(scoringFrom));
@@ -342,14 +342,14 @@ int main(int argc, char** argv) {
     }
 
     // Fresh trackers in a room nobody enters.
-    contenders[0].source = std::make_unique<OurTracker>(vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov());
+    contenders[0].source = std::make_unique<OurTracker>(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov());
     contenders[1].source = std::make_unique<Mog2Baseline>();
-    const vroom::VirtualRoom empty(2, vroom::Script::EmptyRoom);
-    const int pixels = vroom::kWidth * vroom::kHeight;
+    const scene::VirtualRoom empty(2, scene::Script::EmptyRoom);
+    const int pixels = scene::kWidth * scene::kHeight;
     FramePipe pipe(empty, emptyFrames, false);
     while (const FramePipe::Frame* f = pipe.next()) {
         for (Contender& c : contenders) {
-            c.source->process(f->depth.data(), vroom::kWidth, vroom::kHeight);
+            c.source->process(f->depth.data(), scene::kWidth, scene::kHeight);
             for (const tracker::UserEvent& e : c.source->events()) c.phantomUsers += e.kind == tracker::UserEvent::NewUser;
             const uint16_t* labels = c.source->labels();
             c.phantomFrames += std::any_of(labels, labels + pixels, [](uint16_t l) { return l != 0; });

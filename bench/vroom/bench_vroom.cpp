@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+constexpr int kPixels = scene::kWidth * scene::kHeight;
 
 void renderFrames(benchmark::State& state, bool rgb, bool truth) {
-    const vroom::VirtualRoom room;
+    const scene::VirtualRoom room;
     std::vector<uint16_t> depth(kPixels);
     std::vector<uint8_t> colour(kPixels * 3), mask(kPixels);
     int frame = 0;
@@ -42,7 +42,7 @@ void BM_CopyFrame(benchmark::State& state) {
 }
 
 void BM_People(benchmark::State& state) {
-    const vroom::VirtualRoom room;
+    const scene::VirtualRoom room;
     int frame = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(room.people(frame));

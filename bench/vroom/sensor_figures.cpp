@@ -1,5 +1,5 @@
 // How the virtual room's sensor model behaves on still surfaces, in the columns used to describe
-// the real structured-light camera (vroom::measureSurface): share of readings lost per frame,
+// the real structured-light camera (scene::measureSurface): share of readings lost per frame,
 // temporal spread per pixel (standard deviation of its non-zero readings over the frames, mm;
 // median and 90th percentile over the surface's pixels), and the 99th percentile of the
 // frame-to-frame jump |r(t) - r(t-1)| over pixels read in both frames, mm. Also the share of zero
@@ -22,15 +22,15 @@
 
 namespace {
 
-using vroom::kHeight;
-using vroom::kWidth;
+using scene::kHeight;
+using scene::kWidth;
 constexpr int kPixels = kWidth * kHeight;
 
 // frames[t][i]: reading of pixel i at frame t, mm.
 using Frames = std::vector<std::vector<uint16_t>>;
 
 void printRow(const std::string& name, const Frames& frames, const std::vector<int>& pixels) {
-    const vroom::SurfaceFigures f = vroom::measureSurface(frames, pixels);
+    const scene::SurfaceFigures f = scene::measureSurface(frames, pixels);
     std::printf("| %-34s | %7zu | %6.1f %% | %5.0f / %5.0f mm | %5.0f mm |\n", name.c_str(), pixels.size(),
                 100 * f.lostShare, f.spreadMedian, f.spreadP90, f.jumpP99);
 }
@@ -39,13 +39,13 @@ float luma(const uint8_t* rgb) { return 0.3f * rgb[0] + 0.59f * rgb[1] + 0.11f *
 
 // Floor pixels whose plane depth lies in [nearMm, farMm], of the floor boards' colour.
 std::vector<int> floorPixels(const std::vector<uint8_t>& rgb, float nearMm, float farMm) {
-    const double f = vroom::VirtualRoom::focalLengthPixels();
+    const double f = scene::VirtualRoom::focalLengthPixels();
     const uint8_t* board = &rgb[3 * (470 * kWidth + 320)];
     std::vector<int> out;
     for (int y = kHeight / 2 + 1; y < kHeight; ++y) {
-        const double z = f * vroom::kCameraHeightMm / (y - kHeight / 2);
+        const double z = f * scene::kCameraHeightMm / (y - kHeight / 2);
         if (z < nearMm || z > farMm) continue;
-        for (int x = 0; x < kWidth - vroom::kDeadColumns; ++x) {
+        for (int x = 0; x < kWidth - scene::kDeadColumns; ++x) {
             if (std::equal(board, board + 3, &rgb[3 * (y * kWidth + x)])) out.push_back(y * kWidth + x);
         }
     }
@@ -56,7 +56,7 @@ std::vector<int> pixelsWhere(const std::vector<uint8_t>& rgb, bool (*keep)(const
     const uint8_t* wall = &rgb[3 * (100 * kWidth + 320)];
     std::vector<int> out;
     for (int i = 0; i < kPixels; ++i) {
-        if (i % kWidth < kWidth - vroom::kDeadColumns && keep(&rgb[3 * i], wall)) out.push_back(i);
+        if (i % kWidth < kWidth - scene::kDeadColumns && keep(&rgb[3 * i], wall)) out.push_back(i);
     }
     return out;
 }
@@ -65,9 +65,9 @@ std::vector<int> pixelsWhere(const std::vector<uint8_t>& rgb, bool (*keep)(const
 // of the picture (no dead columns) is measured.
 void flatWall(float mm, int frameCount) {
     const std::vector<float> z(kPixels, mm);
-    const std::vector<uint16_t> surface(kPixels, vroom::surfaceReading({0xd8, 0xcd, 0xb8}, vroom::Material::Plain, 1));
+    const std::vector<uint16_t> surface(kPixels, scene::surfaceReading({0xd8, 0xcd, 0xb8}, scene::Material::Plain, 1));
     Frames frames(frameCount, std::vector<uint16_t>(kPixels));
-    for (int t = 0; t < frameCount; ++t) vroom::senseDepth(z.data(), surface.data(), frames[t].data(), t, 1);
+    for (int t = 0; t < frameCount; ++t) scene::senseDepth(z.data(), surface.data(), frames[t].data(), t, 1);
     std::vector<int> middle;
     for (int y = 40; y < kHeight - 40; ++y)
         for (int x = 40; x < kWidth - 40; ++x) middle.push_back(y * kWidth + x);
@@ -80,7 +80,7 @@ void flatWall(float mm, int frameCount) {
 
 int main(int argc, char** argv) {
     const int frameCount = argc > 1 ? std::atoi(argv[1]) : 100;
-    const vroom::VirtualRoom room(1, vroom::Script::EmptyRoom);
+    const scene::VirtualRoom room(1, scene::Script::EmptyRoom);
     Frames frames(frameCount, std::vector<uint16_t>(kPixels));
     std::vector<uint8_t> rgb(kPixels * 3);
     for (int t = 0; t < frameCount; ++t) room.render(t, frames[t].data(), t == 0 ? rgb.data() : nullptr, nullptr);

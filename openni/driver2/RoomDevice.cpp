@@ -6,11 +6,11 @@
 
 #include "VirtualRoom.h"
 
-namespace room2 {
+namespace driver2 {
 
 namespace {
 
-constexpr int kRoomWidth = vroom::kWidth, kRoomHeight = vroom::kHeight;
+constexpr int kRoomWidth = scene::kWidth, kRoomHeight = scene::kHeight;
 
 template <typename T>
 OniStatus putValue(const T& value, void* data, int* dataSize) {
@@ -42,7 +42,7 @@ int roomIndex(int x, int y, int width, int height, bool mirror) {
 
 OniVideoMode depthModeOf(const RoomSettings& settings) {
     return {settings.depthIn100um ? ONI_PIXEL_FORMAT_DEPTH_100_UM : ONI_PIXEL_FORMAT_DEPTH_1_MM, settings.depthWidth,
-            settings.depthHeight, vroom::kFps};
+            settings.depthHeight, scene::kFps};
 }
 
 RoomStream::RoomStream(std::shared_ptr<vcam::FrameClock> clock, const RoomSettings& settings, OniSensorType type)
@@ -50,10 +50,10 @@ RoomStream::RoomStream(std::shared_ptr<vcam::FrameClock> clock, const RoomSettin
     if (type == ONI_SENSOR_DEPTH) {
         mode_ = depthModeOf(settings);
     } else {
-        mode_ = {ONI_PIXEL_FORMAT_RGB888, kRoomWidth, kRoomHeight, vroom::kFps};
+        mode_ = {ONI_PIXEL_FORMAT_RGB888, kRoomWidth, kRoomHeight, scene::kFps};
     }
     // The room's lens, at the scale this stream shows it.
-    const double focal = vroom::VirtualRoom::focalLengthPixels() * mode_.resolutionX / kRoomWidth;
+    const double focal = scene::VirtualRoom::focalLengthPixels() * mode_.resolutionX / kRoomWidth;
     hfov_ = static_cast<float>(2 * std::atan(mode_.resolutionX / (2 * focal)));
     vfov_ = static_cast<float>(2 * std::atan(mode_.resolutionY / (2 * focal)));
     depth_.resize(static_cast<size_t>(kRoomWidth) * kRoomHeight);
@@ -171,7 +171,7 @@ OniStatus RoomStream::getProperty(int propertyId, void* data, int* dataSize) {
     }
     case ONI_STREAM_PROPERTY_MAX_VALUE:
         if (type_ != ONI_SENSOR_DEPTH) break;
-        return putValue(static_cast<int>(vroom::kMaxDepthMm) * unit, data, dataSize);
+        return putValue(static_cast<int>(scene::kMaxDepthMm) * unit, data, dataSize);
     case ONI_STREAM_PROPERTY_MIN_VALUE:
         if (type_ != ONI_SENSOR_DEPTH) break;
         return putValue(0, data, dataSize);
@@ -198,7 +198,7 @@ OniStatus RoomStream::setProperty(int propertyId, const void* data, int dataSize
 
 RoomDevice::RoomDevice(const RoomSettings& settings) : settings_(settings), clock_(vcam::FrameClock::acquire()) {
     depthModes_.push_back(depthModeOf(settings));
-    colorModes_.push_back({ONI_PIXEL_FORMAT_RGB888, kRoomWidth, kRoomHeight, vroom::kFps});
+    colorModes_.push_back({ONI_PIXEL_FORMAT_RGB888, kRoomWidth, kRoomHeight, scene::kFps});
     sensors_.push_back({ONI_SENSOR_DEPTH, 1, depthModes_.data()});
     if (settings.color) sensors_.push_back({ONI_SENSOR_COLOR, 1, colorModes_.data()});
 }
@@ -225,4 +225,4 @@ OniStatus RoomDevice::getProperty(int propertyId, void* data, int* dataSize) {
     return ONI_STATUS_NOT_SUPPORTED;
 }
 
-}  // namespace room2
+}  // namespace driver2

@@ -14,7 +14,7 @@
 #include "FrameClock.h"
 #include "RoomSettings.h"
 
-namespace room2 {
+namespace driver2 {
 
 class RoomStream : public oni::driver::StreamBase {
 public:
@@ -73,4 +73,4 @@ private:
 // The depth stream's mode under `settings`.
 OniVideoMode depthModeOf(const RoomSettings& settings);
 
-}  // namespace room2
+}  // namespace driver2

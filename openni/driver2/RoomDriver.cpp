@@ -14,7 +14,7 @@
 #include "RoomDevice.h"
 #include "RoomSettings.h"
 
-namespace room2 {
+namespace driver2 {
 
 class RoomDriver : public oni::driver::DriverBase {
 public:
@@ -87,6 +87,6 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace room2
+}  // namespace driver2
 
-ONI_EXPORT_DRIVER(room2::RoomDriver)
+ONI_EXPORT_DRIVER(driver2::RoomDriver)

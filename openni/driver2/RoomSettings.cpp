@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace room2 {
+namespace driver2 {
 
 bool RoomSettings::parseDepth(const std::string& text) {
     int width = 0, height = 0, used = 0;
@@ -39,4 +39,4 @@ bool RoomSettings::controlSays(const char* word) const {
     return false;
 }
 
-}  // namespace room2
+}  // namespace driver2

@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace room2 {
+namespace driver2 {
 
 struct RoomSettings {
     int depthWidth = 640, depthHeight = 480;
@@ -29,4 +29,4 @@ struct RoomSettings {
     bool controlSays(const char* word) const;
 };
 
-}  // namespace room2
+}  // namespace driver2

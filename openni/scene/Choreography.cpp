@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vroom::choreography {
+namespace scene::choreography {
 namespace {
 
 constexpr ArmPose kDown{6, 0, 0};
@@ -429,4 +429,4 @@ std::optional<Pose> poseAt(const Scene& scene, int person, double seconds) {
     return std::nullopt;
 }
 
-}  // namespace vroom::choreography
+}  // namespace scene::choreography

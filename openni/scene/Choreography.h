@@ -7,7 +7,7 @@
 #include "Geometry.h"
 #include "VirtualRoom.h"
 
-namespace vroom {
+namespace scene {
 
 // One arm in the body's frontal plane, degrees: `raise` 0 = hanging, 90 = straight out
 // sideways, 150 = up; `elbow` bends the forearm further up; `wave` is the amplitude of a
@@ -75,4 +75,4 @@ std::optional<Pose> poseAt(const Scene& scene, int person, double seconds);
 void propsAt(const Scene& scene, double seconds, std::vector<Box>& out);
 
 }  // namespace choreography
-}  // namespace vroom
+}  // namespace scene

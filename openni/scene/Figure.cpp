@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vroom {
+namespace scene {
 namespace {
 
 constexpr float kDegrees = kPi / 180;
@@ -92,4 +92,4 @@ void buildFigure(const Build& build, const Pose& pose, Solid* out) {
     }
 }
 
-}  // namespace vroom
+}  // namespace scene

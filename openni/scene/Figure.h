@@ -4,7 +4,7 @@
 #include "Choreography.h"
 #include "Geometry.h"
 
-namespace vroom {
+namespace scene {
 
 constexpr float kCameraHeightMm = 1000;  // camera above the floor; the floor is y = -this
 constexpr int kSolidsPerFigure = 17;
@@ -12,4 +12,4 @@ constexpr int kSolidsPerFigure = 17;
 // Fills `out` with kSolidsPerFigure solids in camera space.
 void buildFigure(const Build& build, const Pose& pose, Solid* out);
 
-}  // namespace vroom
+}  // namespace scene

@@ -1,6 +1,6 @@
 #include "Furnishings.h"
 
-namespace vroom::choreography {
+namespace scene::choreography {
 namespace {
 
 constexpr float kFloor = -1000;
@@ -130,4 +130,4 @@ void addDrawerCabinet(std::vector<Prop>& props, float x, float z) {
     }
 }
 
-}  // namespace vroom::choreography
+}  // namespace scene::choreography

@@ -6,7 +6,7 @@
 
 #include "Choreography.h"
 
-namespace vroom::choreography {
+namespace scene::choreography {
 
 // Each stands on the floor centred on (x, z), millimetres, camera space.
 void addCoatStand(std::vector<Prop>& props, float x, float z);  // 1.78 m, two coats hung on it
@@ -23,4 +23,4 @@ void addSwivelChairWithCoat(std::vector<Prop>& props, float x, float z);        
 void addDeskWithMonitors(std::vector<Prop>& props, float x, float z);  // 1.4 m wide, two monitors and a lamp
 void addDrawerCabinet(std::vector<Prop>& props, float x, float z);     // 0.45 m wide, four drawers, 1.3 m tall
 
-}  // namespace vroom::choreography
+}  // namespace scene::choreography

@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #endif
 
-namespace vroom {
+namespace scene {
 
 PreparedCapsule::PreparedCapsule(const Solid& s)
     : a_(s.a), ba_(s.b - s.a), oa_(s.a * -1.0f), invRadius_(1.0f / s.radius) {
@@ -201,4 +201,4 @@ void bounds(const Solid& s, Vec3& lo, Vec3& hi) {
     }
 }
 
-}  // namespace vroom
+}  // namespace scene

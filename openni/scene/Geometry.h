@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace vroom {
+namespace scene {
 
 // Single precision, as the room's arithmetic is: its frames depend on the last bit.
 constexpr float kPi = 3.14159265f;
@@ -135,4 +135,4 @@ float intersect(const Box& box, Vec3 dir, Vec3& normal);
 // Axis-aligned bounds of a solid, for finding the pixels it may cover.
 void bounds(const Solid& s, Vec3& lo, Vec3& hi);
 
-}  // namespace vroom
+}  // namespace scene

@@ -12,7 +12,7 @@
 
 #include "VirtualRoom.h"
 
-namespace vroom {
+namespace scene {
 namespace {
 
 // Disparity is read in levels of this many pixels: a real camera of this kind gives levels
@@ -406,4 +406,4 @@ void StaticSensor::sense(const float* trueZ, const uint16_t* surface, const Span
     }
 }
 
-}  // namespace vroom
+}  // namespace scene

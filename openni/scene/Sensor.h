@@ -13,7 +13,7 @@
 
 #include "Geometry.h"
 
-namespace vroom {
+namespace scene {
 
 constexpr float kBaselineMm = 75;  // projector to the right of the camera
 constexpr int kDeadColumns = 3;    // rightmost columns of the unmirrored picture never read
@@ -64,4 +64,4 @@ private:
     std::vector<float> leftmostAfter_;  // per row, kWidth + 1: the shadow scan's state after column x
 };
 
-}  // namespace vroom
+}  // namespace scene

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vroom {
+namespace scene {
 namespace {
 
 double percentile(std::vector<double> v, double p) {
@@ -43,4 +43,4 @@ SurfaceFigures measureSurface(const std::vector<std::vector<uint16_t>>& frames, 
     return f;
 }
 
-}  // namespace vroom
+}  // namespace scene

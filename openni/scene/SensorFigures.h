@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vroom {
+namespace scene {
 
 struct SurfaceFigures {
     double lostShare = 0;     // readings that are 0, over all pixels and frames, 0..1
@@ -19,4 +19,4 @@ struct SurfaceFigures {
 // are NaN where no pixel qualifies.
 SurfaceFigures measureSurface(const std::vector<std::vector<uint16_t>>& frames, const std::vector<int>& pixels);
 
-}  // namespace vroom
+}  // namespace scene

@@ -11,7 +11,7 @@
 #include "Geometry.h"
 #include "Sensor.h"
 
-namespace vroom {
+namespace scene {
 namespace {
 
 constexpr int kPixels = kWidth * kHeight;
@@ -461,4 +461,4 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
     return views;
 }
 
-}  // namespace vroom
+}  // namespace scene

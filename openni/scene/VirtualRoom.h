@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vroom {
+namespace scene {
 
 constexpr int kWidth = 640, kHeight = 480, kFps = 30;
 constexpr int kMaxPeople = 4;          // at most this many people in the loop's picture at once (a scene may hold more)
@@ -91,4 +91,4 @@ private:
     Script script_;
 };
 
-}  // namespace vroom
+}  // namespace scene

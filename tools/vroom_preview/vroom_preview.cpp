@@ -20,16 +20,16 @@ bool writePicture(const std::string& path, const char* magic, int channels, cons
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return false;
     }
-    std::fprintf(f, "%s\n%d %d\n255\n", magic, vroom::kWidth, vroom::kHeight);
-    const size_t size = static_cast<size_t>(vroom::kWidth) * vroom::kHeight * channels;
+    std::fprintf(f, "%s\n%d %d\n255\n", magic, scene::kWidth, scene::kHeight);
+    const size_t size = static_cast<size_t>(scene::kWidth) * scene::kHeight * channels;
     const bool ok = std::fwrite(pixels.data(), 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
 }
 
 uint8_t grey(uint16_t mm) { return mm ? static_cast<uint8_t>(255 - (mm - 400) * 230 / 7600) : 0; }
 
-double medianRenderMs(const vroom::VirtualRoom& room) {
-    std::vector<uint16_t> depth(vroom::kWidth * vroom::kHeight);
+double medianRenderMs(const scene::VirtualRoom& room) {
+    std::vector<uint16_t> depth(scene::kWidth * scene::kHeight);
     std::vector<uint8_t> rgb(depth.size() * 3), truth(depth.size());
     std::vector<double> ms;
     for (int frame = 0; frame < room.loopFrames(); frame += 7) {
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) frames.push_back(std::atoi(argv[i]));
     if (frames.empty()) frames = {150, 450, 600, 1140, 1230};
 
-    const vroom::VirtualRoom room;
-    const size_t pixels = static_cast<size_t>(vroom::kWidth) * vroom::kHeight;
+    const scene::VirtualRoom room;
+    const size_t pixels = static_cast<size_t>(scene::kWidth) * scene::kHeight;
     std::vector<uint16_t> depth(pixels);
     std::vector<uint8_t> rgb(pixels * 3), truth(pixels), depthPicture(pixels), truthPicture(pixels * 3);
     static const uint8_t palette[][3] = {{255, 60, 60}, {60, 255, 60}, {80, 80, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};

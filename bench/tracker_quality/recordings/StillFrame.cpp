@@ -36,7 +36,7 @@ bool loadMask(const fs::path& file, int width, int height, std::vector<uint8_t>&
 
 bool loadStillFrame(const std::string& folder, StillFrame& still, std::string& error) {
     if (!loadRawRecording(folder, 0, 0, still.recording, error)) return false;
-    if (still.recording.width != vroom::kWidth || still.recording.height != vroom::kHeight) {
+    if (still.recording.width != scene::kWidth || still.recording.height != scene::kHeight) {
         error = folder + ": the sensor model reads 640x480 frames only";
         return false;
     }
@@ -59,8 +59,8 @@ void senseStillFrame(const StillFrame& still, int frame, unsigned seed, uint16_t
     const std::vector<uint16_t>& real = still.recording.frames.front();
     std::vector<float> scene(real.size());
     for (size_t i = 0; i < real.size(); ++i) scene[i] = real[i] ? static_cast<float>(real[i]) : 1e9f;  // no reading: nothing there
-    const std::vector<uint16_t> surface(real.size(), vroom::surfaceReading({128, 128, 128}, vroom::Material::Plain, 1.0f));
-    vroom::senseDepth(scene.data(), surface.data(), depth, frame, seed);
+    const std::vector<uint16_t> surface(real.size(), scene::surfaceReading({128, 128, 128}, scene::Material::Plain, 1.0f));
+    scene::senseDepth(scene.data(), surface.data(), depth, frame, seed);
 }
 
 void stillTruth(const StillFrame& still, const uint16_t* depth, uint8_t* truth) {

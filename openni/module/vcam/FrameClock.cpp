@@ -12,7 +12,7 @@
 namespace vcam {
 namespace {
 
-constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+constexpr int kPixels = scene::kWidth * scene::kHeight;
 constexpr std::chrono::microseconds kSlot{1000000 / FrameClock::kSlotsPerSecond};
 
 template <typename T, int Channels>
@@ -21,11 +21,11 @@ void copyRows(const T* from, T* to, bool mirror) {
         std::memcpy(to, from, sizeof(T) * kPixels * Channels);
         return;
     }
-    for (int y = 0; y < vroom::kHeight; ++y) {
-        const T* row = from + y * vroom::kWidth * Channels;
-        T* out = to + y * vroom::kWidth * Channels;
-        for (int x = 0; x < vroom::kWidth; ++x) {
-            std::memcpy(out + (vroom::kWidth - 1 - x) * Channels, row + x * Channels, sizeof(T) * Channels);
+    for (int y = 0; y < scene::kHeight; ++y) {
+        const T* row = from + y * scene::kWidth * Channels;
+        T* out = to + y * scene::kWidth * Channels;
+        for (int x = 0; x < scene::kWidth; ++x) {
+            std::memcpy(out + (scene::kWidth - 1 - x) * Channels, row + x * Channels, sizeof(T) * Channels);
         }
     }
 }
@@ -33,16 +33,16 @@ void copyRows(const T* from, T* to, bool mirror) {
 // Half size: depth keeps a real reading (the top left one of each 2x2 block; a mean would
 // invent depths between a person and the wall), colour takes the block's mean.
 void halveDepth(const uint16_t* from, uint16_t* to, bool mirror) {
-    constexpr int w = vroom::kWidth / 2, h = vroom::kHeight / 2;
+    constexpr int w = scene::kWidth / 2, h = scene::kHeight / 2;
     for (int y = 0; y < h; ++y) {
-        const uint16_t* row = from + 2 * y * vroom::kWidth;
+        const uint16_t* row = from + 2 * y * scene::kWidth;
         uint16_t* out = to + y * w;
         for (int x = 0; x < w; ++x) out[mirror ? w - 1 - x : x] = row[2 * x];
     }
 }
 
 void halveRgb(const uint8_t* from, uint8_t* to, bool mirror) {
-    constexpr int w = vroom::kWidth / 2, h = vroom::kHeight / 2, stride = vroom::kWidth * 3;
+    constexpr int w = scene::kWidth / 2, h = scene::kHeight / 2, stride = scene::kWidth * 3;
     for (int y = 0; y < h; ++y) {
         const uint8_t* top = from + 2 * y * stride;
         const uint8_t* bottom = top + stride;
@@ -71,17 +71,17 @@ std::shared_ptr<FrameClock> FrameClock::acquire() {
     return clock;
 }
 
-vroom::Script FrameClock::scriptNamed(const char* value) {
+scene::Script FrameClock::scriptNamed(const char* value) {
     if (value == nullptr || std::strcmp(value, "") == 0 || std::strcmp(value, "people") == 0) {
-        return vroom::Script::People;
+        return scene::Script::People;
     }
-    if (std::strcmp(value, "empty") == 0) return vroom::Script::EmptyRoom;
+    if (std::strcmp(value, "empty") == 0) return scene::Script::EmptyRoom;
     std::fprintf(stderr, "virtual camera: %s=\"%s\" is neither \"people\" nor \"empty\"; showing people\n",
                  kScriptVariable, value);
-    return vroom::Script::People;
+    return scene::Script::People;
 }
 
-FrameClock::FrameClock(vroom::Script script) : room_(1, script), depth_(kPixels), rgb_(kPixels * 3) {}
+FrameClock::FrameClock(scene::Script script) : room_(1, script), depth_(kPixels), rgb_(kPixels * 3) {}
 
 FrameClock::~FrameClock() {
     std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
@@ -98,7 +98,7 @@ FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onN
     {
         std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
         token = nextToken_++;
-        subscribers_.push_back({token, stream, std::move(onNewFrame), isRate(fps) ? fps : vroom::kFps});
+        subscribers_.push_back({token, stream, std::move(onNewFrame), isRate(fps) ? fps : scene::kFps});
     }
     if (!thread_.joinable()) {
         {
@@ -149,7 +149,7 @@ bool FrameClock::due(Stream stream, uint64_t slot) const {
 }
 
 int FrameClock::slotsPerTick() const {
-    int fastest = vroom::kFps;
+    int fastest = scene::kFps;
     for (const Subscriber& s : subscribers_) fastest = std::max(fastest, s.fps);
     return kSlotsPerSecond / fastest;
 }

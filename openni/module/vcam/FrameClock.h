@@ -35,10 +35,10 @@ public:
     // The room for a value of kScriptVariable: "empty" gives the room without people; unset,
     // empty or "people" the scripted people. Anything else gives the people too, with one
     // line on stderr naming the bad value.
-    static vroom::Script scriptNamed(const char* value);
+    static scene::Script scriptNamed(const char* value);
     static constexpr const char* kScriptVariable = "SNOWSCENE_VIRTUAL_SCRIPT";
 
-    explicit FrameClock(vroom::Script script = vroom::Script::People);
+    explicit FrameClock(scene::Script script = scene::Script::People);
     ~FrameClock();
     FrameClock(const FrameClock&) = delete;
     FrameClock& operator=(const FrameClock&) = delete;
@@ -50,7 +50,7 @@ public:
     using Token = uint64_t;
     static constexpr int kSlotsPerSecond = 60;
     static bool isRate(int fps) { return fps == 30 || fps == 60; }
-    Token subscribe(Stream stream, std::function<void()> onNewFrame, int fps = vroom::kFps);
+    Token subscribe(Stream stream, std::function<void()> onNewFrame, int fps = scene::kFps);
     void setRate(Token token, int fps);
     void unsubscribe(Token token);
 
@@ -88,7 +88,7 @@ private:
     bool due(Stream stream, uint64_t slot) const;  // callers hold subscribersLock_
     int slotsPerTick() const;                      // callers hold subscribersLock_
 
-    const vroom::VirtualRoom room_;
+    const scene::VirtualRoom room_;
 
     void stopThread();  // callers hold lifecycleLock_
 

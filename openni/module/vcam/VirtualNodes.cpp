@@ -35,7 +35,7 @@ const char* formatName(XnPixelFormat format) {
 
 template <class G, typename P, int C>
 VirtualMapNode<G, P, C>::VirtualMapNode(Stream stream, const char* kind)
-    : Base(static_cast<size_t>(vroom::kWidth) * vroom::kHeight * C),
+    : Base(static_cast<size_t>(scene::kWidth) * scene::kHeight * C),
       VirtualNodeBase(stream, kind),
       clock_(FrameClock::acquire()) {}
 
@@ -77,7 +77,7 @@ XnBool VirtualMapNode<G, P, C>::IsNewDataAvailable(XnUInt64& timestamp) {
 template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::UpdateData() {
     uint64_t timestamp = 0;
-    const bool halve = mode_.nXRes != vroom::kWidth;
+    const bool halve = mode_.nXRes != scene::kWidth;
     const uint32_t id = clock_->take(stream(), frameId_, takeDestination(), mirror_, &timestamp, halve);
     if (id != 0) {
         frameId_ = id;
@@ -148,11 +148,11 @@ const std::vector<XnMapOutputMode>& VirtualDepth::modes() const {
     return offered;
 }
 
-XnDepthPixel VirtualDepth::GetDeviceMaxDepth() { return vroom::kMaxDepthMm; }
+XnDepthPixel VirtualDepth::GetDeviceMaxDepth() { return scene::kMaxDepthMm; }
 
 void VirtualDepth::GetFieldOfView(XnFieldOfView& fov) {
-    fov.fHFOV = vroom::VirtualRoom::horizontalFov();
-    fov.fVFOV = vroom::VirtualRoom::verticalFov();
+    fov.fHFOV = scene::VirtualRoom::horizontalFov();
+    fov.fVFOV = scene::VirtualRoom::verticalFov();
 }
 
 // The properties third-party code reads from a structured-light camera's depth node to build its
@@ -187,9 +187,9 @@ XnStatus VirtualDepth::GetIntProperty(const XnChar* name, XnUInt64& value) const
 
 XnStatus VirtualDepth::GetRealProperty(const XnChar* name, XnDouble& value) const {
     if (std::strcmp(name, "ZPPS") == 0) {
-        value = kZeroPlaneDistanceMm / (2.0 * vroom::VirtualRoom::focalLengthPixels());
+        value = kZeroPlaneDistanceMm / (2.0 * scene::VirtualRoom::focalLengthPixels());
     } else if (std::strcmp(name, "LDDIS") == 0) {
-        value = vroom::kBaselineMm / 10.0;
+        value = scene::kBaselineMm / 10.0;
     } else {
         return XN_STATUS_NO_SUCH_PROPERTY;
     }

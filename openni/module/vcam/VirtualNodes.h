@@ -70,7 +70,7 @@ private:
     const std::shared_ptr<FrameClock> clock_;
     FrameClock::Token token_ = 0;  // while generating
     bool mirror_ = false;
-    XnMapOutputMode mode_{vroom::kWidth, vroom::kHeight, vroom::kFps};
+    XnMapOutputMode mode_{scene::kWidth, scene::kHeight, scene::kFps};
 };
 
 class VirtualDepth : public VirtualMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1> {

@@ -10,24 +10,24 @@ namespace {
 // Frame numbers of the room's script with seed 1: someone walks in at frame 60; four people
 // are in view from frame 1104. Each empty stretch outlasts the tracker's second of grace.
 struct Stretch {
-    vroom::Script script;
+    scene::Script script;
     int first;
     int count;
 };
 const Stretch kStretches[] = {
-    {vroom::Script::EmptyRoom, 0, 15},
-    {vroom::Script::People, 40, 100},
-    {vroom::Script::EmptyRoom, 0, 45},
-    {vroom::Script::People, 1110, 60},
-    {vroom::Script::EmptyRoom, 0, 45},
+    {scene::Script::EmptyRoom, 0, 15},
+    {scene::Script::People, 40, 100},
+    {scene::Script::EmptyRoom, 0, 45},
+    {scene::Script::People, 1110, 60},
+    {scene::Script::EmptyRoom, 0, 45},
 };
 
 void renderFrame(int index, Frame& frame) {
-    static const vroom::VirtualRoom people(1, vroom::Script::People);
-    static const vroom::VirtualRoom empty(1, vroom::Script::EmptyRoom);
+    static const scene::VirtualRoom people(1, scene::Script::People);
+    static const scene::VirtualRoom empty(1, scene::Script::EmptyRoom);
     for (const Stretch& s : kStretches) {
         if (index < s.count) {
-            const vroom::VirtualRoom& room = s.script == vroom::Script::People ? people : empty;
+            const scene::VirtualRoom& room = s.script == scene::Script::People ? people : empty;
             room.render(s.first + index, frame.depth.data(), frame.rgb.data(), nullptr);
             return;
         }

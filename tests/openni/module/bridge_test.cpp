@@ -267,7 +267,7 @@ TEST_F(Bridged, UsersAreTrackedOnIt) {
     ASSERT_EQ(user.Create(context), XN_STATUS_OK);
     ASSERT_EQ(context.StartGeneratingAll(), XN_STATUS_OK);
     // The frames the room needs until its first person is wholly in the picture, and a margin.
-    const vroom::VirtualRoom room;
+    const scene::VirtualRoom room;
     int firstPerson = 0;
     while (firstPerson < room.loopFrames()) {
         bool seen = false;

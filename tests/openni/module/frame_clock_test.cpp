@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+constexpr int kPixels = scene::kWidth * scene::kHeight;
 
 TEST(FrameClock, NodeTakingAfterANewFrameGetsTheFrameItsPartnerTook) {
     vcam::FrameClock clock;
@@ -59,7 +59,7 @@ TEST(FrameClock, TakenFrameIsTheRoomsFrameBeforeItsId) {
     const uint32_t id = taken.get_future().get();
     clock.unsubscribe(token);
     ASSERT_EQ(id, 1u);
-    vroom::VirtualRoom().render(0, expected.data(), nullptr, nullptr);
+    scene::VirtualRoom().render(0, expected.data(), nullptr, nullptr);
     EXPECT_EQ(got, expected);
 }
 
@@ -109,15 +109,15 @@ TEST(FrameClock, SlowerStreamGetsEveryOtherTickOfTheFasterOne) {
 TEST(FrameClock, ScriptNamedByTheEnvironment) {
     struct Case {
         const char* value;
-        vroom::Script script;
+        scene::Script script;
         bool complains;
     };
-    const Case cases[] = {{nullptr, vroom::Script::People, false},
-                          {"", vroom::Script::People, false},
-                          {"people", vroom::Script::People, false},
-                          {"empty", vroom::Script::EmptyRoom, false},
-                          {"Empty", vroom::Script::People, true},
-                          {"nobody", vroom::Script::People, true}};
+    const Case cases[] = {{nullptr, scene::Script::People, false},
+                          {"", scene::Script::People, false},
+                          {"people", scene::Script::People, false},
+                          {"empty", scene::Script::EmptyRoom, false},
+                          {"Empty", scene::Script::People, true},
+                          {"nobody", scene::Script::People, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         testing::internal::CaptureStderr();

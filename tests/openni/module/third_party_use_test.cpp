@@ -95,7 +95,7 @@ TEST_F(ThirdPartyUse, DepthPropertiesAgreeWithTheProjection) {
     EXPECT_EQ(shadow, 0u);
     EXPECT_EQ(noSample, 0u);
     EXPECT_EQ(maxShift, 2047u);
-    EXPECT_DOUBLE_EQ(emitterDistance * 10, vroom::kBaselineMm);  // centimetres
+    EXPECT_DOUBLE_EQ(emitterDistance * 10, scene::kBaselineMm);  // centimetres
 
     // At 640 columns a pixel at the zero plane is 2 ZPPS wide: the usual formula lands where
     // OpenNI's conversion does.
@@ -130,8 +130,8 @@ TEST_F(ThirdPartyUse, OfferedModesGiveFramesOfThatSize) {
     EXPECT_EQ(first.nXRes, 640u);  // the default is listed first
     EXPECT_EQ(first.nFPS, 30u);
 
-    const vroom::VirtualRoom room;
-    std::vector<uint16_t> roomDepth(vroom::kWidth * vroom::kHeight);
+    const scene::VirtualRoom room;
+    std::vector<uint16_t> roomDepth(scene::kWidth * scene::kHeight);
     struct Case {
         XnMapOutputMode depthMode, imageMode;
     };
@@ -158,7 +158,7 @@ TEST_F(ThirdPartyUse, OfferedModesGiveFramesOfThatSize) {
             room.render(static_cast<int>(d.FrameID()) - 1, roomDepth.data(), nullptr, nullptr);
             int mismatches = 0;
             for (int y = 0; y < 240; ++y)
-                for (int x = 0; x < 320; ++x) mismatches += d(x, y) != roomDepth[2 * y * vroom::kWidth + 2 * x];
+                for (int x = 0; x < 320; ++x) mismatches += d(x, y) != roomDepth[2 * y * scene::kWidth + 2 * x];
             EXPECT_EQ(mismatches, 0);
         }
     }
@@ -186,8 +186,8 @@ TEST_F(ThirdPartyUse, OfferedModesGiveFramesOfThatSize) {
 // Grey and YUV422 come from the same RGB frame.
 TEST_F(ThirdPartyUse, ImageFormatsCarryTheSamePicture) {
     openCamera();
-    const vroom::VirtualRoom room;
-    std::vector<uint8_t> rgb(vroom::kWidth * vroom::kHeight * 3);
+    const scene::VirtualRoom room;
+    std::vector<uint8_t> rgb(scene::kWidth * scene::kHeight * 3);
     struct Case {
         XnPixelFormat format;
         XnUInt32 bytesPerPixel;

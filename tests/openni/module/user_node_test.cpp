@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+constexpr int kPixels = scene::kWidth * scene::kHeight;
 
 int threadCount() {
     int count = 0;
@@ -149,7 +149,7 @@ protected:
         ASSERT_EQ(depthMock.Create(context, "RoomDepth"), XN_STATUS_OK);
         XnMapOutputMode mode{640, 480, 30};
         ASSERT_EQ(depthMock.SetMapOutputMode(mode), XN_STATUS_OK);
-        XnFieldOfView fov{vroom::VirtualRoom::horizontalFov(), vroom::VirtualRoom::verticalFov()};
+        XnFieldOfView fov{scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov()};
         ASSERT_EQ(depthMock.SetGeneralProperty(XN_PROP_FIELD_OF_VIEW, sizeof fov, &fov), XN_STATUS_OK);
         depth = depthMock;
         createUserNodeOnMock();
@@ -196,7 +196,7 @@ protected:
     xn::DepthGenerator depth;
     xn::UserGenerator user;
     EventLog log;
-    vroom::VirtualRoom room{1, vroom::Script::People};
+    scene::VirtualRoom room{1, scene::Script::People};
     std::vector<XnDepthPixel> frame = std::vector<XnDepthPixel>(kPixels);
     std::vector<uint8_t> truth = std::vector<uint8_t>(kPixels);
     XnUInt32 frameId = 0;
@@ -282,7 +282,7 @@ TEST_F(UserNodeOnMockDepth, WaitTimesOutWithoutData) {
 namespace {
 
 // The first frame of the loop in which the person is wholly visible.
-int firstWhollyVisible(const vroom::VirtualRoom& room, int person) {
+int firstWhollyVisible(const scene::VirtualRoom& room, int person) {
     for (int f = 0; f < room.loopFrames(); ++f) {
         for (const auto& view : room.people(f)) {
             if (view.person == person && view.whollyVisible) return f;

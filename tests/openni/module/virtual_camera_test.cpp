@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+constexpr int kPixels = scene::kWidth * scene::kHeight;
 
 // Threads of this process with the given name (the virtual camera names its clock thread).
 int threadsNamed(const std::string& name) {
@@ -80,7 +80,7 @@ TEST_F(VirtualCamera, ConfigurationFileGivesOurDepthAndImageNodes) {
     }
     EXPECT_EQ(xnGetPixelFormat(image), XN_PIXEL_FORMAT_RGB24);
     EXPECT_EQ(xnGetBytesPerPixel(image), 3u);
-    EXPECT_EQ(xnGetDeviceMaxDepth(depth), vroom::kMaxDepthMm);
+    EXPECT_EQ(xnGetDeviceMaxDepth(depth), scene::kMaxDepthMm);
     // Modes we cannot produce are refused rather than silently ignored.
     XnMapOutputMode large{1280, 1024, 30};
     EXPECT_NE(xnSetMapOutputMode(depth, &large), XN_STATUS_OK);
@@ -153,7 +153,7 @@ TEST_F(VirtualCamera, FramesArriveAtAboutThirtyPerSecond) {
 // The node's frame N is the virtual room's frame N-1, flipped when mirrored.
 TEST_F(VirtualCamera, FramesAreTheRoomsAndMirrorFlipsThem) {
     openCamera();
-    const vroom::VirtualRoom room;
+    const scene::VirtualRoom room;
     std::vector<uint16_t> expectedDepth(kPixels);
     std::vector<uint8_t> expectedRgb(kPixels * 3);
     for (const bool mirror : {false, true, false}) {
@@ -168,10 +168,10 @@ TEST_F(VirtualCamera, FramesAreTheRoomsAndMirrorFlipsThem) {
         const XnDepthPixel* gotDepth = xnGetDepthMap(depth);
         const XnUInt8* gotRgb = xnGetImageMap(image);
         int depthMismatches = 0, rgbMismatches = 0;
-        for (int y = 0; y < vroom::kHeight; ++y) {
-            for (int x = 0; x < vroom::kWidth; ++x) {
-                const int source = y * vroom::kWidth + (mirror ? vroom::kWidth - 1 - x : x);
-                const int i = y * vroom::kWidth + x;
+        for (int y = 0; y < scene::kHeight; ++y) {
+            for (int x = 0; x < scene::kWidth; ++x) {
+                const int source = y * scene::kWidth + (mirror ? scene::kWidth - 1 - x : x);
+                const int i = y * scene::kWidth + x;
                 depthMismatches += gotDepth[i] != expectedDepth[source];
                 rgbMismatches += std::memcmp(gotRgb + 3 * i, &expectedRgb[3 * source], 3) != 0;
             }
@@ -185,15 +185,15 @@ TEST_F(VirtualCamera, FieldOfViewMatchesTheRoomsProjection) {
     openCamera();
     XnFieldOfView fov{};
     ASSERT_EQ(xnGetDepthFieldOfView(depth, &fov), XN_STATUS_OK);
-    EXPECT_NEAR(fov.fHFOV, vroom::VirtualRoom::horizontalFov(), 1e-9);
-    EXPECT_NEAR(fov.fVFOV, vroom::VirtualRoom::verticalFov(), 1e-9);
+    EXPECT_NEAR(fov.fHFOV, scene::VirtualRoom::horizontalFov(), 1e-9);
+    EXPECT_NEAR(fov.fVFOV, scene::VirtualRoom::verticalFov(), 1e-9);
     EXPECT_NEAR(fov.fHFOV, 58.0 * M_PI / 180, 0.05);  // like the common structured-light cameras
 
     // OpenNI's conversion of a point 2 m ahead, 0.5 m right and 0.3 m up lands where we render it.
     const XnPoint3D world{500, 300, 2000};
     XnPoint3D projected{};
     ASSERT_EQ(xnConvertRealWorldToProjective(depth, 1, &world, &projected), XN_STATUS_OK);
-    const double f = vroom::VirtualRoom::focalLengthPixels();
+    const double f = scene::VirtualRoom::focalLengthPixels();
     EXPECT_NEAR(projected.X, 320 + f * 500 / 2000, 0.5);
     EXPECT_NEAR(projected.Y, 240 - f * 300 / 2000, 0.5);
     EXPECT_NEAR(projected.Z, 2000, 1e-3);
@@ -259,7 +259,7 @@ TEST_F(VirtualCamera, RecordingPlaysBackWithFramesAndFieldOfView) {
     EXPECT_EQ(frames, 10u);
     XnFieldOfView fov{};
     ASSERT_EQ(xnGetDepthFieldOfView(depth, &fov), XN_STATUS_OK);
-    EXPECT_NEAR(fov.fHFOV, vroom::VirtualRoom::horizontalFov(), 1e-6);
+    EXPECT_NEAR(fov.fHFOV, scene::VirtualRoom::horizontalFov(), 1e-6);
     ASSERT_EQ(nextFrame(), XN_STATUS_OK);
     EXPECT_TRUE(std::equal(firstDepth.begin(), firstDepth.end(), xnGetDepthMap(depth)));
     std::remove(file.c_str());

@@ -15,8 +15,8 @@
 
 namespace {
 
-using vroom::Script;
-constexpr int kPixels = vroom::kWidth * vroom::kHeight;
+using scene::Script;
+constexpr int kPixels = scene::kWidth * scene::kHeight;
 
 // Word-wise multiply-xorshift hash; enough to tell any changed value.
 uint64_t digest(const void* data, size_t bytes, uint64_t h = 0x9e3779b97f4a7c15ull) {
@@ -35,7 +35,7 @@ struct FrameDigest {
     bool operator==(const FrameDigest& o) const { return depth == o.depth && rgb == o.rgb && truth == o.truth; }
 };
 
-FrameDigest renderDigest(const vroom::VirtualRoom& room, int frame, bool depth = true, bool rgb = true,
+FrameDigest renderDigest(const scene::VirtualRoom& room, int frame, bool depth = true, bool rgb = true,
                          bool truth = true) {
     std::vector<uint16_t> d(kPixels, 0xeeee);
     std::vector<uint8_t> c(kPixels * 3, 0xee), t(kPixels, 0xee);
@@ -44,7 +44,7 @@ FrameDigest renderDigest(const vroom::VirtualRoom& room, int frame, bool depth =
             truth ? digest(t.data(), t.size()) : 0};
 }
 
-uint64_t peopleDigest(const vroom::VirtualRoom& room, int frame) {
+uint64_t peopleDigest(const scene::VirtualRoom& room, int frame) {
     uint64_t h = 0;
     for (const auto& v : room.people(frame)) {
         const uint8_t bytes[] = {static_cast<uint8_t>(v.person), v.present, v.whollyVisible, v.stillSinceStart};
@@ -61,7 +61,7 @@ struct Pin {
     uint64_t depth, rgb, truth, people;
 };
 
-std::vector<int> pinnedFrames(const vroom::VirtualRoom& room) {
+std::vector<int> pinnedFrames(const scene::VirtualRoom& room) {
     std::vector<int> frames;
     for (int f = 3; f < room.loopFrames(); f += 37) frames.push_back(f);
     frames.push_back(-5);
@@ -71,7 +71,7 @@ std::vector<int> pinnedFrames(const vroom::VirtualRoom& room) {
 }
 
 Pin measure(Script script, unsigned seed) {
-    const vroom::VirtualRoom room(seed, script);
+    const scene::VirtualRoom room(seed, script);
     Pin pin{script, seed, 0, 0, 0, 0};
     for (int f : pinnedFrames(room)) {
         const FrameDigest d = renderDigest(room, f);
@@ -115,7 +115,7 @@ std::string hex(uint64_t v) {
 TEST(RoomFrames, AreBitForBitThoseRecorded) {
     for (const Pin& want : kPins) {
         const Pin got = measure(want.script, want.seed);
-        const std::string line = std::string(vroom::scriptName(want.script)) + " seed " + std::to_string(want.seed) +
+        const std::string line = std::string(scene::scriptName(want.script)) + " seed " + std::to_string(want.seed) +
                                  ": {" + hex(got.depth) + ", " + hex(got.rgb) + ", " + hex(got.truth) + ", " +
                                  hex(got.people) + "}";
         EXPECT_EQ(got.depth, want.depth) << line;
@@ -136,18 +136,18 @@ TEST(RoomFrames, DoNotDependOnWhatWasRenderedBefore) {
                           {Script::DoorOpens, 900}, {Script::People, 0},     {Script::ObjectAppears, 1200},
                           {Script::People, 1290},   {Script::SittingDown, 700}, {Script::People, 1141}};
     std::vector<FrameDigest> inOrder;
-    for (const Case& c : cases) inOrder.push_back(renderDigest(vroom::VirtualRoom(1, c.script), c.frame));
+    for (const Case& c : cases) inOrder.push_back(renderDigest(scene::VirtualRoom(1, c.script), c.frame));
 
     std::thread other([&] {
         for (int k = static_cast<int>(std::size(cases)) - 1; k >= 0; --k) {
-            const vroom::VirtualRoom room(1, cases[k].script);
+            const scene::VirtualRoom room(1, cases[k].script);
             room.people(cases[(k + 3) % std::size(cases)].frame);
             const FrameDigest depthOnly = renderDigest(room, cases[k].frame, true, false, false);
             const FrameDigest rgbOnly = renderDigest(room, cases[k].frame, false, true, false);
             const FrameDigest truthOnly = renderDigest(room, cases[k].frame, false, false, true);
-            EXPECT_EQ(depthOnly.depth, inOrder[k].depth) << vroom::scriptName(cases[k].script) << " " << cases[k].frame;
-            EXPECT_EQ(rgbOnly.rgb, inOrder[k].rgb) << vroom::scriptName(cases[k].script) << " " << cases[k].frame;
-            EXPECT_EQ(truthOnly.truth, inOrder[k].truth) << vroom::scriptName(cases[k].script) << " " << cases[k].frame;
+            EXPECT_EQ(depthOnly.depth, inOrder[k].depth) << scene::scriptName(cases[k].script) << " " << cases[k].frame;
+            EXPECT_EQ(rgbOnly.rgb, inOrder[k].rgb) << scene::scriptName(cases[k].script) << " " << cases[k].frame;
+            EXPECT_EQ(truthOnly.truth, inOrder[k].truth) << scene::scriptName(cases[k].script) << " " << cases[k].frame;
             EXPECT_TRUE(renderDigest(room, cases[k].frame) == inOrder[k]);
         }
     });

@@ -10,8 +10,8 @@
 
 namespace {
 
-using vroom::Solid;
-using vroom::Vec3;
+using scene::Solid;
+using scene::Vec3;
 
 template <class Prepared>
 int differences(const Prepared& solid, const std::vector<Vec3>& rays) {
@@ -38,10 +38,10 @@ TEST(PreparedSolids, DistancesAreThoseOfHit) {
     // Rays through a 13-pixel-wide window around each solid's centre, a count that leaves a tail.
     auto raysAround = [&](Vec3 centre) {
         std::vector<Vec3> rays;
-        const Vec3 c = vroom::normalized(centre);
+        const Vec3 c = scene::normalized(centre);
         for (int row = 0; row < 40; ++row) {
             for (int col = 0; col < 13 + row % 9; ++col) {
-                rays.push_back(vroom::normalized(c + Vec3{(col - 6) * 0.02f + unit(random) * 0.01f,
+                rays.push_back(scene::normalized(c + Vec3{(col - 6) * 0.02f + unit(random) * 0.01f,
                                                           (row - 20) * 0.02f, 0}));
             }
         }
@@ -61,8 +61,8 @@ TEST(PreparedSolids, DistancesAreThoseOfHit) {
         ellipsoid.radii = {100 + 80 * unit(random), 150 + 100 * unit(random), 100 + 80 * unit(random)};
         ellipsoid.yaw = 3 * unit(random);
         const std::vector<Vec3> rays = raysAround(centre);
-        const vroom::PreparedCapsule preparedCapsule(capsule);
-        const vroom::PreparedEllipsoid preparedEllipsoid(ellipsoid);
+        const scene::PreparedCapsule preparedCapsule(capsule);
+        const scene::PreparedEllipsoid preparedEllipsoid(ellipsoid);
         EXPECT_EQ(differences(preparedCapsule, rays), 0) << "capsule " << k;
         EXPECT_EQ(differences(preparedEllipsoid, rays), 0) << "ellipsoid " << k;
         for (const Vec3& ray : rays) {

@@ -16,10 +16,10 @@
 
 namespace {
 
-using vroom::kHeight;
-using vroom::kWidth;
+using scene::kHeight;
+using scene::kWidth;
 constexpr int kPixels = kWidth * kHeight;
-const vroom::Rgb kWallColour{0xd8, 0xcd, 0xb8};
+const scene::Rgb kWallColour{0xd8, 0xcd, 0xb8};
 
 // `frames` frames of one surface filling the picture at depth z(x) mm.
 template <class Depth>
@@ -28,7 +28,7 @@ std::vector<std::vector<uint16_t>> senseFrames(Depth z, uint16_t surface, int fr
     for (int i = 0; i < kPixels; ++i) trueZ[i] = z(i % kWidth);
     const std::vector<uint16_t> surfaces(kPixels, surface);
     std::vector<std::vector<uint16_t>> out(frames, std::vector<uint16_t>(kPixels));
-    for (int t = 0; t < frames; ++t) vroom::senseDepth(trueZ.data(), surfaces.data(), out[t].data(), t, seed);
+    for (int t = 0; t < frames; ++t) scene::senseDepth(trueZ.data(), surfaces.data(), out[t].data(), t, seed);
     return out;
 }
 
@@ -49,7 +49,7 @@ TEST(SensorModel, LevelSpacingGrowsWithTheSquareOfTheDistance) {
     for (const Case& c : cases) {
         // A wall turned a little, so its pixels cover many levels around c.mm.
         const auto frames = senseFrames([&](int x) { return c.mm * (0.8f + 0.4f * x / kWidth); },
-                                        vroom::surfaceReading(kWallColour, vroom::Material::Plain, 1), 3);
+                                        scene::surfaceReading(kWallColour, scene::Material::Plain, 1), 3);
         std::set<int> levels;
         for (const auto& f : frames) levels.insert(f.begin(), f.end());
         std::vector<int> gaps;
@@ -80,9 +80,9 @@ TEST(SensorModel, StillWallSitsOnALevelAndHops) {
     const Case cases[] = {{3800, 25, 90, 110, 280}, {4700, 30, 120, 160, 420}};
     for (const Case& c : cases) {
         const auto frames =
-            senseFrames([&](int) { return c.mm; }, vroom::surfaceReading(kWallColour, vroom::Material::Plain, 1), 100);
+            senseFrames([&](int) { return c.mm; }, scene::surfaceReading(kWallColour, scene::Material::Plain, 1), 100);
         const std::vector<int> pixels = middle();
-        const vroom::SurfaceFigures f = vroom::measureSurface(frames, pixels);
+        const scene::SurfaceFigures f = scene::measureSurface(frames, pixels);
         EXPECT_LT(f.lostShare, 0.01) << c.mm;
         EXPECT_LE(f.spreadMedian, 25) << c.mm;
         EXPECT_GE(f.spreadP90, c.spreadP90Low) << c.mm;
@@ -109,27 +109,27 @@ TEST(SensorModel, StillWallSitsOnALevelAndHops) {
 TEST(SensorModel, LossesBySurfaceAndAngle) {
     struct Case {
         std::string name;
-        vroom::Rgb colour;
-        vroom::Material material;
+        scene::Rgb colour;
+        scene::Material material;
         float cosIncidence, mm;
         double lostLow, lostHigh;        // share of readings, 0..1
         double spreadLow, spreadHigh;    // median spread, mm
     };
-    const vroom::Rgb board{0x9a, 0x70, 0x48}, darkCloth{0x2b, 0x2b, 0x33}, chair{0x1c, 0x1c, 0x20};
+    const scene::Rgb board{0x9a, 0x70, 0x48}, darkCloth{0x2b, 0x2b, 0x33}, chair{0x1c, 0x1c, 0x20};
     const Case cases[] = {
-        {"wall square on", kWallColour, vroom::Material::Plain, 1, 3800, 0, 0.01, 0, 25},
-        {"floor near", board, vroom::Material::Plain, 0.40f, 2300, 0.015, 0.06, 0, 25},
-        {"floor grazing", board, vroom::Material::Plain, 0.27f, 3600, 0.15, 0.28, 50, 200},
-        {"floor beyond any reading", board, vroom::Material::Plain, 0.1f, 5000, 1, 1, NAN, NAN},
-        {"dark clothes", darkCloth, vroom::Material::Plain, 0.9f, 3000, 0.02, 0.08, 0, 25},
-        {"dark office chair", chair, vroom::Material::Furniture, 0.9f, 3000, 1, 1, NAN, NAN},
-        {"light furniture", board, vroom::Material::Furniture, 0.9f, 3000, 0, 0.01, 0, 25},
-        {"glass", kWallColour, vroom::Material::Glass, 0.9f, 4900, 0.25, 0.4, 0, 150},
+        {"wall square on", kWallColour, scene::Material::Plain, 1, 3800, 0, 0.01, 0, 25},
+        {"floor near", board, scene::Material::Plain, 0.40f, 2300, 0.015, 0.06, 0, 25},
+        {"floor grazing", board, scene::Material::Plain, 0.27f, 3600, 0.15, 0.28, 50, 200},
+        {"floor beyond any reading", board, scene::Material::Plain, 0.1f, 5000, 1, 1, NAN, NAN},
+        {"dark clothes", darkCloth, scene::Material::Plain, 0.9f, 3000, 0.02, 0.08, 0, 25},
+        {"dark office chair", chair, scene::Material::Furniture, 0.9f, 3000, 1, 1, NAN, NAN},
+        {"light furniture", board, scene::Material::Furniture, 0.9f, 3000, 0, 0.01, 0, 25},
+        {"glass", kWallColour, scene::Material::Glass, 0.9f, 4900, 0.25, 0.4, 0, 150},
     };
     for (const Case& c : cases) {
         const auto frames =
-            senseFrames([&](int) { return c.mm; }, vroom::surfaceReading(c.colour, c.material, c.cosIncidence), 40);
-        const vroom::SurfaceFigures f = vroom::measureSurface(frames, middle());
+            senseFrames([&](int) { return c.mm; }, scene::surfaceReading(c.colour, c.material, c.cosIncidence), 40);
+        const scene::SurfaceFigures f = scene::measureSurface(frames, middle());
         EXPECT_GE(f.lostShare, c.lostLow) << c.name;
         EXPECT_LE(f.lostShare, c.lostHigh) << c.name;
         if (std::isnan(c.spreadLow)) continue;  // nothing read to spread
@@ -141,7 +141,7 @@ TEST(SensorModel, LossesBySurfaceAndAngle) {
 // The noise drifts: the same frame and seed give the same picture, and neighbouring frames
 // differ in less than half as many pixels as frames a second apart.
 TEST(SensorModel, NoiseDriftsOverFrames) {
-    const uint16_t wall = vroom::surfaceReading(kWallColour, vroom::Material::Plain, 1);
+    const uint16_t wall = scene::surfaceReading(kWallColour, scene::Material::Plain, 1);
     const auto a = senseFrames([](int) { return 4700.0f; }, wall, 40);
     const auto again = senseFrames([](int) { return 4700.0f; }, wall, 40);
     EXPECT_EQ(a, again);

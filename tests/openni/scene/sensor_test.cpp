@@ -12,8 +12,8 @@
 
 namespace {
 
-using vroom::kHeight;
-using vroom::kWidth;
+using scene::kHeight;
+using scene::kWidth;
 constexpr int kPixels = kWidth * kHeight;
 
 // A room-like static picture: a floor rising to a back wall, a doorway with nothing in range,
@@ -40,7 +40,7 @@ struct Change {
 
 TEST(StaticSensor, ReadsWhatTheWholeFrameReads) {
     const std::vector<float> still = staticPicture();
-    const vroom::StaticSensor sensor(still.data());
+    const scene::StaticSensor sensor(still.data());
     std::mt19937 random(7);
     std::vector<uint16_t> lossStill(kPixels);
     for (auto& l : lossStill) l = static_cast<uint16_t>(random() % 3 ? 131 : random() % 20000);
@@ -61,7 +61,7 @@ TEST(StaticSensor, ReadsWhatTheWholeFrameReads) {
         for (unsigned seed : {1u, 2u}) {
             std::vector<float> z = still;
             std::vector<uint16_t> loss = lossStill;
-            std::vector<vroom::Span> spans(kHeight);
+            std::vector<scene::Span> spans(kHeight);
             for (const Change& c : changes) {
                 for (int y = c.y0; y < c.y1; ++y) {
                     for (int x = c.x0; x < c.x1; ++x) {
@@ -69,12 +69,12 @@ TEST(StaticSensor, ReadsWhatTheWholeFrameReads) {
                         z[y * kWidth + x] = c.z + 40.0f * static_cast<float>((x * 7 + y * 3) % 11);
                         loss[y * kWidth + x] = static_cast<uint16_t>(random() % 4000);
                     }
-                    vroom::Span& s = spans[y];
-                    s = s.x0 < s.x1 ? vroom::Span{std::min(s.x0, c.x0), std::max(s.x1, c.x1)} : vroom::Span{c.x0, c.x1};
+                    scene::Span& s = spans[y];
+                    s = s.x0 < s.x1 ? scene::Span{std::min(s.x0, c.x0), std::max(s.x1, c.x1)} : scene::Span{c.x0, c.x1};
                 }
             }
             std::vector<uint16_t> fresh(kPixels), fast(kPixels);
-            vroom::senseDepth(z.data(), loss.data(), fresh.data(), frameIndex, seed);
+            scene::senseDepth(z.data(), loss.data(), fresh.data(), frameIndex, seed);
             sensor.sense(z.data(), loss.data(), spans.data(), fast.data(), frameIndex, seed);
             int differ = 0;
             for (int i = 0; i < kPixels; ++i) differ += fresh[i] != fast[i];

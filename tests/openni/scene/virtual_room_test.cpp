@@ -11,8 +11,8 @@
 
 namespace {
 
-using vroom::kHeight;
-using vroom::kWidth;
+using scene::kHeight;
+using scene::kWidth;
 constexpr int kPixels = kWidth * kHeight;
 
 struct Frame {
@@ -21,21 +21,21 @@ struct Frame {
     std::vector<uint8_t> truth = std::vector<uint8_t>(kPixels);
 };
 
-Frame render(const vroom::VirtualRoom& room, int index) {
+Frame render(const scene::VirtualRoom& room, int index) {
     Frame f;
     room.render(index, f.depth.data(), f.rgb.data(), f.truth.data());
     return f;
 }
 
 // Frames spread over the loop, for checks that must hold everywhere.
-std::vector<int> sampleFrames(const vroom::VirtualRoom& room) {
+std::vector<int> sampleFrames(const scene::VirtualRoom& room) {
     std::vector<int> frames;
     for (int i = 0; i < room.loopFrames(); i += 97) frames.push_back(i);
     return frames;
 }
 
 TEST(VirtualRoom, RendersTheSameFrameTheSameWay) {
-    const vroom::VirtualRoom room, sameSeed(1), otherSeed(2);
+    const scene::VirtualRoom room, sameSeed(1), otherSeed(2);
     const Frame a = render(room, 700), b = render(sameSeed, 700), c = render(otherSeed, 700);
     EXPECT_EQ(a.depth, b.depth);
     EXPECT_EQ(a.rgb, b.rgb);
@@ -51,8 +51,8 @@ TEST(VirtualRoom, RendersTheSameFrameTheSameWay) {
 }
 
 TEST(VirtualRoom, ScriptWrapsAtTheLoopButNoiseDoesNot) {
-    const vroom::VirtualRoom room;
-    ASSERT_GE(room.loopFrames(), 60 * vroom::kFps);
+    const scene::VirtualRoom room;
+    ASSERT_GE(room.loopFrames(), 60 * scene::kFps);
     const Frame a = render(room, 1000), b = render(room, 1000 + room.loopFrames()), c = render(room, 1000 - room.loopFrames());
     EXPECT_EQ(a.rgb, b.rgb);
     EXPECT_EQ(a.rgb, c.rgb);
@@ -65,7 +65,7 @@ TEST(VirtualRoom, ScriptWrapsAtTheLoopButNoiseDoesNot) {
 }
 
 TEST(VirtualRoom, ScriptGoesFromEmptyRoomToFourPeopleAndBack) {
-    const vroom::VirtualRoom room;
+    const scene::VirtualRoom room;
     int most = 0, emptyFrames = 0, partlyVisible = 0;
     std::set<int> seenWhole;
     for (int frame = 0; frame < room.loopFrames(); frame += 5) {
@@ -79,8 +79,8 @@ TEST(VirtualRoom, ScriptGoesFromEmptyRoomToFourPeopleAndBack) {
         most = std::max(most, present);
         emptyFrames += present == 0;
     }
-    EXPECT_EQ(most, vroom::kMaxPeople);
-    EXPECT_GT(emptyFrames, 5 * vroom::kFps / 5);  // several seconds of empty room
+    EXPECT_EQ(most, scene::kMaxPeople);
+    EXPECT_GT(emptyFrames, 5 * scene::kFps / 5);  // several seconds of empty room
     EXPECT_GT(partlyVisible, 0);                  // half outside, or behind someone
     EXPECT_EQ(seenWhole.size(), room.people(0).size());
     const auto atStart = room.people(0);
@@ -88,7 +88,7 @@ TEST(VirtualRoom, ScriptGoesFromEmptyRoomToFourPeopleAndBack) {
 }
 
 TEST(VirtualRoom, EmptyRoomHasNobody) {
-    const vroom::VirtualRoom room(1, vroom::Script::EmptyRoom);
+    const scene::VirtualRoom room(1, scene::Script::EmptyRoom);
     EXPECT_TRUE(room.people(1200).empty());
     const Frame f = render(room, 1200);  // a frame full of people in the scripted room
     EXPECT_TRUE(std::all_of(f.truth.begin(), f.truth.end(), [](uint8_t t) { return t == 0; }));
@@ -97,7 +97,7 @@ TEST(VirtualRoom, EmptyRoomHasNobody) {
 // Ground truth marks the person who is the visible surface: nearer than the empty room there,
 // inside the picture only when wholly visible, and present exactly when the person is.
 TEST(VirtualRoom, GroundTruthAgreesWithDepth) {
-    const vroom::VirtualRoom room, empty(1, vroom::Script::EmptyRoom);
+    const scene::VirtualRoom room, empty(1, scene::Script::EmptyRoom);
     for (int frame : sampleFrames(room)) {
         const Frame f = render(room, frame), background = render(empty, frame);
         std::vector<int> pixels(256, 0);
@@ -124,15 +124,15 @@ TEST(VirtualRoom, GroundTruthAgreesWithDepth) {
 }
 
 TEST(VirtualRoom, DepthStaysInTheSensorsRange) {
-    const vroom::VirtualRoom room;
+    const scene::VirtualRoom room;
     for (int frame : sampleFrames(room)) {
         const Frame f = render(room, frame);
         int none = 0;
         for (uint16_t d : f.depth) {
             none += d == 0;
             if (d) {
-                ASSERT_GE(d, vroom::kMinDepthMm);
-                ASSERT_LE(d, vroom::kMaxDepthMm);
+                ASSERT_GE(d, scene::kMinDepthMm);
+                ASSERT_LE(d, scene::kMaxDepthMm);
             }
         }
         EXPECT_GT(none, 0);  // the doorway opens beyond the range
@@ -141,7 +141,7 @@ TEST(VirtualRoom, DepthStaysInTheSensorsRange) {
 
 // Disparity levels: about 6 cm apart at 2.5 m, 15 cm and more at 4-5 m, 40 cm and more at 7-8 m.
 TEST(VirtualRoom, DepthStepsGrowWithDistance) {
-    const vroom::VirtualRoom room;
+    const scene::VirtualRoom room;
     std::set<int> values;
     for (int frame = 0; frame < 60; frame += 3) {
         const Frame f = render(room, frame);
@@ -167,7 +167,7 @@ TEST(VirtualRoom, DepthStepsGrowWithDistance) {
 // person's grazing outline are often lost; a wall pixel that the empty room loses in the same
 // frame (the same draw) is a surface loss, not shadow.
 TEST(VirtualRoom, NearEdgesCastShadowHolesOnOneSide) {
-    const vroom::VirtualRoom room, empty(1, vroom::Script::EmptyRoom);
+    const scene::VirtualRoom room, empty(1, scene::Script::EmptyRoom);
     int leftEdges = 0, leftHoles = 0, rightEdges = 0, rightHoles = 0;
     for (int frame : {150, 450, 1140, 1290}) {
         const Frame f = render(room, frame), background = render(empty, frame);
@@ -195,7 +195,7 @@ TEST(VirtualRoom, NearEdgesCastShadowHolesOnOneSide) {
 }
 
 TEST(VirtualRoom, ColourPictureShowsPeopleAgainstTheRoom) {
-    const vroom::VirtualRoom room, empty(1, vroom::Script::EmptyRoom);
+    const scene::VirtualRoom room, empty(1, scene::Script::EmptyRoom);
     const Frame f = render(room, 450), background = render(empty, 450);
     int personPixels = 0, changed = 0, elsewhereChanged = 0;
     for (int i = 0; i < kPixels; ++i) {
@@ -218,14 +218,14 @@ TEST(VirtualRoom, ColourPictureShowsPeopleAgainstTheRoom) {
 // are cut by the picture's edge yet scored, and fill much of it.
 TEST(VirtualRoom, PeopleThereFromTheFirstFrame) {
     struct Case {
-        vroom::Script script;
+        scene::Script script;
         bool cutByEdge;
         int leastPixels;
     };
-    for (const Case c : {Case{vroom::Script::StillFromStart, false, 8000}, Case{vroom::Script::TurningClose, true, kPixels / 8}}) {
-        const vroom::VirtualRoom room(1, c.script);
-        SCOPED_TRACE(vroom::scriptName(c.script));
-        EXPECT_GE(room.loopFrames(), 20 * vroom::kFps);
+    for (const Case c : {Case{scene::Script::StillFromStart, false, 8000}, Case{scene::Script::TurningClose, true, kPixels / 8}}) {
+        const scene::VirtualRoom room(1, c.script);
+        SCOPED_TRACE(scene::scriptName(c.script));
+        EXPECT_GE(room.loopFrames(), 20 * scene::kFps);
         for (int frame : {0, 1, room.loopFrames() / 3, room.loopFrames() - 1}) {
             const Frame f = render(room, frame);
             const int pixels = static_cast<int>(std::count(f.truth.begin(), f.truth.end(), 1));
@@ -234,7 +234,7 @@ TEST(VirtualRoom, PeopleThereFromTheFirstFrame) {
             ASSERT_EQ(views.size(), 1u);
             EXPECT_TRUE(views[0].inView) << "frame " << frame;
             EXPECT_EQ(views[0].whollyVisible, !c.cutByEdge) << "frame " << frame;
-            if (c.script == vroom::Script::StillFromStart) {
+            if (c.script == scene::Script::StillFromStart) {
                 EXPECT_TRUE(views[0].stillSinceStart) << "frame " << frame;
             }
         }
@@ -243,7 +243,7 @@ TEST(VirtualRoom, PeopleThereFromTheFirstFrame) {
 
 // Turning on the spot shows the chest, then the side, then the back, at the same depth.
 TEST(VirtualRoom, TurningPersonShowsAnotherSideAtTheSamePlace) {
-    const vroom::VirtualRoom room(1, vroom::Script::TurningClose);
+    const scene::VirtualRoom room(1, scene::Script::TurningClose);
     auto outline = [&](int frame, int& width, int& nearest) {
         const Frame f = render(room, frame);
         int x0 = kWidth, x1 = -1;
@@ -268,8 +268,8 @@ TEST(VirtualRoom, TurningPersonShowsAnotherSideAtTheSamePlace) {
 // Two minutes of a furnished room with nobody in it, then someone walks through; the tall
 // furniture reads (nearer than the room without it) and is never anyone.
 TEST(VirtualRoom, TallThingsStayRoomUntilSomeoneComes) {
-    const vroom::VirtualRoom room(1, vroom::Script::TallThings), bare(1, vroom::Script::EmptyRoom);
-    for (int frame = 0; frame < 120 * vroom::kFps; frame += 211) {
+    const scene::VirtualRoom room(1, scene::Script::TallThings), bare(1, scene::Script::EmptyRoom);
+    for (int frame = 0; frame < 120 * scene::kFps; frame += 211) {
         for (const auto& view : room.people(frame)) EXPECT_FALSE(view.present) << "frame " << frame;
         const Frame f = render(room, frame);
         EXPECT_TRUE(std::all_of(f.truth.begin(), f.truth.end(), [](uint8_t t) { return t == 0; })) << "frame " << frame;
@@ -279,16 +279,16 @@ TEST(VirtualRoom, TallThingsStayRoomUntilSomeoneComes) {
     for (int i = 0; i < kPixels; ++i) furniture += f.depth[i] && empty.depth[i] && f.depth[i] + 300 < empty.depth[i];
     EXPECT_GT(furniture, kPixels / 12);
     // Beside the coat stand, then gone by the end.
-    const auto beside = room.people(128 * vroom::kFps);
+    const auto beside = room.people(128 * scene::kFps);
     ASSERT_EQ(beside.size(), 1u);
     EXPECT_TRUE(beside[0].whollyVisible && beside[0].inView);
     EXPECT_FALSE(room.people(room.loopFrames() - 1)[0].present);
 }
 
 TEST(VirtualRoom, FieldOfViewIsThatOfACommonDepthCamera) {
-    EXPECT_NEAR(vroom::VirtualRoom::horizontalFov() * 180 / M_PI, 58, 1.5);
-    EXPECT_NEAR(vroom::VirtualRoom::verticalFov() * 180 / M_PI, 45, 1.5);
-    EXPECT_NEAR(vroom::VirtualRoom::focalLengthPixels(), kWidth / 2 / std::tan(vroom::VirtualRoom::horizontalFov() / 2), 1e-9);
+    EXPECT_NEAR(scene::VirtualRoom::horizontalFov() * 180 / M_PI, 58, 1.5);
+    EXPECT_NEAR(scene::VirtualRoom::verticalFov() * 180 / M_PI, 45, 1.5);
+    EXPECT_NEAR(scene::VirtualRoom::focalLengthPixels(), kWidth / 2 / std::tan(scene::VirtualRoom::horizontalFov() / 2), 1e-9);
 }
 
 }  // namespace
