@@ -162,7 +162,8 @@ ofImage::ofImage(ofImage&& other) noexcept
       type(other.type),
       pixels(std::move(other.pixels)),
       opaque(other.opaque),
-      textureId(other.textureId) {
+      textureId(other.textureId),
+      textureStale(other.textureStale) {
     other.textureId = 0;
     other.clear();
 }
@@ -177,6 +178,7 @@ ofImage& ofImage::operator=(ofImage&& other) noexcept {
     pixels = std::move(other.pixels);
     opaque = other.opaque;
     textureId = other.textureId;
+    textureStale = other.textureStale;  // the texture goes with the pixels, and so does whether it is behind them
     other.textureId = 0;
     other.clear();
     return *this;
