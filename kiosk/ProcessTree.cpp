@@ -1,12 +1,11 @@
 #include "ProcessTree.h"
 
+#include "ofProcess.h"
+
 #include <dirent.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <string>
 
 namespace kiosk {
 namespace {
@@ -20,7 +19,7 @@ std::multimap<pid_t, pid_t> childrenByParent() {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (*end != '\0' || pid <= 0) continue;
-        if (const pid_t parent = parentOf(static_cast<pid_t>(pid)); parent > 0) {
+        if (const pid_t parent = ofGetParentPid(static_cast<pid_t>(pid)); parent > 0) {
             children.emplace(parent, static_cast<pid_t>(pid));
         }
     }
@@ -29,20 +28,6 @@ std::multimap<pid_t, pid_t> childrenByParent() {
 }
 
 }  // namespace
-
-pid_t parentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    // The name in parentheses may itself hold spaces and parentheses: the fields after it
-    // start at the last ')'.
-    const std::string::size_type nameEnd = text.rfind(')');
-    if (nameEnd == std::string::npos) return 0;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(text.c_str() + nameEnd + 1, " %c %ld", &state, &parent) != 2) return 0;
-    return static_cast<pid_t>(parent);
-}
 
 std::vector<pid_t> childrenOf(pid_t pid) {
     std::vector<pid_t> found;

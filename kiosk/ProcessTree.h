@@ -7,9 +7,6 @@
 
 namespace kiosk {
 
-// The parent of `pid`, 0 when it cannot be read (gone, or hidden from us).
-pid_t parentOf(pid_t pid);
-
 // Every process whose parent is `pid`.
 std::vector<pid_t> childrenOf(pid_t pid);
 

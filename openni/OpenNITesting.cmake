@@ -11,7 +11,8 @@
 #       A ctest fixture <name> that makes build/openni2-layout/<name>, a private copy of
 #       libOpenNI2's folder layout whose drivers are OpenNI 2's file driver and the given ones
 #       (make-test-openni2). The default layout `openni2_plain` (no driver that lists a device) is
-#       made on first use. Made once: a second call with the same name does nothing.
+#       made on first use.
+#   Each is made once: a second call with the same name does nothing.
 #   snowscene_add_openni_tests(<gtest target> PREFIX <prefix> LABELS <label>...
 #                              [REGISTRY <name>] [OPENNI2 <layout>] [TIMEOUT <seconds>]
 #                              [RESOURCE_LOCK <lock>] [ENVIRONMENT <NAME=value>...])
@@ -30,56 +31,42 @@ foreach(module nimMockNodes nimCodecs nimRecorder)
   find_library(OPENNI_${module}_MODULE ${module} PATHS /usr/lib REQUIRED)
 endforeach()
 
-function(snowscene_openni_registry name)
-  cmake_parse_arguments(ARG "" "" "MODULES" ${ARGN})
-  set(modules $<TARGET_FILE:SnowsceneOpenNI> ${OPENNI_nimMockNodes_MODULE} ${OPENNI_nimCodecs_MODULE}
-              ${OPENNI_nimRecorder_MODULE})
-  foreach(module IN LISTS ARG_MODULES)
-    if(TARGET ${module})
-      list(APPEND modules $<TARGET_FILE:${module}>)
+# A ctest fixture <name> that runs <script> <folder>/<name> with the given files (a target
+# stands for its file), listed in the global property <made>; nothing when it is listed there.
+function(snowscene_folder_fixture name script folder made)
+  get_property(names GLOBAL PROPERTY ${made})
+  if(name IN_LIST names)
+    return()  # another folder made it (each folder that uses it says how it is made)
+  endif()
+  set(files "")
+  foreach(file IN LISTS ARGN)
+    if(TARGET ${file})
+      list(APPEND files $<TARGET_FILE:${file}>)
     else()
-      list(APPEND modules ${module})
+      list(APPEND files ${file})
     endif()
   endforeach()
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make-test-registry ${CMAKE_BINARY_DIR}/openni-registry/${name} ${modules})
+  add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script} ${folder}/${name} ${files})
   set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name})
-  set_property(GLOBAL APPEND PROPERTY SNOWSCENE_OPENNI_REGISTRIES ${name})
+  set_property(GLOBAL APPEND PROPERTY ${made} ${name})
+endfunction()
+
+function(snowscene_openni_registry name)
+  cmake_parse_arguments(ARG "" "" "MODULES" ${ARGN})
+  snowscene_folder_fixture(${name} make-test-registry ${CMAKE_BINARY_DIR}/openni-registry SNOWSCENE_OPENNI_REGISTRIES
+                           SnowsceneOpenNI ${OPENNI_nimMockNodes_MODULE} ${OPENNI_nimCodecs_MODULE}
+                           ${OPENNI_nimRecorder_MODULE} ${ARG_MODULES})
 endfunction()
 
 # The folder's tests need the registry <name>: made here unless another folder made it.
 function(snowscene_use_openni_registry name)
-  get_property(made GLOBAL PROPERTY SNOWSCENE_OPENNI_REGISTRIES)
-  if(NOT name IN_LIST made)
-    snowscene_openni_registry(${name})
-  endif()
+  snowscene_openni_registry(${name})
 endfunction()
 
 function(snowscene_openni2_layout name)
   cmake_parse_arguments(ARG "" "" "DRIVERS" ${ARGN})
-  get_property(made GLOBAL PROPERTY SNOWSCENE_OPENNI2_LAYOUTS)
-  if(name IN_LIST made)
-    return()  # another folder made it (each folder that uses it says how it is made)
-  endif()
-  set(drivers "")
-  foreach(driver IN LISTS ARG_DRIVERS)
-    if(TARGET ${driver})
-      list(APPEND drivers $<TARGET_FILE:${driver}>)
-    else()
-      list(APPEND drivers ${driver})
-    endif()
-  endforeach()
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make-test-openni2 ${CMAKE_BINARY_DIR}/openni2-layout/${name} ${drivers})
-  set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name})
-  set_property(GLOBAL APPEND PROPERTY SNOWSCENE_OPENNI2_LAYOUTS ${name})
-endfunction()
-
-function(snowscene_use_openni2_layout name)
-  get_property(made GLOBAL PROPERTY SNOWSCENE_OPENNI2_LAYOUTS)
-  if(NOT name IN_LIST made)
-    snowscene_openni2_layout(${name})
-  endif()
+  snowscene_folder_fixture(${name} make-test-openni2 ${CMAKE_BINARY_DIR}/openni2-layout SNOWSCENE_OPENNI2_LAYOUTS
+                           ${ARG_DRIVERS})
 endfunction()
 
 function(snowscene_add_openni_tests target)
@@ -99,8 +86,8 @@ function(snowscene_add_openni_tests target)
       set(ARG_TIMEOUT 900)
     endif()
   endif()
-  snowscene_use_openni_registry(${ARG_REGISTRY})
-  snowscene_use_openni2_layout(${ARG_OPENNI2})
+  snowscene_openni_registry(${ARG_REGISTRY})
+  snowscene_openni2_layout(${ARG_OPENNI2})
   add_dependencies(${target} SnowsceneOpenNI)
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_RESOURCE_LOCK)

@@ -143,30 +143,13 @@ ofImage::ofImage(const ofImage& other)
 }
 
 ofImage& ofImage::operator=(const ofImage& other) {
-    if (this == &other) return *this;
-    releaseTexture();
-    width = other.width;
-    height = other.height;
-    bpp = other.bpp;
-    type = other.type;
-    pixels = other.pixels;
-    opaque = other.opaque;
-    if (other.textureId != 0) uploadTexture();
+    if (this != &other) *this = ofImage(other);  // the copy's texture is its own, uploaded afresh
     return *this;
 }
 
-ofImage::ofImage(ofImage&& other) noexcept
-    : width(other.width),
-      height(other.height),
-      bpp(other.bpp),
-      type(other.type),
-      pixels(std::move(other.pixels)),
-      opaque(other.opaque),
-      textureId(other.textureId) {
-    other.textureId = 0;
-    other.clear();
-}
+ofImage::ofImage(ofImage&& other) noexcept { *this = std::move(other); }
 
+// The texture goes with the pixels, and so does whether it is behind them.
 ofImage& ofImage::operator=(ofImage&& other) noexcept {
     if (this == &other) return *this;
     releaseTexture();
@@ -177,6 +160,7 @@ ofImage& ofImage::operator=(ofImage&& other) noexcept {
     pixels = std::move(other.pixels);
     opaque = other.opaque;
     textureId = other.textureId;
+    textureStale = other.textureStale;
     other.textureId = 0;
     other.clear();
     return *this;

@@ -1,31 +1,17 @@
 #include "ofServiceNotify.h"
 
+#include "ofProcess.h"
+
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace {
 
-// The parent of `pid` from /proc/PID/stat (its fourth field, after the name in parentheses,
-// which may itself hold spaces and parentheses); 0 when it cannot be read.
-pid_t parentOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::string::size_type nameEnd = text.rfind(')');
-    if (nameEnd == std::string::npos) return 0;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(text.c_str() + nameEnd + 1, " %c %ld", &state, &parent) != 2) return 0;
-    return static_cast<pid_t>(parent);
-}
-
 bool isUsOrAnAncestor(pid_t pid) {
-    for (pid_t p = getpid(); p > 1; p = parentOf(p)) {
+    for (pid_t p = getpid(); p > 1; p = ofGetParentPid(p)) {
         if (p == pid) return true;
     }
     return false;

@@ -197,26 +197,44 @@ int prepareRow(const float* z, int a, int b, const StaticRow* base, float fb, fl
     return first;
 }
 
+// What measuring row y reads beside the frame's own data: the fixed tables, the noise grid from
+// the grid row above it on, and the bilinear weights at the row's offset in its grid cell, one
+// per column offset.
+struct RowTables {
+    const float* gauss;
+    const float* factor;
+    const int32_t* mm;
+    const float* field;
+    const float *wa, *wb, *wc, *wd, *scale;
+};
+
+inline RowTables rowTables(int y, const FrameNoise& noise) {
+    const FieldWeights& w = fieldWeights();
+    const int cell = (y % kNoiseGrid) * kNoiseGrid;
+    return {gaussianTable().data(),
+            pixelNoiseFactor().data(),
+            levelToMm().data(),
+            &noise.field[(y / kNoiseGrid) * kGridColumns],
+            &w.a[cell],
+            &w.b[cell],
+            &w.c[cell],
+            &w.d[cell],
+            &w.scale[cell]};
+}
+
 // The measurement of one row. Two hashes per pixel: the frame's (bits 0-11 surface losses, 12-15
 // edges, 20-31 the own noise) and the pixel's fixed one (bits 0-15 where in its level the pixel
 // sits, 20-31 its noise factor). Levels are positive, so truncating after adding 0.5 rounds.
 void senseRow(int y, const float* disparity, const uint16_t* surface, const uint8_t* flags, const FrameNoise& noise,
               uint16_t* depth) {
-    const float* gauss = gaussianTable().data();
-    const float* factor = pixelNoiseFactor().data();
-    const int32_t* mm = levelToMm().data();
-    const FieldWeights& w = fieldWeights();
-    const int oy = y % kNoiseGrid;
-    const float* g = &noise.field[(y / kNoiseGrid) * kGridColumns];
-    const float *wa = &w.a[oy * kNoiseGrid], *wb = &w.b[oy * kNoiseGrid], *wc = &w.c[oy * kNoiseGrid],
-                *wd = &w.d[oy * kNoiseGrid], *scale = &w.scale[oy * kNoiseGrid];
-
+    const RowTables t = rowTables(y, noise);
+    const float* g = t.field;
     float shared[kWidth];
     for (int gx = 0; gx < kWidth / kNoiseGrid; ++gx) {
         for (int ox = 0; ox < kNoiseGrid; ++ox) {
-            shared[gx * kNoiseGrid + ox] = (wa[ox] * g[gx] + wb[ox] * g[gx + 1] + wc[ox] * g[gx + kGridColumns] +
-                                            wd[ox] * g[gx + kGridColumns + 1]) *
-                                           scale[ox];
+            shared[gx * kNoiseGrid + ox] = (t.wa[ox] * g[gx] + t.wb[ox] * g[gx + 1] + t.wc[ox] * g[gx + kGridColumns] +
+                                            t.wd[ox] * g[gx + kGridColumns + 1]) *
+                                           t.scale[ox];
         }
     }
     const uint32_t rowStart = static_cast<uint32_t>(y * kWidth);
@@ -227,14 +245,14 @@ void senseRow(int y, const float* disparity, const uint16_t* surface, const uint
         const uint32_t lossChance = surface[x] & kNeverReads;
         const float g = static_cast<float>(surface[x] >> kNoiseGainShift);
         const float n =
-            factor[p >> 20] * ((1 + 2 * g) * kDriftNoisePx * shared[x] + (1 + g) * kOwnNoisePx * gauss[h >> 20]);
+            t.factor[p >> 20] * ((1 + 2 * g) * kDriftNoisePx * shared[x] + (1 + g) * kOwnNoisePx * t.gauss[h >> 20]);
         const float offset = static_cast<float>(p & 0xffff) * (1.0f / 65536) - 0.5f;
         const float level = (disparity[x] + n) * (1 / kLevelPx) + offset + 0.5f;
         // Clamped before the conversion so that any input converts; the clamped ends read 0.
         const int k = static_cast<int>(std::max(-1.0f, std::min(static_cast<float>(kMaxLevels), level)));
         const bool lost = (flags[x] & kNoReadingHere) | ((h & 0xfff) < lossChance) | (lossChance == kNeverReads) |
                           (((flags[x] & kRaggedEdge) != 0) & (((h >> 12) & 0xf) < kEdgeDropPer16));
-        depth[x] = lost ? 0 : static_cast<uint16_t>(mm[std::max(k, 0)]);
+        depth[x] = lost ? 0 : static_cast<uint16_t>(t.mm[std::max(k, 0)]);
     }
 }
 
@@ -250,16 +268,11 @@ __attribute__((target("avx2"))) inline __m256i mix8(__m256i h) {
 // senseRow eight pixels at a time: the same operations in the same order, so the same values.
 __attribute__((target("avx2"))) void senseRowAvx2(int y, const float* disparity, const uint16_t* surface,
                                                   const uint8_t* flags, const FrameNoise& noise, uint16_t* depth) {
-    const float* gauss = gaussianTable().data();
-    const float* factor = pixelNoiseFactor().data();
-    const int* mm = levelToMm().data();
-    const FieldWeights& w = fieldWeights();
-    const int oy = y % kNoiseGrid;
-    const float* g = &noise.field[(y / kNoiseGrid) * kGridColumns];
+    const RowTables t = rowTables(y, noise);
+    const float* g = t.field;
     static_assert(kNoiseGrid == 8, "one grid cell per vector");
-    const __m256 wa = _mm256_loadu_ps(&w.a[oy * kNoiseGrid]), wb = _mm256_loadu_ps(&w.b[oy * kNoiseGrid]),
-                 wc = _mm256_loadu_ps(&w.c[oy * kNoiseGrid]), wd = _mm256_loadu_ps(&w.d[oy * kNoiseGrid]),
-                 scale = _mm256_loadu_ps(&w.scale[oy * kNoiseGrid]);
+    const __m256 wa = _mm256_loadu_ps(t.wa), wb = _mm256_loadu_ps(t.wb), wc = _mm256_loadu_ps(t.wc),
+                 wd = _mm256_loadu_ps(t.wd), scale = _mm256_loadu_ps(t.scale);
     const __m256i key = _mm256_set1_epi32(static_cast<int>(noise.key));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i golden = _mm256_set1_epi32(static_cast<int>(0x9e3779b1U));
@@ -292,9 +305,9 @@ __attribute__((target("avx2"))) void senseRowAvx2(int y, const float* disparity,
         const __m256 drift =
             _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(one, _mm256_mul_ps(two, gain)), driftSigma), shared);
         const __m256 own = _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(one, gain), ownSigma),
-                                         _mm256_i32gather_ps(gauss, _mm256_srli_epi32(h, 20), 4));
+                                         _mm256_i32gather_ps(t.gauss, _mm256_srli_epi32(h, 20), 4));
         const __m256 n =
-            _mm256_mul_ps(_mm256_i32gather_ps(factor, _mm256_srli_epi32(p, 20), 4), _mm256_add_ps(drift, own));
+            _mm256_mul_ps(_mm256_i32gather_ps(t.factor, _mm256_srli_epi32(p, 20), 4), _mm256_add_ps(drift, own));
         const __m256 offset =
             _mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(p, low16)), perOffset), half);
         __m256 level = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(disparity + x), n), perLevel);
@@ -302,7 +315,7 @@ __attribute__((target("avx2"))) void senseRowAvx2(int y, const float* disparity,
         // min returns its second operand for NaN, as the scalar std::min(top, level) does.
         level = _mm256_max_ps(_mm256_min_ps(level, top), bottom);
         const __m256i k = _mm256_max_epi32(_mm256_cvttps_epi32(level), zero);
-        const __m256i value = _mm256_i32gather_epi32(mm, k, 4);
+        const __m256i value = _mm256_i32gather_epi32(t.mm, k, 4);
 
         const __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(flags + x)));
         const __m256i unlit = _mm256_cmpeq_epi32(_mm256_and_si256(f, noReading), noReading);

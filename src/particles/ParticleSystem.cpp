@@ -152,25 +152,26 @@ void ParticleSystem::killOutside() {
     }
 }
 
+namespace {
+
+// Out of [low, high] on one axis: held at the edge it crossed, its velocity along the axis reversed.
+void bounceOnAxis(float& position, float& velocity, float low, float high) {
+    if (position < low) {
+        position = low;
+        velocity = -velocity;
+    } else if (position > high) {
+        position = high;
+        velocity = -velocity;
+    }
+}
+
+}  // namespace
+
 void ParticleSystem::bounceOffEdges() {
     for (BaseParticle* particle : particles) {
-        ofPoint& p = particle->pos;
-        ofPoint& v = particle->vel;
         auto [left, right, top, bottom] = grownBounds(particle->radius);
-        if (p.x < left) {
-            p.x = left;
-            v.x = -v.x;
-        } else if (p.x > right) {
-            p.x = right;
-            v.x = -v.x;
-        }
-        if (p.y < top) {
-            p.y = top;
-            v.y = -v.y;
-        } else if (p.y > bottom) {
-            p.y = bottom;
-            v.y = -v.y;
-        }
+        bounceOnAxis(particle->pos.x, particle->vel.x, left, right);
+        bounceOnAxis(particle->pos.y, particle->vel.y, top, bottom);
     }
 }
 

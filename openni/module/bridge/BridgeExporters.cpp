@@ -62,16 +62,14 @@ XnStatus createStreamNode(const std::string& uri, openni::SensorType sensor, xn:
     return device ? XN_STATUS_ERROR : XN_STATUS_DEVICE_NOT_CONNECTED;
 }
 
-}  // namespace
-
 template <XnProductionNodeType Type>
-void BridgeKind<Type>::describe(XnProductionNodeDescription* description) {
+void describe(XnProductionNodeDescription* description) {
     common::describeNode(description, Type, nodeName(Type), kVendor);
 }
 
 template <XnProductionNodeType Type>
-XnStatus BridgeKind<Type>::enumerate(xn::Context& context, XnProductionNodeDescription& description,
-                                     xn::NodeInfoList& trees, xn::EnumerationErrors*) {
+XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
+                   xn::EnumerationErrors*) {
     Oni2Runtime* runtime = Oni2Runtime::instance();
     if (!runtime) return XN_STATUS_OK;
     if (Type == XN_NODE_TYPE_DEVICE) {
@@ -102,8 +100,8 @@ XnStatus BridgeKind<Type>::enumerate(xn::Context& context, XnProductionNodeDescr
 }
 
 template <XnProductionNodeType Type>
-XnStatus BridgeKind<Type>::create(const XnChar*, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
-                                  xn::ModuleProductionNode** instance) {
+XnStatus create(const XnChar*, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
+                xn::ModuleProductionNode** instance) {
     if constexpr (Type == XN_NODE_TYPE_DEVICE) {
         Oni2Runtime* runtime = Oni2Runtime::instance();
         if (!runtime || !creationInfo) return XN_STATUS_DEVICE_NOT_CONNECTED;
@@ -124,8 +122,15 @@ XnStatus BridgeKind<Type>::create(const XnChar*, const XnChar* creationInfo, xn:
     }
 }
 
-template struct BridgeKind<XN_NODE_TYPE_DEVICE>;
-template struct BridgeKind<XN_NODE_TYPE_DEPTH>;
-template struct BridgeKind<XN_NODE_TYPE_IMAGE>;
+template <XnProductionNodeType Type>
+constexpr common::NodeKind kind() {
+    return {&describe<Type>, &enumerate<Type>, &create<Type>};
+}
+
+}  // namespace
+
+const common::NodeKind kBridgeDevice = kind<XN_NODE_TYPE_DEVICE>();
+const common::NodeKind kBridgeDepth = kind<XN_NODE_TYPE_DEPTH>();
+const common::NodeKind kBridgeImage = kind<XN_NODE_TYPE_IMAGE>();
 
 }  // namespace bridge

@@ -13,18 +13,11 @@ namespace bridge {
 // <Node type="Depth"> (stock samples, viewers) takes an OpenNI 2 camera when there is one.
 extern const char* const kVendor;
 
-// The bridge's kinds of node, one per node type (see common::NodeExporter).
-template <XnProductionNodeType Type>
-struct BridgeKind {
-    static void describe(XnProductionNodeDescription* description);
-    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
-                              xn::EnumerationErrors* errors);
-    static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
-                           xn::ModuleProductionNode** instance);
-};
+// The bridge's kinds of node, one per node type.
+extern const common::NodeKind kBridgeDevice, kBridgeDepth, kBridgeImage;
 
-using BridgeDeviceExporter = common::NodeExporter<BridgeKind<XN_NODE_TYPE_DEVICE>>;
-using BridgeDepthExporter = common::NodeExporter<BridgeKind<XN_NODE_TYPE_DEPTH>>;
-using BridgeImageExporter = common::NodeExporter<BridgeKind<XN_NODE_TYPE_IMAGE>>;
+using BridgeDeviceExporter = common::NodeExporter<kBridgeDevice>;
+using BridgeDepthExporter = common::NodeExporter<kBridgeDepth>;
+using BridgeImageExporter = common::NodeExporter<kBridgeImage>;
 
 }  // namespace bridge

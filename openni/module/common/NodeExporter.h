@@ -1,5 +1,5 @@
-// How OpenNI learns of one kind of node and makes its instances. What differs between kinds is
-// given by `Kind`, a class of static functions:
+// How OpenNI learns of one kind of node and makes its instances. A kind is three functions,
+// given to the exporter as a `NodeKind` of the node's library:
 //   describe(description)   fills the node's description (common::describeNode)
 //   enumerate(context, description, trees, errors)
 //                           adds the production trees it can be made in
@@ -14,19 +14,27 @@
 
 namespace common {
 
-template <class Kind>
+struct NodeKind {
+    void (*describe)(XnProductionNodeDescription* description);
+    XnStatus (*enumerate)(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
+                          xn::EnumerationErrors* errors);
+    XnStatus (*create)(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
+                       xn::ModuleProductionNode** instance);
+};
+
+template <const NodeKind& kind>
 class NodeExporter : public xn::ModuleExportedProductionNode {
 public:
-    void GetDescription(XnProductionNodeDescription* description) override { Kind::describe(description); }
+    void GetDescription(XnProductionNodeDescription* description) override { kind.describe(description); }
     XnStatus EnumerateProductionTrees(xn::Context& context, xn::NodeInfoList& trees,
                                       xn::EnumerationErrors* errors) override {
         XnProductionNodeDescription description;
-        Kind::describe(&description);
-        return Kind::enumerate(context, description, trees, errors);
+        kind.describe(&description);
+        return kind.enumerate(context, description, trees, errors);
     }
     XnStatus Create(xn::Context&, const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
                     const XnChar*, xn::ModuleProductionNode** instance) override {
-        return Kind::create(instanceName, creationInfo, neededTrees, instance);
+        return kind.create(instanceName, creationInfo, neededTrees, instance);
     }
     void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }
 };

@@ -186,20 +186,21 @@ void TrackedUserNode::UnregisterUserCallbacks(XnCallbackHandle handle) {
     lostUser_.remove(handle);
 }
 
-void TrackedUserKind::describe(XnProductionNodeDescription* description) {
+namespace {
+
+void describe(XnProductionNodeDescription* description) {
     common::describeNode(description, XN_NODE_TYPE_USER, "DepthUserTracker");
 }
 
-XnStatus TrackedUserKind::enumerate(xn::Context& context, XnProductionNodeDescription& description,
-                                    xn::NodeInfoList& trees, xn::EnumerationErrors* errors) {
+XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
+                   xn::EnumerationErrors* errors) {
     xn::NodeInfoList depthTrees;
     const XnStatus status = context.EnumerateProductionTrees(XN_NODE_TYPE_DEPTH, nullptr, depthTrees, errors);
     if (status != XN_STATUS_OK) return status;
     return common::addTreePerNode(description, depthTrees, trees);
 }
 
-XnStatus TrackedUserKind::create(const XnChar*, const XnChar*, xn::NodeInfoList* neededTrees,
-                                 xn::ModuleProductionNode** instance) {
+XnStatus create(const XnChar*, const XnChar*, xn::NodeInfoList* neededTrees, xn::ModuleProductionNode** instance) {
     if (!neededTrees || neededTrees->Begin() == neededTrees->End()) return XN_STATUS_MISSING_NEEDED_TREE;
     xn::NodeInfo info = *neededTrees->Begin();
     xn::DepthGenerator depth;
@@ -211,5 +212,9 @@ XnStatus TrackedUserKind::create(const XnChar*, const XnChar*, xn::NodeInfoList*
     *instance = node;
     return XN_STATUS_OK;
 }
+
+}  // namespace
+
+const common::NodeKind kTrackedUser = {&describe, &enumerate, &create};
 
 }  // namespace usernode

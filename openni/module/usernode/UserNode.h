@@ -83,13 +83,7 @@ private:
 };
 
 // The User node kind: one tree per Depth node that could feed it.
-struct TrackedUserKind {
-    static void describe(XnProductionNodeDescription* description);
-    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
-                              xn::EnumerationErrors* errors);
-    static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
-                           xn::ModuleProductionNode** instance);
-};
-using TrackedUserExporter = common::NodeExporter<TrackedUserKind>;
+extern const common::NodeKind kTrackedUser;
+using TrackedUserExporter = common::NodeExporter<kTrackedUser>;
 
 }  // namespace usernode

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "NodeDescription.h"
+#include "VirtualNodes.h"
 
 namespace vcam {
 
@@ -19,16 +20,14 @@ const char* nodeName(XnProductionNodeType type) {
     }
 }
 
-}  // namespace
-
 template <class Node, XnProductionNodeType Type>
-void VirtualKind<Node, Type>::describe(XnProductionNodeDescription* description) {
+void describe(XnProductionNodeDescription* description) {
     common::describeNode(description, Type, nodeName(Type));
 }
 
 template <class Node, XnProductionNodeType Type>
-XnStatus VirtualKind<Node, Type>::enumerate(xn::Context& context, XnProductionNodeDescription& description,
-                                            xn::NodeInfoList& trees, xn::EnumerationErrors*) {
+XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
+                   xn::EnumerationErrors*) {
     if (Type == XN_NODE_TYPE_DEVICE) return trees.Add(description, VirtualDevice::kSerial, nullptr);
 
     // One tree per device of this vendor (an existing one included); none: a tree of its own.
@@ -43,8 +42,7 @@ XnStatus VirtualKind<Node, Type>::enumerate(xn::Context& context, XnProductionNo
 }
 
 template <class Node, XnProductionNodeType Type>
-XnStatus VirtualKind<Node, Type>::create(const XnChar* instanceName, const XnChar*, xn::NodeInfoList*,
-                                         xn::ModuleProductionNode** instance) {
+XnStatus create(const XnChar* instanceName, const XnChar*, xn::NodeInfoList*, xn::ModuleProductionNode** instance) {
     Node* node = new (std::nothrow) Node();
     if (!node) return XN_STATUS_ALLOC_FAILED;
     if constexpr (std::is_base_of_v<VirtualNodeBase, Node>) node->setName(instanceName);
@@ -52,8 +50,15 @@ XnStatus VirtualKind<Node, Type>::create(const XnChar* instanceName, const XnCha
     return XN_STATUS_OK;
 }
 
-template struct VirtualKind<VirtualDepth, XN_NODE_TYPE_DEPTH>;
-template struct VirtualKind<VirtualImage, XN_NODE_TYPE_IMAGE>;
-template struct VirtualKind<VirtualDevice, XN_NODE_TYPE_DEVICE>;
+template <class Node, XnProductionNodeType Type>
+constexpr common::NodeKind kind() {
+    return {&describe<Node, Type>, &enumerate<Node, Type>, &create<Node, Type>};
+}
+
+}  // namespace
+
+const common::NodeKind kVirtualDepth = kind<VirtualDepth, XN_NODE_TYPE_DEPTH>();
+const common::NodeKind kVirtualImage = kind<VirtualImage, XN_NODE_TYPE_IMAGE>();
+const common::NodeKind kVirtualDevice = kind<VirtualDevice, XN_NODE_TYPE_DEVICE>();
 
 }  // namespace vcam

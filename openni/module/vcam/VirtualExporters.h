@@ -7,22 +7,14 @@
 #include <XnModuleCppInterface.h>
 
 #include "NodeExporter.h"
-#include "VirtualNodes.h"
 
 namespace vcam {
 
-// The virtual camera's kinds of node, one per node class (see common::NodeExporter).
-template <class Node, XnProductionNodeType Type>
-struct VirtualKind {
-    static void describe(XnProductionNodeDescription* description);
-    static XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
-                              xn::EnumerationErrors* errors);
-    static XnStatus create(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
-                           xn::ModuleProductionNode** instance);
-};
+// The virtual camera's kinds of node, one per node class.
+extern const common::NodeKind kVirtualDepth, kVirtualImage, kVirtualDevice;
 
-using VirtualDepthExporter = common::NodeExporter<VirtualKind<VirtualDepth, XN_NODE_TYPE_DEPTH>>;
-using VirtualImageExporter = common::NodeExporter<VirtualKind<VirtualImage, XN_NODE_TYPE_IMAGE>>;
-using VirtualDeviceExporter = common::NodeExporter<VirtualKind<VirtualDevice, XN_NODE_TYPE_DEVICE>>;
+using VirtualDepthExporter = common::NodeExporter<kVirtualDepth>;
+using VirtualImageExporter = common::NodeExporter<kVirtualImage>;
+using VirtualDeviceExporter = common::NodeExporter<kVirtualDevice>;
 
 }  // namespace vcam

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "VirtualExporters.h"
+#include "VirtualNodes.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ public:
     }
 };
 
-template <class Node, XnProductionNodeType Type>
+template <class Node, XnProductionNodeType Type, const common::NodeKind& kind>
 class SensorExporter : public xn::ModuleExportedProductionNode {
 public:
     void GetDescription(XnProductionNodeDescription* description) override {
@@ -73,13 +74,13 @@ public:
     void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }
 
 private:
-    common::NodeExporter<vcam::VirtualKind<Node, Type>> inner;
+    common::NodeExporter<kind> inner;
 };
 
 }  // namespace
 
-using SensorDepthExporter = SensorExporter<vcam::VirtualDepth, XN_NODE_TYPE_DEPTH>;
-using SensorImageExporter = SensorExporter<vcam::VirtualImage, XN_NODE_TYPE_IMAGE>;
+using SensorDepthExporter = SensorExporter<vcam::VirtualDepth, XN_NODE_TYPE_DEPTH, vcam::kVirtualDepth>;
+using SensorImageExporter = SensorExporter<vcam::VirtualImage, XN_NODE_TYPE_IMAGE, vcam::kVirtualImage>;
 
 XN_EXPORT_MODULE(xn::Module)
 XN_EXPORT_DEPTH(SensorDepthExporter)

@@ -166,6 +166,25 @@ TEST_F(ImageDrawing, ResizedAndMovedPicturesDrawFromTheirOwnTexture) {
     EXPECT_TRUE(looksLike(frame.at(200, 500), grey));
 }
 
+// Pixels changed after the upload and then moved: the moved picture draws them, not the old texture.
+TEST_F(ImageDrawing, MovedAfterAChangeDrawsTheNewPixels) {
+    const unsigned char bluePixels[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+    ofImage changed = quadrants();
+    changed.updatePixels(bluePixels);
+    ofImage moved(std::move(changed));
+    ofImage assigned = quadrants();
+    ofImage other = quadrants();
+    other.updatePixels(bluePixels);
+    assigned = std::move(other);
+    Frame frame = drawFrame([&] {
+        ofSetColor(255, 255, 255);
+        moved.draw(100, 100, 200, 200);
+        assigned.draw(400, 100, 200, 200);
+    });
+    EXPECT_TRUE(looksLike(frame.at(150, 150), blue));
+    EXPECT_TRUE(looksLike(frame.at(450, 150), blue));
+}
+
 // The size that decides how far a picture is scaled on load is the screen's, not the window's.
 TEST_F(ImageDrawing, ScreenSizeIsTheDisplaysAndTheTextureLimitIsKnown) {
     Display* display = XOpenDisplay(nullptr);
