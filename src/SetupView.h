@@ -1,0 +1,11 @@
+#pragma once
+// The set-up view, drawn over the scene: the camera's depth picture where the site places it,
+// the interaction zone with everything outside it shaded, each user's outline in green when
+// they count and red when they do not, a handle at each corner of the picture, and a line with
+// the values and the keys. Its input is SetupControls' (src/site).
+
+class ofxDepthCamera;
+class SitePlacement;
+
+// `grabbedCorner` is the corner the mouse holds, -1 for none; it is drawn highlighted.
+void drawSetupView(ofxDepthCamera& camera, const SitePlacement& placement, int grabbedCorner);
