@@ -94,9 +94,8 @@ void drawHandles(const site::Site& site, int grabbedCorner) {
 
 void drawValues(const site::Site& site) {
     const std::string values = "SET-UP  near " + site::formatMetres(site.near) + " m  far " +
-                               site::formatMetres(site.far) + " m  mirror " + (site.mirror ? "on" : "off") +
-                               "  zone " + site::formatZone(site.zone) + "  corners " +
-                               site::formatCorners(site.corners);
+                               site::formatMetres(site.far) + " m  mirror " + (site.mirror ? "on" : "off") + "  zone " +
+                               site::formatZone(site.zone) + "  corners " + site::formatCorners(site.corners);
     const std::string keys = "drag a corner  m mirror  n/N near -/+10 cm  f/F far -/+10 cm  w write  s leave";
     ofFill();
     ofSetColor(0, 0, 0, 180);

@@ -16,8 +16,8 @@ void SitePlacement::updateCounting(ofxDepthCamera& camera) {
     camera.lock();
     for (const ofxDepthCamera_Player* player : camera.players) {
         if (player->id >= counting_.size()) continue;  // no such label in an 8-bit map
-        const bool counts = site::counts(site_, player->centerOfMass.x / kWidth, player->centerOfMass.y / kHeight,
-                                         player->centerDepth);
+        const bool counts =
+            site::counts(site_, player->centerOfMass.x / kWidth, player->centerOfMass.y / kHeight, player->centerDepth);
         counting_[player->id] = counts ? 1 : 0;
         everyoneCounts_ = everyoneCounts_ && counts;
     }

@@ -62,15 +62,9 @@ Homography Homography::inverse() const {
     const double c2 = a[3] * a[7] - a[4] * a[6];
     const double det = a[0] * c0 + a[1] * c1 + a[2] * c2;
     Homography r;
-    r.m = {c0 / det,
-           (a[2] * a[7] - a[1] * a[8]) / det,
-           (a[1] * a[5] - a[2] * a[4]) / det,
-           c1 / det,
-           (a[0] * a[8] - a[2] * a[6]) / det,
-           (a[2] * a[3] - a[0] * a[5]) / det,
-           c2 / det,
-           (a[1] * a[6] - a[0] * a[7]) / det,
-           (a[0] * a[4] - a[1] * a[3]) / det};
+    r.m = {c0 / det, (a[2] * a[7] - a[1] * a[8]) / det, (a[1] * a[5] - a[2] * a[4]) / det,
+           c1 / det, (a[0] * a[8] - a[2] * a[6]) / det, (a[2] * a[3] - a[0] * a[5]) / det,
+           c2 / det, (a[1] * a[6] - a[0] * a[7]) / det, (a[0] * a[4] - a[1] * a[3]) / det};
     return r;
 }
 

@@ -20,27 +20,16 @@ SetupAction tryChange(Site& site, const Site& changed) {
 SetupAction setupKey(Site& site, int key) {
     Site changed = site;
     switch (key) {
-    case 'm':
-        changed.mirror = !changed.mirror;
-        return tryChange(site, changed);
+    case 'm': changed.mirror = !changed.mirror; return tryChange(site, changed);
     case 'n':
         changed.near = std::fmax(0.0, stepped(site.near, -kNearFarStep));
         return changed.near == site.near ? SetupAction::Refused : tryChange(site, changed);
-    case 'N':
-        changed.near = stepped(site.near, kNearFarStep);
-        return tryChange(site, changed);
-    case 'f':
-        changed.far = stepped(site.far, -kNearFarStep);
-        return tryChange(site, changed);
-    case 'F':
-        changed.far = stepped(site.far, kNearFarStep);
-        return tryChange(site, changed);
-    case 'w':
-        return SetupAction::Write;
-    case 's':
-        return SetupAction::Leave;
-    default:
-        return SetupAction::None;
+    case 'N': changed.near = stepped(site.near, kNearFarStep); return tryChange(site, changed);
+    case 'f': changed.far = stepped(site.far, -kNearFarStep); return tryChange(site, changed);
+    case 'F': changed.far = stepped(site.far, kNearFarStep); return tryChange(site, changed);
+    case 'w': return SetupAction::Write;
+    case 's': return SetupAction::Leave;
+    default: return SetupAction::None;
     }
 }
 

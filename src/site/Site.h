@@ -18,10 +18,10 @@ struct Zone {
 inline constexpr Quad kWholeWindow = {Point{0, 0}, Point{1, 0}, Point{1, 1}, Point{0, 1}};
 
 struct Site {
-    double near = 0;      // metres from the camera: a user whose centre is nearer does not count
-    double far = 10;      // metres: nor one farther; 10 is beyond a depth camera's reach
-    Zone zone;            // the part of the picture a user's centre must be in to count
-    bool mirror = false;  // left and right swapped: silhouettes, collisions, camera view
+    double near = 0;              // metres from the camera: a user whose centre is nearer does not count
+    double far = 10;              // metres: nor one farther; 10 is beyond a depth camera's reach
+    Zone zone;                    // the part of the picture a user's centre must be in to count
+    bool mirror = false;          // left and right swapped: silhouettes, collisions, camera view
     Quad corners = kWholeWindow;  // where the picture's corners land, in window fractions
 };
 
