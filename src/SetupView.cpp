@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kPictureAlpha = 150;  // the depth picture over the scene: the scene shows through
-constexpr int kShadeAlpha = 150;    // outside the zone
+constexpr int kOutsideZone = 90;  // grey the depth picture is multiplied by outside the zone
 
 // The scene's space (camera pixels, placed by the site) over the window.
 void beginCameraSpace(const SitePlacement& placement) {
@@ -22,32 +21,24 @@ void beginCameraSpace(const SitePlacement& placement) {
     placement.applyToDrawing();
 }
 
-void drawDepthPicture(ofxDepthCamera& camera, const SitePlacement& placement) {
-    beginCameraSpace(placement);
-    ofSetColor(255, 255, 255, kPictureAlpha);
-    camera.grayImage.draw(0, 0, SitePlacement::kWidth, SitePlacement::kHeight);
-    ofPopMatrix();
+// One piece of the picture, camera pixels from (x0, y0) to (x1, y1).
+void drawPiece(ofxDepthCamera& camera, float x0, float y0, float x1, float y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    camera.grayImage.drawSubsection(x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
 }
 
-// The zone is in fractions of the picture as shown, so it is drawn in the unit square placed by
-// the corners alone (the mirror is already in what the picture shows).
-void drawZone(const site::Site& site) {
+// The zone's frame, in fractions of the picture as shown, placed by the corners alone (the
+// mirror is already in what the picture shows).
+void drawZoneFrame(const site::Site& site) {
     ofPushMatrix();
     ofScale(static_cast<float>(ofGetWidth()), static_cast<float>(ofGetHeight()), 1);
     const std::array<float, 16> matrix = site::Homography::squareTo(site.corners).toMatrix4();
     ofMultMatrix(matrix.data());
     const site::Zone& z = site.zone;
-    const float l = static_cast<float>(z.left), t = static_cast<float>(z.top);
-    const float r = static_cast<float>(z.right), b = static_cast<float>(z.bottom);
-    ofFill();
-    ofSetColor(0, 0, 0, kShadeAlpha);
-    ofRect(0, 0, 1, t);
-    ofRect(0, b, 1, 1 - b);
-    ofRect(0, t, l, b - t);
-    ofRect(r, t, 1 - r, b - t);
     ofNoFill();
     ofSetColor(255, 220, 0);
-    ofRect(l, t, r - l, b - t);
+    ofRect(static_cast<float>(z.left), static_cast<float>(z.top), static_cast<float>(z.right - z.left),
+           static_cast<float>(z.bottom - z.top));
     ofRect(0, 0, 1, 1);
     ofFill();
     ofPopMatrix();
@@ -107,9 +98,28 @@ void drawValues(const site::Site& site) {
 
 }  // namespace
 
+void drawSetupPicture(ofxDepthCamera& camera, const SitePlacement& placement) {
+    if (!camera.grayImage.isAllocated()) return;
+    const site::Site& site = placement.site();
+    const float w = SitePlacement::kWidth, h = SitePlacement::kHeight;
+    // The zone in the camera's own pixels: mirrored, the picture is flipped as it is drawn.
+    const double left = site.mirror ? 1 - site.zone.right : site.zone.left;
+    const double right = site.mirror ? 1 - site.zone.left : site.zone.right;
+    const float l = static_cast<float>(left * w), r = static_cast<float>(right * w);
+    const float t = static_cast<float>(site.zone.top * h), b = static_cast<float>(site.zone.bottom * h);
+    beginCameraSpace(placement);
+    ofSetColor(kOutsideZone, kOutsideZone, kOutsideZone);
+    drawPiece(camera, 0, 0, w, t);
+    drawPiece(camera, 0, b, w, h);
+    drawPiece(camera, 0, t, l, b);
+    drawPiece(camera, r, t, w, b);
+    ofSetColor(255, 255, 255);
+    drawPiece(camera, l, t, r, b);
+    ofPopMatrix();
+}
+
 void drawSetupView(ofxDepthCamera& camera, const SitePlacement& placement, int grabbedCorner) {
-    drawDepthPicture(camera, placement);
-    drawZone(placement.site());
+    drawZoneFrame(placement.site());
     drawUsers(camera, placement);
     drawHandles(placement.site(), grabbedCorner);
     drawValues(placement.site());

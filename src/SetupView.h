@@ -7,5 +7,10 @@
 class ofxDepthCamera;
 class SitePlacement;
 
+// Below the scene's dust, flakes and silhouettes: the depth picture where the site places it,
+// dimmed outside the zone. Drawn opaque, piece by piece, so no pixel is blended or drawn twice:
+// the view keeps the scene's frame rate on a software renderer.
+void drawSetupPicture(ofxDepthCamera& camera, const SitePlacement& placement);
+// Over the scene: the zone's frame, the users' outlines, the handles and the values.
 // `grabbedCorner` is the corner the mouse holds, -1 for none; it is drawn highlighted.
 void drawSetupView(ofxDepthCamera& camera, const SitePlacement& placement, int grabbedCorner);

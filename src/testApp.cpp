@@ -99,7 +99,11 @@ void testApp::update() {
 
 void testApp::draw() {
     ofSetColor(255, 255, 255);
-    backgroundFader->draw();
+    // In the set-up view the depth picture hides the background wherever it lies; where it
+    // covers the window, drawing the background too would only cost.
+    const bool pictureCoversWindow = setupView && site::coversWindow(placement.site().corners);
+    if (!pictureCoversWindow) backgroundFader->draw();
+    if (setupView) drawSetupPicture(camera, placement);
 
     // Camera space fills the window, stretched when the window is not 4:3.
     ofPushMatrix();

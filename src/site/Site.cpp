@@ -37,6 +37,19 @@ bool placesAsIs(const Site& site) {
     return true;
 }
 
+bool coversWindow(const Quad& q) {
+    // A convex quadrilateral in clockwise order covers a point when the point is on the inner
+    // side of every edge; it covers the window when it covers the window's four corners.
+    for (const Point& p : kWholeWindow) {
+        for (int i = 0; i < 4; ++i) {
+            const Point& a = q[i];
+            const Point& b = q[(i + 1) % 4];
+            if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0) return false;
+        }
+    }
+    return true;
+}
+
 Homography pictureToWindow(const Site& site, int width, int height) {
     Homography toFractions = Homography::scale(1.0 / width, 1.0 / height);
     if (site.mirror) toFractions = Homography::translate(1, 0).after(Homography::scale(-1, 1)).after(toFractions);

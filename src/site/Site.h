@@ -36,6 +36,9 @@ bool counts(const Site& site, double x, double y, double depth);
 // Whether the picture is placed as it comes: unmirrored, filling the window.
 bool placesAsIs(const Site& site);
 
+// Whether the corners' quadrilateral covers the whole window (0-1 both ways).
+bool coversWindow(const Quad& corners);
+
 // Camera pixels (`width` x `height`) onto window fractions: the mirror, then the corners.
 Homography pictureToWindow(const Site& site, int width, int height);
 

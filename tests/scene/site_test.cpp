@@ -47,6 +47,13 @@ TEST(SitePlacement, DefaultsAreExactlyTheIdentity) {
     EXPECT_FALSE(site::placesAsIs(mirrored));
 }
 
+TEST(SitePlacement, CoversTheWindowOnlyWhenAllItsCornersAreInside) {
+    EXPECT_TRUE(site::coversWindow(site::kWholeWindow));
+    EXPECT_TRUE(site::coversWindow({Point{-0.1, -0.2}, Point{1.3, 0}, Point{1, 1.1}, Point{-0.5, 1}}));
+    EXPECT_FALSE(site::coversWindow(kTilted));
+    EXPECT_FALSE(site::coversWindow({Point{0.01, 0}, Point{1, 0}, Point{1, 1}, Point{0, 1}}));
+}
+
 TEST(SitePlacement, PictureToWindowMirrorsThenPlaces) {
     site::Site s;
     s.mirror = true;
