@@ -1,8 +1,8 @@
 #pragma once
-// The set-up view, drawn over the scene: the camera's depth picture where the site places it,
-// the interaction zone with everything outside it shaded, each user's outline in green when
-// they count and red when they do not, a handle at each corner of the picture, and a line with
-// the values and the keys. Its input is SetupControls' (src/site).
+// The set-up view: the camera's depth picture where the site places it, dimmed outside the
+// interaction zone, under the scene's layers; over them the zone's frame, each user's outline in
+// green when they count and red when they do not, a handle at each corner of the picture, and a
+// line with the values and the keys. Its input is SetupControls' (src/site).
 
 class ofxDepthCamera;
 class SitePlacement;
