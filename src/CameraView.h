@@ -7,9 +7,11 @@ class ofxDepthCamera;
 // Opacity of the warm-up notice at `elapsedMillis`: 55 to 255, period 1000 * pi ms.
 int warmUpAlpha(int elapsedMillis);
 
-// Every player, in list order, with the camera's lock held for the walk.
-void drawSilhouettes(ofxDepthCamera& camera);
+// Every player, in list order, with the camera's lock held for the walk; with `counting` (256
+// entries, by user id), only those with a nonzero entry.
+void drawSilhouettes(ofxDepthCamera& camera, const unsigned char* counting = nullptr);
 // The notice at the window's centre while no camera frame has arrived.
 void drawWarmUpNotice(const ofxDepthCamera& camera);
-// The grey depth picture and the colour picture side by side, top left, 320 x 240 each.
-void drawCameraDebugView(ofxDepthCamera& camera);
+// The grey depth picture and the colour picture side by side, top left, 320 x 240 each; each
+// flipped left to right when `mirror` is set.
+void drawCameraDebugView(ofxDepthCamera& camera, bool mirror = false);

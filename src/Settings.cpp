@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "SiteText.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -80,6 +82,35 @@ std::string checkVolume(const std::string& text) {
     return "must be a number from 0 to 5, not \"" + text + "\"";
 }
 
+std::string checkNear(const std::string& text) {
+    double metres = 0;
+    if (site::parseMetres(text, metres) && metres >= 0) return "";
+    return "must be metres from the camera, 0 or more, like 0.8, not \"" + text + "\"";
+}
+
+std::string checkFar(const std::string& text) {
+    double metres = 0;
+    if (site::parseMetres(text, metres) && metres > 0) return "";
+    return "must be metres from the camera, above 0, like 3.5, not \"" + text + "\"";
+}
+
+std::string checkZone(const std::string& text) {
+    site::Site s;
+    if (!site::parseZone(text, s.zone)) return "must be LEFT,TOP,RIGHT,BOTTOM in fractions 0-1, not \"" + text + "\"";
+    std::string error = site::checkSite(s);
+    return error.empty() ? "" : error + ", not \"" + text + "\"";
+}
+
+std::string checkCorners(const std::string& text) {
+    site::Site s;
+    if (!site::parseCorners(text, s.corners)) {
+        return "must be four X,Y pairs in window fractions, separated by spaces, like \"0,0 1,0 1,1 0,1\", not \"" +
+               text + "\"";
+    }
+    std::string error = site::checkSite(s);
+    return error.empty() ? "" : error + ", not \"" + text + "\"";
+}
+
 // CLI11's wording for the settings file's faults, said in the operator's terms.
 std::string describe(const CLI::ParseError& error, const std::string& settingsFile) {
     std::string what = error.what();
@@ -110,14 +141,19 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
     CLI::App app{"snowscene " SNOWSCENE_VERSION ": snow falls and bounces off the people a depth camera sees.",
                  "snowscene"};
     app.footer(
-        "Keys while it runs: d shows or hides the camera view (to line the camera up), Escape ends.\n"
+        "Keys while it runs: d shows or hides the camera view (to line the camera up), s the set-up view,\n"
+        "Escape ends.\n"
+        "In the set-up view: drag a corner of the picture with the mouse; m mirror, n/N near and f/F far\n"
+        "by 10 cm, w writes the site's settings to the settings file, s leaves.\n"
         "Settings file (TOML or INI): the options' long names, one per line, for example\n"
         "  windowed = true\n  size = \"1280x720\"\n  volume = 0.5\n"
+        "  near = 0.8\n  far = 3.5\n  zone = \"0.1,0,0.9,1\"\n  mirror = true\n  corners = \"0,0 1,0 1,1 0,1\"\n"
         "Options given on the command line win over the file.");
 
     std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
     std::string camera = settings.camera.toString();
     std::string volume;
+    std::string nearText, farText, zoneText, cornersText;
 
     app.add_flag("--windowed", settings.windowed, "Run in a window instead of full screen");
     app.add_option("--size", size, "Window size in pixels (default 1024x768); full screen fills the screen")
@@ -143,6 +179,23 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
     app.add_flag("--debug", settings.debug, "Show the camera view from the start and list each media file loaded");
     app.add_flag("--stats", settings.stats,
                  "Print a line a minute: frames drawn, camera frames, camera latency, tracker time, users, reconnects");
+    app.add_option("--near", nearText, "Users nearer than this many metres are ignored (default 0)")
+        ->type_name("M")
+        ->check(checkNear);
+    app.add_option("--far", farText, "Users farther than this many metres are ignored (default 10)")
+        ->type_name("M")
+        ->check(checkFar);
+    app.add_option("--zone", zoneText,
+                   "Part of the camera picture, as shown, where a user's centre must be to count (default 0,0,1,1)")
+        ->type_name("L,T,R,B")
+        ->check(checkZone);
+    app.add_flag("--mirror", settings.site.mirror, "Swap left and right: silhouettes, collisions and camera view");
+    app.add_option("--corners", cornersText,
+                   "Where the camera picture's top-left, top-right, bottom-right and bottom-left corners land, in "
+                   "fractions of the window (default \"0,0 1,0 1,1 0,1\")")
+        ->type_name("\"X,Y X,Y X,Y X,Y\"")
+        ->check(checkCorners);
+    app.add_flag("--setup", settings.setup, "Start in the set-up view (the key s shows and leaves it)");
     CLI::Option* settingsOption = app.set_config("--settings", "", "Read settings from FILE (see below)");
     settingsOption->type_name("FILE");
     app.allow_config_extras(CLI::config_extras_mode::error);
@@ -162,9 +215,31 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
         return 2;
     }
 
+    if (settingsOption->count() > 0) settings.settingsFile = settingsOption->as<std::string>();
+    if (!nearText.empty()) site::parseMetres(nearText, settings.site.near);
+    if (!farText.empty()) site::parseMetres(farText, settings.site.far);
+    if (!zoneText.empty()) site::parseZone(zoneText, settings.site.zone);
+    if (!cornersText.empty()) site::parseCorners(cornersText, settings.site.corners);
+    // Each value was sound alone; near and far are checked together.
+    std::string siteError = site::checkSite(settings.site);
+    if (!siteError.empty()) {
+        err << "snowscene: " << siteError << " (near " << site::formatMetres(settings.site.near) << ", far "
+            << site::formatMetres(settings.site.far) << ")\n\n"
+            << app.help();
+        return 2;
+    }
+
     parseSize(size, settings.width, settings.height);
     std::string ignored;
     CameraChoice::parse(camera, settings.camera, ignored);
     if (!volume.empty()) parseVolume(volume, settings.volume);
     return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> siteSettingValues(const site::Site& site) {
+    return {{"near", site::formatMetres(site.near)},
+            {"far", site::formatMetres(site.far)},
+            {"zone", "\"" + site::formatZone(site.zone) + "\""},
+            {"mirror", site.mirror ? "true" : "false"},
+            {"corners", "\"" + site::formatCorners(site.corners) + "\""}};
 }

@@ -4,6 +4,7 @@
 #include "MediaLibrary.h"
 #include "ofMath.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -14,6 +15,20 @@ constexpr float kSpawnHeight = 100;                          // pixels above the
 constexpr int kRingSamples = 20;
 constexpr float kRingStep = 18;  // degrees, 360 / kRingSamples
 constexpr float kMinImpactSpeed = 0.5f, kMaxImpactSpeed = 2.0f;
+
+// A point of the scene into the map's pixels; false for one beyond the picture's horizon (the
+// far side of the line a tilted placement sends to infinity), which lands on no pixel.
+bool toCamera(const site::Homography& sceneToCamera, float& x, float& y) {
+    const std::array<double, 9>& m = sceneToCamera.m;
+    const double w = m[6] * x + m[7] * y + m[8];
+    if (!(w > 0)) return false;
+    const double u = (m[0] * x + m[1] * y + m[2]) / w;
+    const double v = (m[3] * x + m[4] * y + m[5]) / w;
+    // Far outside the map either way; keeps the float conversion in range.
+    x = static_cast<float>(std::fmax(-2.0, std::fmin(u, 1e6)));
+    y = static_cast<float>(std::fmax(-2.0, std::fmin(v, 1e6)));
+    return true;
+}
 }  // namespace
 
 namespace snowfall {
@@ -40,6 +55,14 @@ void spawnFlakes(int count, ParticleSystem& flakeSystem, std::vector<ofImage>& f
 
 int sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels, int width,
                int height, ofPoint& push) {
+    LabelView view;
+    view.labels = labels;
+    view.width = width;
+    view.height = height;
+    return sampleRing(position, radius, strength, view, push);
+}
+
+int sampleRing(const ofPoint& position, float radius, float strength, const LabelView& view, ofPoint& push) {
     push.set(0, 0, 0);
     int result = 0;
     float angle = ofRandom(0, 360);  // degrees
@@ -50,13 +73,14 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
         float cy = std::sin(rad);
         float x = cx * radius + position.x;
         float y = cy * radius + position.y;
+        if (view.sceneToCamera && !toCamera(*view.sceneToCamera, x, y)) continue;
         // Truncation toward zero makes -1 < x < 0 read column 0. Comparing before converting
         // gives the same test for every position and never converts a value out of int range.
-        if (!(x > -1 && x < static_cast<float>(width) && y > -1 && y < static_cast<float>(height))) continue;
+        if (!(x > -1 && x < static_cast<float>(view.width) && y > -1 && y < static_cast<float>(view.height))) continue;
         int px = static_cast<int>(x);
         int py = static_cast<int>(y);
-        int value = labels[py * width + px];
-        if (value == 0) continue;
+        int value = view.labels[py * view.width + px];
+        if (value == 0 || (view.counting && !view.counting[value])) continue;
         push.x -= cx * strength;
         push.y -= cy * strength;
         result = value;
@@ -66,11 +90,20 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
 
 void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int width, int height, float strength,
                    std::vector<ofSoundPlayer*>& impactSounds) {
+    LabelView view;
+    view.labels = labels;
+    view.width = width;
+    view.height = height;
+    collideFlakes(flakeSystem, view, strength, impactSounds);
+}
+
+void collideFlakes(ParticleSystem& flakeSystem, const LabelView& view, float strength,
+                   std::vector<ofSoundPlayer*>& impactSounds) {
     ofPoint push;  // reused for the whole pass
     for (int i = 0; i < flakeSystem.getParticleCount(); ++i) {
         BaseParticle* flake = flakeSystem.particles[i];
         ofPoint position = flake->pos;
-        int label = sampleRing(position, flake->radius, strength, labels, width, height, push);
+        int label = sampleRing(position, flake->radius, strength, view, push);
         if (label <= 0) continue;
         flake->vel += push;
         flake->onHit();

@@ -5,6 +5,7 @@
 // headless. The scene controller's spawnFlakes, collideFlakes and sampleRing hand their
 // members to these (the namespace keeps the names apart from those operations).
 
+#include "Homography.h"
 #include "ParticleSystem.h"
 #include "ofImage.h"
 #include "ofSoundPlayer.h"
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace snowfall {
+
+// The label map as the flakes meet it. Flakes live in the scene's space; `sceneToCamera` brings
+// a point of it into the map's pixels (null: the two are the same). `counting` has a nonzero
+// entry for each label that flakes meet (null: every label but 0).
+struct LabelView {
+    const unsigned char* labels = nullptr;  // `width` x `height` bytes, row-major, 0 = nobody
+    int width = 0, height = 0;
+    const site::Homography* sceneToCamera = nullptr;
+    const unsigned char* counting = nullptr;  // 256 entries
+};
 
 // One frame's spawn test: a 3 % chance of a burst of 0 to 5 flakes. Returns the burst's
 // size, 0 when the test fails (one random number drawn) or the burst is empty (two drawn).
@@ -32,11 +43,17 @@ void spawnFlakes(int count, ParticleSystem& flakeSystem, std::vector<ofImage>& f
 int sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels, int width,
                int height, ofPoint& push);
 
+// The same, through `view`: each point on the circle is taken into the map's pixels, and a label
+// that does not count is nobody.
+int sampleRing(const ofPoint& position, float radius, float strength, const LabelView& view, ofPoint& push);
+
 // Tests every particle of `flakeSystem` against the label map. A touched flake gains the
 // push, is told through onHit, records label - 1 in `tag`, and sounds impact sound
 // (label - 1) mod the number of sounds at a random speed of 0.5 to 2; with no sounds the
 // touch is silent.
 void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int width, int height, float strength,
+                   std::vector<ofSoundPlayer*>& impactSounds);
+void collideFlakes(ParticleSystem& flakeSystem, const LabelView& view, float strength,
                    std::vector<ofSoundPlayer*>& impactSounds);
 
 }  // namespace snowfall

@@ -2,6 +2,9 @@
 
 #include "CameraView.h"
 #include "MediaLibrary.h"
+#include "SettingsWriter.h"
+#include "SetupControls.h"
+#include "SetupView.h"
 #include "SimpleParticle.h"
 #include "Snowfall.h"
 
@@ -43,6 +46,8 @@ void testApp::setup() {
     if (!settings.windowed) ofSetFullscreen(true);
     ofHideCursor();
     debug = settings.debug;
+    placement.set(settings.site);
+    if (settings.setup) showSetupView(true);
 
     camera.setCameraChoice(settings.camera);
     camera.setConfigPath(settings.configPath.empty() ? ofToDataPath("SamplesConfig.xml") : settings.configPath);
@@ -83,6 +88,7 @@ void testApp::setupParticleLayers() {
 void testApp::update() {
     ofSetWindowTitle(ofToString(ofGetFrameRate(), 7));
     camera.update();
+    placement.updateCounting(camera);
     if (settings.stats) noteFrameForStats();
     spawnFlakes(snowfall::drawSpawnBurst());
     collideFlakes();
@@ -93,18 +99,26 @@ void testApp::update() {
 
 void testApp::draw() {
     ofSetColor(255, 255, 255);
-    backgroundFader->draw();
+    // In the set-up view the depth picture hides the background wherever it lies; where it
+    // covers the window, drawing the background too would only cost.
+    const bool pictureCoversWindow = setupView && site::coversWindow(placement.site().corners);
+    if (!pictureCoversWindow) backgroundFader->draw();
+    if (setupView) drawSetupPicture(camera, placement);
 
     // Camera space fills the window, stretched when the window is not 4:3.
     ofPushMatrix();
     ofScale(static_cast<float>(ofGetWidth()) / kCameraWidth, static_cast<float>(ofGetHeight()) / kCameraHeight, 1);
     dustSystem.draw();
     flakeSystem.draw();
-    drawSilhouettes(camera);
+    ofPushMatrix();
+    placement.applyToDrawing();
+    drawSilhouettes(camera, placement.counting());
+    ofPopMatrix();
     ofPopMatrix();
 
     drawWarmUpNotice(camera);
-    if (debug) drawCameraDebugView(camera);
+    if (setupView) drawSetupView(camera, placement, grabbedCorner);
+    if (debug) drawCameraDebugView(camera, placement.site().mirror);
     if (settings.stats) noteDrawnForStats();
 }
 
@@ -133,8 +147,7 @@ void testApp::noteDrawnForStats() {
 void testApp::spawnFlakes(int count) { snowfall::spawnFlakes(count, flakeSystem, flakeImages, flakeMass); }
 
 void testApp::collideFlakes() {
-    snowfall::collideFlakes(flakeSystem, camera.userPixels, kCameraWidth, kCameraHeight, collisionStrength,
-                            impactSounds);
+    snowfall::collideFlakes(flakeSystem, placement.labelView(camera.userPixels), collisionStrength, impactSounds);
 }
 
 int testApp::sampleRing(const ofPoint& position, float radius, float strength, const unsigned char* labels, int width,
@@ -144,10 +157,65 @@ int testApp::sampleRing(const ofPoint& position, float radius, float strength, c
 
 void testApp::windowResized(int, int) {}
 void testApp::keyPressed(int key) {
-    if (key == 'd' || key == 'D') debug = !debug;
+    if (key == 'd' || key == 'D') {
+        debug = !debug;
+    } else if (setupView) {
+        setupViewKey(key);
+    } else if (key == 's') {
+        showSetupView(true);
+    }
 }
+
+void testApp::showSetupView(bool show) {
+    setupView = show;
+    grabbedCorner = -1;
+    if (show) {
+        ofShowCursor();
+    } else {
+        ofHideCursor();
+    }
+}
+
+void testApp::setupViewKey(int key) {
+    site::Site changed = placement.site();
+    switch (site::setupKey(changed, key)) {
+    case site::SetupAction::Changed:
+        placement.set(changed);
+        settings.site = changed;
+        break;
+    case site::SetupAction::Write: writeSiteSettings(); break;
+    case site::SetupAction::Leave: showSetupView(false); break;
+    default: break;
+    }
+}
+
+void testApp::writeSiteSettings() {
+    if (settings.settingsFile.empty()) {
+        std::printf("No settings file named (--settings FILE): the set-up is not written\n");
+        return;
+    }
+    std::string error = writeSettingValues(settings.settingsFile, siteSettingValues(settings.site));
+    if (error.empty()) {
+        std::printf("Set-up written to %s\n", settings.settingsFile.c_str());
+    } else {
+        std::printf("Set-up not written: %s\n", error.c_str());
+    }
+    std::fflush(stdout);
+}
+
 void testApp::keyReleased(int) {}
 void testApp::mouseMoved(int, int) {}
-void testApp::mouseDragged(int, int, int) {}
-void testApp::mousePressed(int, int, int) {}
-void testApp::mouseReleased(int, int, int) {}
+
+void testApp::mouseDragged(int x, int y, int) {
+    if (!setupView || grabbedCorner < 0) return;
+    site::Site changed = placement.site();
+    if (!site::moveCorner(changed, grabbedCorner, x, y, ofGetWidth(), ofGetHeight())) return;
+    placement.set(changed);
+    settings.site = changed;
+}
+
+void testApp::mousePressed(int x, int y, int) {
+    if (setupView) grabbedCorner = site::cornerAt(placement.site(), x, y, ofGetWidth(), ofGetHeight());
+}
+
+void testApp::mouseReleased(int, int, int) { grabbedCorner = -1; }

@@ -4,6 +4,7 @@
 #include "ParticleSystem.h"
 #include "SceneStats.h"
 #include "Settings.h"
+#include "SitePlacement.h"
 #include "ofMain.h"
 #include "ofxDepthCamera.h"
 #include "ofxDirList.h"
@@ -12,8 +13,9 @@
 #include <vector>
 
 // The scene controller: owns every object of the scene and drives it from the frame loop.
-// Input and resizes are ignored but for one key: 'd' shows or hides the camera view, for
-// lining the camera up. Escape is handled by the frame loop itself.
+// Keys: 'd' shows or hides the camera view, for lining the camera up; 's' the set-up view,
+// whose keys and mouse fit the scene to the site (SetupControls.h). Escape is handled by the
+// frame loop itself. Resizes are ignored.
 class testApp : public ofBaseApp {
 public:
     testApp() = default;
@@ -53,6 +55,8 @@ public:
     std::vector<ofImage> backgroundImages;
     std::vector<ofSoundPlayer*> impactSounds;  // owned
     bool debug = false;                        // prints each media file loaded and shows the camera pictures
+    bool setupView = false;                    // the set-up view is shown over the scene
+    SitePlacement placement;                   // who counts and where the picture lands; from settings.site
     Settings settings;                         // the operator's; the defaults leave the scene as built
     SceneStats stats;                          // with settings.stats only
 
@@ -62,8 +66,12 @@ private:
     std::unique_ptr<BaseParticleForce> dustDrift;
 
     void setupParticleLayers();
+    void showSetupView(bool show);
+    void setupViewKey(int key);
+    void writeSiteSettings();
     // With --stats: what the frame drawn showed of the camera, and the minute's line.
     void noteFrameForStats();
     void noteDrawnForStats();
     bool cameraFrameUndrawn = false;  // update() took a camera frame that no draw() has shown yet
+    int grabbedCorner = -1;           // the corner the mouse drags in the set-up view, -1 for none
 };

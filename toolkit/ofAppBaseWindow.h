@@ -25,6 +25,7 @@ public:
     virtual void setFullscreen(bool fullscreen) = 0;
     virtual void setWindowTitle(const std::string& title) = 0;
     virtual void hideCursor() = 0;
+    virtual void showCursor() = 0;
 
     virtual void setFrameRate(float targetRate) = 0;
     virtual float getFrameRate() const = 0;

@@ -268,6 +268,7 @@ int ofAppGlutWindow::getScreenHeight() const { return instance == this ? glutGet
 void ofAppGlutWindow::setWindowTitle(const std::string& title) { glutSetWindowTitle(title.c_str()); }
 
 void ofAppGlutWindow::hideCursor() { glutSetCursor(GLUT_CURSOR_NONE); }
+void ofAppGlutWindow::showCursor() { glutSetCursor(GLUT_CURSOR_LEFT_ARROW); }
 
 void ofAppGlutWindow::setFrameRate(float targetRate) { timing.setTargetRate(targetRate); }
 

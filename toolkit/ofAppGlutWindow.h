@@ -36,6 +36,7 @@ public:
     void setFullscreen(bool fullscreen) override;
     void setWindowTitle(const std::string& title) override;
     void hideCursor() override;
+    void showCursor() override;
 
     void setFrameRate(float targetRate) override;
     float getFrameRate() const override { return timing.rate(); }

@@ -23,6 +23,7 @@ public:
     void setFullscreen(bool fullscreen) override { windowMode = fullscreen ? OF_FULLSCREEN : OF_WINDOW; }
     void setWindowTitle(const std::string& t) override { title = t; }
     void hideCursor() override {}
+    void showCursor() override {}
 
     void setFrameRate(float targetRate) override { frameRate = targetRate; }
     float getFrameRate() const override { return frameRate; }

@@ -29,25 +29,26 @@ void ofDeleteTexture(unsigned int texture) {
     glDeleteTextures(1, &name);
 }
 
-void ofDrawTexturedQuad(float x0, float y0, float x1, float y1) {
+void ofDrawTexturedQuad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
+    glTexCoord2f(s0, t0);
     glVertex2f(x0, y0);
-    glTexCoord2f(1, 0);
+    glTexCoord2f(s1, t0);
     glVertex2f(x1, y0);
-    glTexCoord2f(1, 1);
+    glTexCoord2f(s1, t1);
     glVertex2f(x1, y1);
-    glTexCoord2f(0, 1);
+    glTexCoord2f(s0, t1);
     glVertex2f(x0, y1);
     glEnd();
 }
 
-void ofDrawTexture(unsigned int texture, float x0, float y0, float x1, float y1, bool blendingChangesNothing) {
+void ofDrawTexture(unsigned int texture, float x0, float y0, float x1, float y1, bool blendingChangesNothing, float s0,
+                   float t0, float s1, float t1) {
     bool withoutBlending = blendingChangesNothing && glIsEnabled(GL_BLEND);
     if (withoutBlending) glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    ofDrawTexturedQuad(x0, y0, x1, y1);
+    ofDrawTexturedQuad(x0, y0, x1, y1, s0, t0, s1, t1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     if (withoutBlending) glEnable(GL_BLEND);

@@ -17,13 +17,15 @@ unsigned int ofUploadTexture(int width, int height, ofTexelLayout layout, const 
 void ofDeleteTexture(unsigned int texture);
 
 // One quad from (x0, y0) to (x1, y1) with the whole texture on it, first texel row at y0,
-// in the current transform and texture state.
-void ofDrawTexturedQuad(float x0, float y0, float x1, float y1);
+// in the current transform and texture state; or the part (s0, t0)-(s1, t1) of it, in
+// fractions of the texture.
+void ofDrawTexturedQuad(float x0, float y0, float x1, float y1, float s0 = 0, float t0 = 0, float s1 = 1, float t1 = 1);
 
 // A picture's texture drawn over the quad: texturing on, drawn, and off again. When
 // `blendingChangesNothing` (the caller knows every fragment replaces what is there) and
 // blending is on, it is off for the quad, which saves reading the frame back under it.
-void ofDrawTexture(unsigned int texture, float x0, float y0, float x1, float y1, bool blendingChangesNothing);
+void ofDrawTexture(unsigned int texture, float x0, float y0, float x1, float y1, bool blendingChangesNothing,
+                   float s0 = 0, float t0 = 0, float s1 = 1, float t1 = 1);
 
 // The largest texture side the current context takes, in pixels.
 int ofQueryMaxTextureSize();

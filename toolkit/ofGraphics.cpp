@@ -409,5 +409,6 @@ void ofPopMatrix() { glPopMatrix(); }
 void ofTranslate(float x, float y, float z) { glTranslatef(x, y, z); }
 void ofRotate(float degrees, float axisX, float axisY, float axisZ) { glRotatef(degrees, axisX, axisY, axisZ); }
 void ofScale(float x, float y, float z) { glScalef(x, y, z); }
+void ofMultMatrix(const float* matrix) { glMultMatrixf(matrix); }
 
 void ofSetLineWidth(float width) { glLineWidth(width); }

@@ -37,5 +37,8 @@ void ofTranslate(float x, float y, float z = 0);
 // about z turns clockwise on screen.
 void ofRotate(float degrees, float axisX = 0, float axisY = 0, float axisZ = 1);
 void ofScale(float x, float y, float z = 1);
+// Multiplies the current transform by `matrix`, 16 values column by column as GL takes them;
+// with a last row other than 0 0 0 1 it is projective (a picture placed in perspective).
+void ofMultMatrix(const float* matrix);
 
 void ofSetLineWidth(float width);  // pixels, for outlines

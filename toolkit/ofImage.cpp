@@ -383,6 +383,16 @@ ofImage ofImage::scaledAsDrawn(int w, int h) const {
 
 void ofImage::draw(float x, float y) { draw(x, y, static_cast<float>(width), static_cast<float>(height)); }
 
+void ofImage::drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw, float sh) {
+    if (!isAllocated()) return;
+    if (textureId == 0 || textureStale) uploadTexture();
+    if (textureId == 0) return;
+    bool blendingChangesNothing = ofBeginPictureDraw(x, y, w, h, isOpaque());
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+    ofDrawTexture(textureId, x, y, x + w, y + h, blendingChangesNothing, sx / fw, sy / fh, (sx + sw) / fw,
+                  (sy + sh) / fh);
+}
+
 void ofImage::uploadTexture() {
     releaseTexture();
     textureStale = false;

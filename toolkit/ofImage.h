@@ -59,6 +59,8 @@ public:
     // drawn without blending when that gives the same pixels.
     void draw(float x, float y, float w, float h);
     void draw(float x, float y);
+    // The part (sx, sy, sw, sh) of the picture, in its pixels, drawn over (x, y, w, h).
+    void drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw, float sh);
 
     // A copy w by h pixels, sampled the way draw(x, y, w, h) samples the texture (bilinear at
     // pixel centres, edges clamped): drawn at its own size it shows the stretched picture to

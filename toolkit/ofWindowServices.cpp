@@ -26,6 +26,10 @@ void ofHideCursor() {
     if (currentWindow) currentWindow->hideCursor();
 }
 
+void ofShowCursor() {
+    if (currentWindow) currentWindow->showCursor();
+}
+
 void ofSetFrameRate(int targetRate) {
     if (currentWindow) currentWindow->setFrameRate(static_cast<float>(targetRate));
 }

@@ -17,6 +17,7 @@ int ofGetScreenHeight();
 void ofSetFullscreen(bool fullscreen);
 void ofSetWindowTitle(const std::string& title);
 void ofHideCursor();
+void ofShowCursor();
 void ofSetFrameRate(int targetRate);  // 0 switches the limiter off
 float ofGetFrameRate();
 int ofGetFrameNum();

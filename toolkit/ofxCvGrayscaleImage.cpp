@@ -26,6 +26,17 @@ const unsigned char* ofxCvGrayscaleImage::getPixels() const { return pixels.data
 
 void ofxCvGrayscaleImage::draw(float x, float y, float w, float h) {
     if (!isAllocated()) return;
+    refreshTexture();
+    texture->draw(x, y, w, h);
+}
+
+void ofxCvGrayscaleImage::drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw, float sh) {
+    if (!isAllocated()) return;
+    refreshTexture();
+    texture->drawSubsection(x, y, w, h, sx, sy, sw, sh);
+}
+
+void ofxCvGrayscaleImage::refreshTexture() {
     // Uploading here rather than in setFromPixels keeps pictures that are only searched
     // (every player's mask, every frame) off the GL path.
     if (!texture) texture = std::make_unique<ofImage>();
@@ -33,7 +44,6 @@ void ofxCvGrayscaleImage::draw(float x, float y, float w, float h) {
         texture->setFromPixels(pixels.data(), width, height, OF_IMAGE_GRAYSCALE);
         textureStale = false;
     }
-    texture->draw(x, y, w, h);
 }
 
 void ofxCvGrayscaleImage::draw(float x, float y) { draw(x, y, static_cast<float>(width), static_cast<float>(height)); }

@@ -27,11 +27,15 @@ public:
     // Stretched over the rectangle, multiplied by the current colour.
     void draw(float x, float y, float w, float h);
     void draw(float x, float y);
+    // The part (sx, sy, sw, sh) of the picture, in its pixels, drawn over (x, y, w, h).
+    void drawSubsection(float x, float y, float w, float h, float sx, float sy, float sw, float sh);
 
     int width = 0;
     int height = 0;
 
 private:
+    void refreshTexture();
+
     std::vector<unsigned char> pixels;
     std::unique_ptr<ofImage> texture;  // made on the first draw; GL only in drawing
     bool textureStale = true;

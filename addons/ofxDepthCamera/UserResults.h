@@ -16,9 +16,10 @@ namespace ofxdepthcamera {
 
 struct UserResult {
     uint32_t id = 0;
-    ofxCvBlob blob;        // the largest outer outline, or empty
-    bool found = false;    // blob is an outline
-    ofPoint centerOfMass;  // in depth-image pixels, z 0; the origin when the tracker has none
+    ofxCvBlob blob;         // the largest outer outline, or empty
+    bool found = false;     // blob is an outline
+    ofPoint centerOfMass;   // in depth-image pixels, z 0; the origin when the tracker has none
+    float centerDepth = 0;  // millimetres from the camera to the centre of mass; 0 when the tracker has none
 };
 
 // `mask` is 255 where the user is. The outline: outer contours with an area strictly between 0

@@ -48,4 +48,5 @@ void ofxDepthCamera_Player::showResult(const ofxdepthcamera::UserResult& result)
     blob = result.blob;
     found = result.found;
     centerOfMass = result.centerOfMass;
+    centerDepth = result.centerDepth;
 }

@@ -44,6 +44,7 @@ public:
     xn::UserGenerator* userGenerator = nullptr;    // not owned
     xn::DepthGenerator* depthGenerator = nullptr;  // not owned
     ofPoint centerOfMass;                          // in depth-image pixels; z always 0
+    float centerDepth = 0;                         // millimetres from the camera to it; 0 when unknown
     bool found = false;
 
 private:

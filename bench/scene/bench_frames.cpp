@@ -7,7 +7,7 @@
 // machine's load.
 //
 // Run from anywhere under an X server whose screen is 1920x1080:
-//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated] [cpu]]
+//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated] [cpu] [placed] [setup]]
 
 #include "Figures.h"
 #include "SceneBench.h"
@@ -241,13 +241,17 @@ void report(const Size& size, bench::SampleCheck& check) {
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 180;
-    bool tessellated = false, onMainThreadCpu = false;
+    bool tessellated = false, onMainThreadCpu = false, placed = false, setupView = false;
     for (int i = 2; i < argc; ++i) {
         // "tessellated": fill the silhouettes on the CPU, as before the stencil fill, to compare.
         if (std::string(argv[i]) == "tessellated") tessellated = true;
         // "cpu": Mesa's software renderer draws on the main thread, and a frame is timed by that
         // thread's CPU time, so a busy machine barely moves the figures.
         if (std::string(argv[i]) == "cpu") onMainThreadCpu = true;
+        // "placed": the picture mirrored and placed on a tilted quadrilateral, so that drawing
+        // and collisions go through the projective mapping. "setup": the set-up view shown.
+        if (std::string(argv[i]) == "placed") placed = true;
+        if (std::string(argv[i]) == "setup") setupView = true;
     }
     if (onMainThreadCpu) setenv("LP_NUM_THREADS", "0", 1);
     if (!std::getenv("DISPLAY")) {
@@ -271,6 +275,15 @@ int main(int argc, char** argv) {
     window->setFrameRate(0);   // no pacing: frames follow each other at once
     ofSetFrameHold(nullptr);   // nor holds for camera frames: a turn is timed by its own work
     if (tessellated) ofSetStencilFill(false);
+    if (placed) {
+        site::Site site;
+        site.mirror = true;
+        site.corners = {site::Point{0.1, 0.05}, site::Point{0.95, 0.1}, site::Point{0.9, 0.95}, site::Point{0.05, 0.9}};
+        app->placement.set(site);
+    }
+    app->setupView = setupView;
+    std::printf("picture %s%s\n", placed ? "mirrored and placed on a tilted quadrilateral" : "placed as it comes",
+                setupView ? ", the set-up view shown" : "");
     std::printf("silhouettes filled %s\n", tessellated ? "by GLU's tessellation" : "in the stencil buffer");
     std::printf("frames timed %s\n", onMainThreadCpu ? "by the main thread's CPU time, the renderer on that thread"
                                                      : "on the wall clock");

@@ -66,7 +66,8 @@ void SceneWorkDir::writeFile(const std::string& relativePath, const std::string&
     out << content;
 }
 
-SceneProcess::SceneProcess(const SceneWorkDir& dir, const std::vector<std::string>& env) {
+SceneProcess::SceneProcess(const SceneWorkDir& dir, const std::vector<std::string>& env,
+                           const std::vector<std::string>& args) {
     outputPath = dir.path() + "/console.txt";
     // getenv finds the first entry of a name, so entries given here replace inherited ones.
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
@@ -88,8 +89,12 @@ SceneProcess::SceneProcess(const SceneWorkDir& dir, const std::vector<std::strin
         for (std::string& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string binary = sceneBinary();
-        char* argv[] = {binary.data(), nullptr};
-        execve(binary.c_str(), argv, envp.data());
+        std::vector<std::string> words{binary};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
 }
@@ -156,6 +161,18 @@ void SceneProcess::pressKey(const std::string& key) const {
     if (id.empty()) return;
     // No window manager under Xvfb: focusing is immediate, and a time-out guards the rest.
     runCommand("timeout 20 xdotool windowfocus " + id + " key " + shellQuote(key) + " 2>/dev/null");
+}
+
+void SceneProcess::drag(int fromX, int fromY, int toX, int toY) const {
+    std::string id = windowId();
+    if (id.empty()) return;
+    std::string command = "timeout 20 xdotool mousemove --window " + id + " " + std::to_string(fromX) + " " +
+                          std::to_string(fromY) + " mousedown 1";
+    for (int step = 1; step <= 4; ++step) {
+        command += " mousemove --window " + id + " " + std::to_string(fromX + (toX - fromX) * step / 4) + " " +
+                   std::to_string(fromY + (toY - fromY) * step / 4);
+    }
+    runCommand(command + " mouseup 1 2>/dev/null");
 }
 
 int SceneProcess::waitForExit(int timeoutMs) {

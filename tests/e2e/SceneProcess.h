@@ -41,8 +41,10 @@ struct Screenshot {
 class SceneProcess {
 public:
     // Starts the program in `dir` with the environment plus `env` ("NAME=value", replacing
-    // any value the environment already has); its output and errors go to one file.
-    SceneProcess(const SceneWorkDir& dir, const std::vector<std::string>& env);
+    // any value the environment already has) and the options `args`; its output and errors go
+    // to one file.
+    SceneProcess(const SceneWorkDir& dir, const std::vector<std::string>& env,
+                 const std::vector<std::string>& args = {});
     ~SceneProcess();   // kills the program if it still runs
     SceneProcess(const SceneProcess&) = delete;
     SceneProcess& operator=(const SceneProcess&) = delete;
@@ -53,6 +55,9 @@ public:
     bool running();                          // reaps the program when it has ended
     Screenshot screenshot() const;
     void pressKey(const std::string& key) const;
+    // Presses the left button at (fromX, fromY) of the window, moves to (toX, toY) in a few
+    // steps and lets go.
+    void drag(int fromX, int fromY, int toX, int toY) const;
     // The exit status (or 128 + signal) once it ends; -1 when it has not ended in time.
     int waitForExit(int timeoutMs);
     std::string output() const;

@@ -164,6 +164,7 @@ TEST(BadOptions, EndWithStatusTwoBeforeAnyWindowOpens) {
     WorkDir dir;
     dir.write("typo.toml", "fulscreen = false\n");
     dir.write("loud.toml", "volume = 9\n");
+    dir.write("folded.toml", "corners = \"0,0 1,0 0,1 1,1\"\n");
     struct Case {
         std::vector<std::string> args;
         std::string line;
@@ -179,6 +180,12 @@ TEST(BadOptions, EndWithStatusTwoBeforeAnyWindowOpens) {
         {{"--settings", "missing.toml"}, "snowscene: --settings: cannot read missing.toml"},
         {{"--settings", "typo.toml"}, "snowscene: settings file typo.toml: unknown setting \"fulscreen\""},
         {{"--settings", "loud.toml"}, "snowscene: --volume: must be a number from 0 to 5, not \"9\""},
+        {{"--near", "4", "--far", "3"}, "snowscene: near must be below far (near 4, far 3)"},
+        {{"--zone", "0.6,0,0.4,1"},
+         "snowscene: --zone: the zone is empty: left must be below right, top below bottom, not \"0.6,0,0.4,1\""},
+        {{"--settings", "folded.toml"},
+         "snowscene: --corners: the corners cross or fold: give top-left, top-right, bottom-right, bottom-left "
+         "around a convex shape, not \"0,0 1,0 0,1 1,1\""},
     };
     for (const Case& c : cases) {
         std::string label = ::testing::PrintToString(c.args);

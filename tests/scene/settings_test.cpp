@@ -3,6 +3,7 @@
 
 #include "MediaLibrary.h"
 #include "Settings.h"
+#include "SiteText.h"
 #include "TempFolder.h"
 #include "ofAudioDevice.h"
 #include "ofUtils.h"
@@ -102,6 +103,13 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         {{"--mute"}, [](Settings& s) { s.mute = true; }},
         {{"--debug"}, [](Settings& s) { s.debug = true; }},
         {{"--stats"}, [](Settings& s) { s.stats = true; }},
+        {{"--near", "0.8"}, [](Settings& s) { s.site.near = 0.8; }},
+        {{"--far", "3.5"}, [](Settings& s) { s.site.far = 3.5; }},
+        {{"--zone", "0.1,0.2,0.9,1"}, [](Settings& s) { s.site.zone = {0.1, 0.2, 0.9, 1}; }},
+        {{"--mirror"}, [](Settings& s) { s.site.mirror = true; }},
+        {{"--corners", "0.5,0 1,0 1,1 0.5,1"},
+         [](Settings& s) { s.site.corners = {site::Point{0.5, 0}, site::Point{1, 0}, site::Point{1, 1}, site::Point{0.5, 1}}; }},
+        {{"--setup"}, [](Settings& s) { s.setup = true; }},
     };
     for (const Case& c : cases) {
         std::string label = ::testing::PrintToString(c.args);
@@ -121,6 +129,13 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(s.mute, expected.mute) << label;
         EXPECT_EQ(s.debug, expected.debug) << label;
         EXPECT_EQ(s.stats, expected.stats) << label;
+        EXPECT_EQ(s.site.near, expected.site.near) << label;
+        EXPECT_EQ(s.site.far, expected.site.far) << label;
+        EXPECT_EQ(site::formatZone(s.site.zone), site::formatZone(expected.site.zone)) << label;
+        EXPECT_EQ(s.site.mirror, expected.site.mirror) << label;
+        EXPECT_EQ(site::formatCorners(s.site.corners), site::formatCorners(expected.site.corners)) << label;
+        EXPECT_EQ(s.setup, expected.setup) << label;
+        EXPECT_EQ(s.settingsFile, "") << label;
     }
 }
 
@@ -156,6 +171,22 @@ TEST(Options, BadInputIsRefusedWithOneLineAndTheUsage) {
         {{"--volume", "nan"}, "snowscene: --volume: must be a number from 0 to 5, not \"nan\""},
         {{"--volume", "0.5dB"}, "snowscene: --volume: must be a number from 0 to 5, not \"0.5dB\""},
         {{"--settings", scratch.path("none.toml")}, "snowscene: --settings: cannot read " + scratch.path("none.toml")},
+        {{"--near", "-0.5"}, "snowscene: --near: must be metres from the camera, 0 or more, like 0.8, not \"-0.5\""},
+        {{"--far", "0"}, "snowscene: --far: must be metres from the camera, above 0, like 3.5, not \"0\""},
+        {{"--far", "3m"}, "snowscene: --far: must be metres from the camera, above 0, like 3.5, not \"3m\""},
+        {{"--near", "3", "--far", "2"}, "snowscene: near must be below far (near 3, far 2)"},
+        {{"--near", "2", "--far", "2"}, "snowscene: near must be below far (near 2, far 2)"},
+        {{"--near", "12"}, "snowscene: near must be below far (near 12, far 10)"},
+        {{"--zone", "0.5,0,0.5,1"},
+         "snowscene: --zone: the zone is empty: left must be below right, top below bottom, not \"0.5,0,0.5,1\""},
+        {{"--zone", "0,0,1.5,1"}, "snowscene: --zone: the zone must lie inside 0-1, not \"0,0,1.5,1\""},
+        {{"--zone", "0 0 1 1"}, "snowscene: --zone: must be LEFT,TOP,RIGHT,BOTTOM in fractions 0-1, not \"0 0 1 1\""},
+        {{"--corners", "0,0 1,0 0,1 1,1"},
+         "snowscene: --corners: the corners cross or fold: give top-left, top-right, bottom-right, bottom-left "
+         "around a convex shape, not \"0,0 1,0 0,1 1,1\""},
+        {{"--corners", "0,0 1,0 1,1"},
+         "snowscene: --corners: must be four X,Y pairs in window fractions, separated by spaces, like \"0,0 1,0 1,1 "
+         "0,1\", not \"0,0 1,0 1,1\""},
     };
     for (const Case& c : cases) {
         std::string label = ::testing::PrintToString(c.args);
@@ -172,7 +203,10 @@ TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char* option : {"--windowed", "--size WxH", "--camera auto|real|virtual|FILE.oni", "--config FILE",
-                               "--data DIR", "--volume V", "--mute", "--debug", "--stats", "--settings FILE", "--version"}) {
+                               "--data DIR", "--volume V", "--mute", "--debug", "--stats", "--settings FILE", "--version",
+                               "--near M", "--far M", "--zone L,T,R,B", "--mirror", "--corners \"X,Y X,Y X,Y X,Y\"",
+                               "--setup", "corners = \"0,0 1,0 1,1 0,1\"", "m mirror, n/N near and f/F far",
+                               "w writes", "s leaves"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.out.find("d shows or hides the camera view"), std::string::npos);
@@ -230,6 +264,43 @@ TEST(SettingsFile, UnknownNamesAndBadValuesAreRefusedLikeOptions) {
     p = parse({"--settings", bad});
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.firstErrorLine(), "snowscene: --volume: must be a number from 0 to 5, not \"11\"");
+}
+
+TEST(SettingsFile, SiteValuesComeFromTheFileAndBadOnesAreRefused) {
+    Scratch scratch;
+    const std::string good = scratch.write("site.toml", "near = 0.8\nfar = 3.5\nzone = \"0.1,0,0.9,1\"\nmirror = true\n"
+                                                        "corners = \"0.5,0 1,0 1,1 0.5,1\"\nsetup = true\n");
+    Parsed p = parse({"--settings", good});
+    ASSERT_FALSE(p.status.has_value()) << p.err;
+    EXPECT_EQ(p.settings.settingsFile, good);
+    EXPECT_EQ(p.settings.site.near, 0.8);
+    EXPECT_EQ(p.settings.site.far, 3.5);
+    EXPECT_EQ(site::formatZone(p.settings.site.zone), "0.1,0,0.9,1");
+    EXPECT_TRUE(p.settings.site.mirror);
+    EXPECT_EQ(site::formatCorners(p.settings.site.corners), "0.5,0 1,0 1,1 0.5,1");
+    EXPECT_TRUE(p.settings.setup);
+
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"near = 4\nfar = 3\n", "snowscene: near must be below far (near 4, far 3)"},
+        {"far = 3\n", ""},  // with --near 5 below: the command line and the file meet
+        {"zone = \"0,0,0,0\"\n",
+         "snowscene: --zone: the zone is empty: left must be below right, top below bottom, not \"0,0,0,0\""},
+        {"corners = \"1,0 0,0 0,1 1,1\"\n",
+         "snowscene: --corners: the corners cross or fold: give top-left, top-right, bottom-right, bottom-left "
+         "around a convex shape, not \"1,0 0,0 0,1 1,1\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = scratch.write("bad" + std::to_string(n++) + ".toml", c.text);
+        Parsed bad = c.line.empty() ? parse({"--near", "5", "--settings", file}) : parse({"--settings", file});
+        EXPECT_EQ(bad.status, 2) << c.text;
+        EXPECT_EQ(bad.firstErrorLine(), c.line.empty() ? "snowscene: near must be below far (near 5, far 3)" : c.line)
+            << c.text;
+    }
 }
 
 // The data folder root: every relative path the loaders are given lands under it once.
