@@ -12,7 +12,6 @@ namespace {
 constexpr int kCameraWidth = 640;  // pixels: the scene is simulated in camera space
 constexpr int kCameraHeight = 480;
 constexpr int kBackgroundPeriodMillis = 30000;
-constexpr int kTargetFrameRate = 60;  // frames per second
 constexpr int kDustMotes = 500;
 
 // Flakes live until they leave camera space by more than this to the left, right or top, or
@@ -46,7 +45,7 @@ void testApp::setup() {
 
     camera.setCameraChoice(settings.camera);
     camera.setConfigPath(settings.configPath.empty() ? ofToDataPath("SamplesConfig.xml") : settings.configPath);
-    camera.setup();
+    siteKeeper.start(camera, settings);
     ofSetFrameHold(&camera.getFrameHold());
     setupParticleLayers();
     loadSceneMedia(dirList, backgroundImages, flakeImages, impactSounds, debug, settings.soundVolume());
@@ -82,6 +81,10 @@ void testApp::setupParticleLayers() {
 
 void testApp::update() {
     ofSetWindowTitle(ofToString(ofGetFrameRate(), 7));
+    const bool debugBefore = settings.debug;
+    if (siteKeeper.update(camera, settings, impactSounds) && settings.debug != debugBefore) debug = settings.debug;
+    // Closed: nothing moves and nothing sounds until the hours open again.
+    if (!siteKeeper.isOpen()) return;
     camera.update();
     if (settings.stats) noteFrameForStats();
     spawnFlakes(snowfall::drawSpawnBurst());
@@ -92,6 +95,11 @@ void testApp::update() {
 }
 
 void testApp::draw() {
+    if (!siteKeeper.isOpen()) {
+        ofSetColor(0, 0, 0);
+        ofRect(0, 0, ofGetWidth(), ofGetHeight());
+        return;
+    }
     ofSetColor(255, 255, 255);
     backgroundFader->draw();
 

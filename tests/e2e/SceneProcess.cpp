@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -156,6 +157,21 @@ void SceneProcess::pressKey(const std::string& key) const {
     if (id.empty()) return;
     // No window manager under Xvfb: focusing is immediate, and a time-out guards the rest.
     runCommand("timeout 20 xdotool windowfocus " + id + " key " + shellQuote(key) + " 2>/dev/null");
+}
+
+void SceneProcess::sendSignal(int signal) const {
+    if (pid > 0) kill(pid, signal);
+}
+
+int SceneProcess::threadCount() const {
+    if (pid <= 0) return 0;
+    std::error_code error;
+    int threads = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+         !error && it != end; it.increment(error)) {
+        ++threads;
+    }
+    return threads;
 }
 
 int SceneProcess::waitForExit(int timeoutMs) {

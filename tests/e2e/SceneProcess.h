@@ -53,6 +53,8 @@ public:
     bool running();                          // reaps the program when it has ended
     Screenshot screenshot() const;
     void pressKey(const std::string& key) const;
+    void sendSignal(int signal) const;
+    int threadCount() const;                 // the program's threads now; 0 once it has ended
     // The exit status (or 128 + signal) once it ends; -1 when it has not ended in time.
     int waitForExit(int timeoutMs);
     std::string output() const;
