@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kClosedFrameRate = 4;                // frames per second: enough for the watchdog, cheap
+constexpr int kClosedFrameRate = 4;                 // frames per second: enough for the watchdog, cheap
 constexpr std::int64_t kStatusEveryMillis = 10000;  // systemd's status line is never older than this
 constexpr double kRateSeconds = 5;                  // the camera's frame rate is measured over this at least
 
@@ -93,8 +93,9 @@ bool SiteKeeper::reload(Settings& settings) {
     loaded.volume = settings.volume;
     loaded.mute = settings.mute;
     settings = loaded;
-    std::string line = fileExists(settings.settingsFile) ? "Settings reloaded from " + settings.settingsFile
-                                                         : "Settings reloaded: no settings file, the command line's apply";
+    std::string line = fileExists(settings.settingsFile)
+                           ? "Settings reloaded from " + settings.settingsFile
+                           : "Settings reloaded: no settings file, the command line's apply";
     if (!restart.empty()) line += "; " + restart + " at the next start";
     say(line);
     statusDue_ = true;

@@ -17,8 +17,8 @@ struct Opening {
     bool open = true;
     // Whether it ever changes: false when open all day.
     bool changes = false;
-    int changeMinute = 0;      // minute of the day (0 to 1439) at which it next changes
-    int minutesToChange = 0;   // from the minute asked about, 1 to 1440
+    int changeMinute = 0;     // minute of the day (0 to 1439) at which it next changes
+    int minutesToChange = 0;  // from the minute asked about, 1 to 1440
 };
 
 class OpeningHours {

@@ -11,12 +11,12 @@ namespace site {
 
 struct SceneStatus {
     bool open = true;
-    std::string until;               // "HH:MM"; empty when it does not change
-    std::string camera;              // the camera's name; empty while none has delivered a frame
-    bool cameraDelivering = false;   // frames are coming
-    double framesPerSecond = 0;      // camera frames taken, lately
+    std::string until;              // "HH:MM"; empty when it does not change
+    std::string camera;             // the camera's name; empty while none has delivered a frame
+    bool cameraDelivering = false;  // frames are coming
+    double framesPerSecond = 0;     // camera frames taken, lately
     std::size_t users = 0;
-    std::string lastReconnect;       // local date and time; empty when it never reconnected
+    std::string lastReconnect;  // local date and time; empty when it never reconnected
 };
 
 std::string statusText(const SceneStatus& status);
