@@ -96,6 +96,7 @@ void testApp::update() {
 
 void testApp::draw() {
     if (!siteKeeper.isOpen()) {
+        ofFill();  // the silhouettes leave outlining on
         ofSetColor(0, 0, 0);
         ofRect(0, 0, ofGetWidth(), ofGetHeight());
         return;
