@@ -1,11 +1,11 @@
 // The real program under Xvfb with the virtual camera, on the real clock, fitted to its site
 // through its default settings file (XDG_CONFIG_HOME) and SIGHUP, with a stand-in for systemd's
-// notification socket: a reload with hours that close it for the current minute makes the
-// screen black and closes the camera (its threads end) while the watchdog is still fed and the
-// status line says until when; a reload with a bad value is one line and changes nothing; at
-// the next minute the scene opens again by itself with the camera back.
+// notification socket: reloaded hours that close it for the next minute, at that minute, make the
+// screen black and close the camera (its threads end) while the watchdog is still fed and the
+// status line says until when; a reload with a bad value is one line and changes nothing; the
+// minute after, the scene opens again by itself with the camera back.
 //
-// One run; it waits for at most a minute of the real clock. Time-outs only stop a hang.
+// One run; it waits for at most two minutes of the real clock. Time-outs only stop a hang.
 
 #include "Display.h"
 #include "SceneProcess.h"
@@ -129,7 +129,7 @@ double blackShare(const Screenshot& shot) {
     return static_cast<double>(black) / (static_cast<double>(shot.width) * shot.height);
 }
 
-TEST(OpeningHours, ClosedByAReloadOpensAgainAtTheHourAndABadReloadChangesNothing) {
+TEST(OpeningHours, ReloadedHoursCloseItAtTheirTimeAndOpenItAgainAndABadReloadChangesNothing) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
     SceneWorkDir dir;
     for (const char* media : {"bgs", "flakes", "sfx"}) dir.linkMedia(media);
@@ -152,17 +152,21 @@ TEST(OpeningHours, ClosedByAReloadOpensAgainAtTheHourAndABadReloadChangesNothing
     double openBlack = 1;
     EXPECT_TRUE(waitFor([&] { return (openBlack = blackShare(scene.screenshot())) < 0.5; }, 30s)) << "the scene shows";
 
-    // Hours that close it for the rest of this minute: open from the next minute round to this one.
-    if (localNow().tm_sec > 45) std::this_thread::sleep_for(std::chrono::seconds(62 - localNow().tm_sec));
+    // Hours that close it for the next minute only: open from the minute after round to the next.
     const std::tm now = localNow();
     const int thisMinute = now.tm_hour * 60 + now.tm_min;
-    const std::string opening = clock(thisMinute + 1), closing = clock(thisMinute);
+    const std::string opening = clock(thisMinute + 2), closing = clock(thisMinute + 1);
     dir.writeFile("config/snowscene/settings.ini", "# the site\nhours = \"" + opening + "-" + closing + "\"\n");
     scene.sendSignal(SIGHUP);
-    const std::string closedLine = "Opening hours: closed until " + opening + ", camera off";
-    ASSERT_TRUE(waitFor([&] { return scene.output().find(closedLine) != std::string::npos; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return scene.output().find("Settings reloaded from " + settingsFile) != std::string::npos; },
+                        10s))
         << scene.output();
-    EXPECT_NE(scene.output().find("Settings reloaded from " + settingsFile), std::string::npos) << scene.output();
+    EXPECT_TRUE(waitFor([&] { return systemd.lastStatus().rfind("Open until " + closing + "; camera ", 0) == 0; }, 10s))
+        << systemd.lastStatus();
+    const std::string closedLine = "Opening hours: closed until " + opening + ", camera off";
+    ASSERT_TRUE(waitFor([&] { return scene.output().find(closedLine) != std::string::npos; }, 75s))
+        << scene.output();
+    EXPECT_EQ(occurrences(scene.output(), "Opening hours: "), 1) << "one line at the closing: " << scene.output();
     std::this_thread::sleep_for(1s);
     const int closedThreads = scene.threadCount();
     const double closedBlack = blackShare(scene.screenshot());
@@ -184,12 +188,13 @@ TEST(OpeningHours, ClosedByAReloadOpensAgainAtTheHourAndABadReloadChangesNothing
               "Settings not reloaded, the running ones stay: --hours: must be HH:MM-HH:MM, several separated by "
               "commas: \"" + opening + "-25:00\" is not a range of times HH:MM-HH:MM (00:00 to 24:00)");
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(console.find("Opening hours: open"), std::string::npos) << "still closed";
+    EXPECT_EQ(scene.output().find("Opening hours: open"), std::string::npos) << "still closed";
     EXPECT_GT(blackShare(scene.screenshot()), 0.999);
 
     // The next minute opens it again by itself, the camera with it.
     const std::string openLine = "Opening hours: open until " + closing;
     ASSERT_TRUE(waitFor([&] { return scene.output().find(openLine) != std::string::npos; }, 75s)) << scene.output();
+    EXPECT_EQ(occurrences(scene.output(), "Opening hours: "), 2) << scene.output();
     EXPECT_GT(systemd.count("WATCHDOG=1"), pingsWhenClosed) << "the watchdog was fed while closed";
     EXPECT_TRUE(waitFor([&] { return occurrences(scene.output(), "Camera opened: ") == 2; }, 30s)) << scene.output();
     EXPECT_TRUE(waitFor([&] { return blackShare(scene.screenshot()) < 0.5; }, 30s)) << "the scene shows again";
