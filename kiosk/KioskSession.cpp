@@ -19,7 +19,7 @@
 namespace kiosk {
 namespace {
 
-constexpr int kHandledSignals[] = {SIGCHLD, SIGTERM, SIGINT, SIGABRT};
+constexpr int kHandledSignals[] = {SIGCHLD, SIGTERM, SIGINT, SIGABRT, SIGHUP};
 
 sigset_t handledSignals() {
     sigset_t set;
@@ -129,6 +129,9 @@ void KioskSession::onSignal(int signal) {
     } else if (signal == SIGABRT) {
         // systemd's watchdog: the scene stopped pinging. Its own abort shows where it hung.
         beginStop(SIGABRT);
+    } else if (signal == SIGHUP) {
+        // systemctl reload: the scene reads its settings file again.
+        signalAll(clients(), SIGHUP);
     } else {
         beginStop(SIGTERM);
     }

@@ -1,11 +1,13 @@
 #include "Settings.h"
 
 #include "SiteText.h"
+#include "DataLocation.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -111,6 +113,12 @@ std::string checkCorners(const std::string& text) {
     return error.empty() ? "" : error + ", not \"" + text + "\"";
 }
 
+std::string checkHours(const std::string& text) {
+    std::string error;
+    if (site::OpeningHours::parse(text, error)) return "";
+    return "must be HH:MM-HH:MM, several separated by commas: " + error;
+}
+
 // CLI11's wording for the settings file's faults, said in the operator's terms.
 std::string describe(const CLI::ParseError& error, const std::string& settingsFile) {
     std::string what = error.what();
@@ -136,8 +144,12 @@ std::string describe(const CLI::ParseError& error, const std::string& settingsFi
 
 }  // namespace
 
-std::optional<int> parseSettings(int argc, const char* const* argv, Settings& settings, std::ostream& out,
-                                 std::ostream& err) {
+namespace {
+
+// Parses argv into `settings`; nothing when the scene should run, else the status to end with,
+// after --help or --version (on `out`) or after one line on what is wrong (in `error`).
+std::optional<int> parseInto(int argc, const char* const* argv, Settings& settings, std::ostream& out,
+                             std::string& error, std::string& usage) {
     CLI::App app{"snowscene " SNOWSCENE_VERSION ": snow falls and bounces off the people a depth camera sees.",
                  "snowscene"};
     app.footer(
@@ -148,12 +160,14 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
         "Settings file (TOML or INI): the options' long names, one per line, for example\n"
         "  windowed = true\n  size = \"1280x720\"\n  volume = 0.5\n"
         "  near = 0.8\n  far = 3.5\n  zone = \"0.1,0,0.9,1\"\n  mirror = true\n  corners = \"0,0 1,0 1,1 0,1\"\n"
-        "Options given on the command line win over the file.");
+        "Options given on the command line win over the file. Without --settings the default file\n"
+        "is read when it exists. SIGHUP (systemctl reload snowscene) reads the file again.");
 
     std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
     std::string camera = settings.camera.toString();
     std::string volume;
     std::string nearText, farText, zoneText, cornersText;
+    std::string hours = settings.hours.text();
 
     app.add_flag("--windowed", settings.windowed, "Run in a window instead of full screen");
     app.add_option("--size", size, "Window size in pixels (default 1024x768); full screen fills the screen")
@@ -196,7 +210,13 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
         ->type_name("\"X,Y X,Y X,Y X,Y\"")
         ->check(checkCorners);
     app.add_flag("--setup", settings.setup, "Start in the set-up view (the key s shows and leaves it)");
-    CLI::Option* settingsOption = app.set_config("--settings", "", "Read settings from FILE (see below)");
+    app.add_option("--hours", hours,
+                   "Opening hours, local time, e.g. 08:00-18:00 or 10:00-14:00,16:00-22:00 (default: always open); "
+                   "outside them the screen is black and the camera closed")
+        ->type_name("HH:MM-HH:MM[,...]")
+        ->check(checkHours);
+    const std::string defaultFile = defaultSettingsFile();
+    CLI::Option* settingsOption = app.set_config("--settings", defaultFile, "Read settings from FILE (see below)");
     settingsOption->type_name("FILE");
     app.allow_config_extras(CLI::config_extras_mode::error);
     app.set_version_flag("--version", "snowscene " SNOWSCENE_VERSION);
@@ -209,13 +229,13 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
     } catch (const CLI::CallForVersion& version) {
         out << version.what() << "\n";
         return 0;
-    } catch (const CLI::ParseError& error) {
-        std::string file = settingsOption->count() > 0 ? settingsOption->as<std::string>() : "";
-        err << "snowscene: " << describe(error, file) << "\n\n" << app.help();
+    } catch (const CLI::ParseError& error_) {
+        std::string file = settingsOption->count() > 0 ? settingsOption->as<std::string>() : defaultFile;
+        error = describe(error_, file);
+        usage = app.help();
         return 2;
     }
 
-    if (settingsOption->count() > 0) settings.settingsFile = settingsOption->as<std::string>();
     if (!nearText.empty()) site::parseMetres(nearText, settings.site.near);
     if (!farText.empty()) site::parseMetres(farText, settings.site.far);
     if (!zoneText.empty()) site::parseZone(zoneText, settings.site.zone);
@@ -223,18 +243,22 @@ std::optional<int> parseSettings(int argc, const char* const* argv, Settings& se
     // Each value was sound alone; near and far are checked together.
     std::string siteError = site::checkSite(settings.site);
     if (!siteError.empty()) {
-        err << "snowscene: " << siteError << " (near " << site::formatMetres(settings.site.near) << ", far "
-            << site::formatMetres(settings.site.far) << ")\n\n"
-            << app.help();
+        error = siteError + " (near " + site::formatMetres(settings.site.near) + ", far " +
+                site::formatMetres(settings.site.far) + ")";
+        usage = app.help();
         return 2;
     }
 
+    settings.settingsFile = settingsOption->count() > 0 ? settingsOption->as<std::string>() : defaultFile;
     parseSize(size, settings.width, settings.height);
     std::string ignored;
     CameraChoice::parse(camera, settings.camera, ignored);
     if (!volume.empty()) parseVolume(volume, settings.volume);
+    settings.hours = *site::OpeningHours::parse(hours, ignored);
     return std::nullopt;
 }
+
+}  // namespace
 
 std::vector<std::pair<std::string, std::string>> siteSettingValues(const site::Site& site) {
     return {{"near", site::formatMetres(site.near)},
@@ -242,4 +266,58 @@ std::vector<std::pair<std::string, std::string>> siteSettingValues(const site::S
             {"zone", "\"" + site::formatZone(site.zone) + "\""},
             {"mirror", site.mirror ? "true" : "false"},
             {"corners", "\"" + site::formatCorners(site.corners) + "\""}};
+}
+
+std::optional<int> parseSettings(int argc, const char* const* argv, Settings& settings, std::ostream& out,
+                                 std::ostream& err) {
+    std::string error, usage;
+    std::optional<int> status = parseInto(argc, argv, settings, out, error, usage);
+    if (status && *status != 0) err << "snowscene: " << error << "\n\n" << usage;
+    return status;
+}
+
+std::string defaultSettingsFile() {
+    if (const char* state = std::getenv("STATE_DIRECTORY"); state && *state) {
+        // systemd lists one folder per StateDirectory=, separated by colons.
+        const std::string folders(state);
+        return folders.substr(0, folders.find(':')) + "/settings.ini";
+    }
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+        return std::string(config) + "/snowscene/settings.ini";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config/snowscene/settings.ini";
+    return "";
+}
+
+bool reloadSettings(const std::vector<std::string>& args, Settings& settings, std::string& error) {
+    std::vector<const char*> argv{"snowscene"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    Settings loaded;
+    std::ostringstream out;
+    std::string usage;
+    if (parseInto(static_cast<int>(argv.size()), argv.data(), loaded, out, error, usage)) {
+        if (error.empty()) error = "the command line asks for help or the version";
+        return false;
+    }
+    loaded.dataFolder = resolveDataFolder(loaded.dataFolder);
+    settings = loaded;
+    return true;
+}
+
+std::string settingsNeedingRestart(const Settings& running, const Settings& loaded) {
+    std::string names;
+    const auto note = [&names](bool differs, const char* name) {
+        if (!differs) return;
+        if (!names.empty()) names += ", ";
+        names += name;
+    };
+    note(running.windowed != loaded.windowed, "windowed");
+    note(running.width != loaded.width || running.height != loaded.height, "size");
+    note(running.camera.toString() != loaded.camera.toString(), "camera");
+    note(running.configPath != loaded.configPath, "config");
+    note(running.dataFolder != loaded.dataFolder, "data");
+    note(running.volume != loaded.volume, "volume");
+    note(running.mute != loaded.mute, "mute");
+    return names;
 }

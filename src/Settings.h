@@ -4,6 +4,7 @@
 
 #include "CameraChoice.h"
 #include "Site.h"
+#include "OpeningHours.h"
 
 #include <iosfwd>
 #include <optional>
@@ -26,7 +27,10 @@ struct Settings {
     bool stats = false;               // a console line a minute on frames, camera latency and users
     site::Site site;                  // who counts, mirror, where the picture lands; as built: everyone, whole window
     bool setup = false;               // start in the set-up view
-    std::string settingsFile;         // the file named with --settings, where the set-up view writes; "" for none
+    site::OpeningHours hours;         // when the scene shows; outside them the screen is black, the camera closed
+    // The settings file: the one --settings names, else the default one (defaultSettingsFile()),
+    // read at start and on SIGHUP when it exists; where the set-up view writes.
+    std::string settingsFile;
 
     // The factor the sounds are loaded with; 0 loads none.
     float soundVolume() const { return mute ? 0.0f : volume; }
@@ -41,3 +45,17 @@ std::vector<std::pair<std::string, std::string>> siteSettingValues(const site::S
 // one line saying what is wrong and the usage have been written to `err`.
 std::optional<int> parseSettings(int argc, const char* const* argv, Settings& settings, std::ostream& out,
                                  std::ostream& err);
+
+// Where the settings file is when --settings names none: under a systemd unit that gives the
+// program a state folder (STATE_DIRECTORY, the kiosk's /var/lib/snowscene) settings.ini there,
+// else ${XDG_CONFIG_HOME:-$HOME/.config}/snowscene/settings.ini; empty with neither.
+std::string defaultSettingsFile();
+
+// Reads the settings again as at start, from the same command line (`args`, argv without the
+// program's name): the settings file as it is now, the command line's options still winning.
+// On a bad value, leaves `settings` as it is and sets `error` to one line naming it.
+bool reloadSettings(const std::vector<std::string>& args, Settings& settings, std::string& error);
+
+// The names of the settings that differ between `running` and `loaded` but take effect only at
+// the next start, separated by ", "; empty when there are none.
+std::string settingsNeedingRestart(const Settings& running, const Settings& loaded);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -106,6 +107,11 @@ std::string writeSettingValues(const std::string& named, const std::vector<Setti
         for (const std::string& line : updatedLines(in, values)) text << line << "\n";
         if (in.bad()) return failure("cannot read", named);
     } else if (errno == ENOENT) {
+        // The default file's folder (a user's config folder) may not be there yet.
+        std::error_code made;
+        std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, made);
+        if (made) return "cannot write " + named + ": " + made.message();
         std::istringstream none;
         for (const std::string& line : updatedLines(none, values)) text << line << "\n";
     } else {

@@ -1,4 +1,5 @@
 #include "DataLocation.h"
+#include "ReloadSignal.h"
 #include "Settings.h"
 #include "ofAppGlutWindow.h"
 #include "ofMain.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     // Unattended, the console is a log (often the journal, through a pipe): every line goes
     // out when it is written, not when a buffer fills.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // From the start: SIGHUP's default would end the program.
+    site::watchForReloadSignal();
 
     // Everything is checked before a window opens: bad input ends here, with status 2.
     Settings settings;
@@ -20,6 +23,6 @@ int main(int argc, char** argv) {
 
     ofAppGlutWindow window;
     ofSetupOpenGL(&window, settings.width, settings.height, OF_WINDOW);
-    ofRunApp(new testApp(settings));
+    ofRunApp(new testApp(settings, std::vector<std::string>(argv + 1, argv + argc)));
     return 0;
 }

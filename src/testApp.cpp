@@ -15,7 +15,6 @@ namespace {
 constexpr int kCameraWidth = 640;  // pixels: the scene is simulated in camera space
 constexpr int kCameraHeight = 480;
 constexpr int kBackgroundPeriodMillis = 30000;
-constexpr int kTargetFrameRate = 60;  // frames per second
 constexpr int kDustMotes = 500;
 
 // Flakes live until they leave camera space by more than this to the left, right or top, or
@@ -51,7 +50,7 @@ void testApp::setup() {
 
     camera.setCameraChoice(settings.camera);
     camera.setConfigPath(settings.configPath.empty() ? ofToDataPath("SamplesConfig.xml") : settings.configPath);
-    camera.setup();
+    siteKeeper.start(camera, settings);
     ofSetFrameHold(&camera.getFrameHold());
     setupParticleLayers();
     loadSceneMedia(dirList, backgroundImages, flakeImages, impactSounds, debug, settings.soundVolume());
@@ -87,6 +86,14 @@ void testApp::setupParticleLayers() {
 
 void testApp::update() {
     ofSetWindowTitle(ofToString(ofGetFrameRate(), 7));
+    const bool debugBefore = settings.debug;
+    if (siteKeeper.update(camera, settings, impactSounds)) {
+        // A reloaded file's site applies at once, as if set in the set-up view.
+        if (settings.debug != debugBefore) debug = settings.debug;
+        placement.set(settings.site);
+    }
+    // Closed: nothing moves and nothing sounds until the hours open again.
+    if (!siteKeeper.isOpen()) return;
     camera.update();
     placement.updateCounting(camera);
     if (settings.stats) noteFrameForStats();
@@ -98,6 +105,12 @@ void testApp::update() {
 }
 
 void testApp::draw() {
+    if (!siteKeeper.isOpen()) {
+        ofFill();  // the silhouettes leave outlining on
+        ofSetColor(0, 0, 0);
+        ofRect(0, 0, ofGetWidth(), ofGetHeight());
+        return;
+    }
     ofSetColor(255, 255, 255);
     // In the set-up view the depth picture hides the background wherever it lies; where it
     // covers the window, drawing the background too would only cost.

@@ -5,6 +5,7 @@
 #include "SceneStats.h"
 #include "Settings.h"
 #include "SitePlacement.h"
+#include "SiteKeeper.h"
 #include "ofMain.h"
 #include "ofxDepthCamera.h"
 #include "ofxDirList.h"
@@ -18,8 +19,12 @@
 // frame loop itself. Resizes are ignored.
 class testApp : public ofBaseApp {
 public:
+    static constexpr int kTargetFrameRate = 60;  // frames per second
+
     testApp() = default;
-    explicit testApp(const Settings& settings) : settings(settings) {}
+    // `commandLine`: the program's arguments, to read the settings again on SIGHUP.
+    explicit testApp(const Settings& settings, std::vector<std::string> commandLine = {})
+        : settings(settings), siteKeeper(std::move(commandLine), kTargetFrameRate) {}
     ~testApp() override;
 
     void setup() override;
@@ -53,12 +58,13 @@ public:
     // Flakes and the fader point into these two lists: they never change after setup.
     std::vector<ofImage> flakeImages;
     std::vector<ofImage> backgroundImages;
-    std::vector<ofSoundPlayer*> impactSounds;  // owned
-    bool debug = false;                        // prints each media file loaded and shows the camera pictures
-    bool setupView = false;                    // the set-up view is shown over the scene
-    SitePlacement placement;                   // who counts and where the picture lands; from settings.site
-    Settings settings;                         // the operator's; the defaults leave the scene as built
-    SceneStats stats;                          // with settings.stats only
+    std::vector<ofSoundPlayer*> impactSounds;     // owned
+    bool debug = false;                           // prints each media file loaded and shows the camera pictures
+    bool setupView = false;                       // the set-up view is shown over the scene
+    SitePlacement placement;                      // who counts and where the picture lands; from settings.site
+    Settings settings;                            // the operator's; the defaults leave the scene as built
+    SceneStats stats;                             // with settings.stats only
+    SiteKeeper siteKeeper{{}, kTargetFrameRate};  // opening hours, reload on SIGHUP, systemd's status line
 
 private:
     // The two forces, borrowed by the systems for the whole run.

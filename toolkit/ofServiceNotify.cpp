@@ -64,3 +64,11 @@ void ofServiceNotifier::frameDrawn(std::int64_t nowMillis) {
 void ofServiceNotifier::stopping() {
     if (enabled) sd_notify(0, "STOPPING=1");
 }
+
+void ofSetServiceStatus(const std::string& text) {
+    const char* socket = std::getenv("NOTIFY_SOCKET");
+    if (!socket || !*socket) return;
+    // A newline would start another assignment of the notice.
+    std::string line = text.substr(0, text.find('\n'));
+    sd_notify(0, ("STATUS=" + line).c_str());
+}

@@ -5,6 +5,7 @@
 // Without NOTIFY_SOCKET in the environment every call does nothing.
 
 #include <cstdint>
+#include <string>
 
 class ofServiceNotifier {
 public:
@@ -24,3 +25,7 @@ private:
     std::int64_t pingEveryMillis = 0;  // 0: no watchdog
     std::int64_t lastPingMillis = 0;
 };
+
+// The service's status line (STATUS=, what `systemctl status` shows), one line of text; nothing
+// without NOTIFY_SOCKET.
+void ofSetServiceStatus(const std::string& text);

@@ -56,6 +56,35 @@ bool ofxDepthCamera::setup() {
     return true;
 }
 
+void ofxDepthCamera::close() {
+    waitForThread(true);
+    // A thread that ended on a fault or while reopening may have left it open.
+    closeConnection();
+    lock();
+    for (ofxDepthCamera_Player* player : players) delete player;
+    players.clear();
+    frameReady = false;
+    publishedFresh_ = false;
+    freshHint_ = false;
+    published_.events.clear();
+    published_.forgetUsers();
+    unlock();
+    working_.events.clear();
+    working_.forgetUsers();
+    clearPending_ = false;
+    clearShownFrame();
+    frameNew_ = false;
+    // The camera that comes with the next setup() says so, as at start.
+    firstFrameNotice_ = "Camera opened: ";
+}
+
+std::string ofxDepthCamera::getCameraName() {
+    lock();
+    std::string name = deliveringCamera_;
+    unlock();
+    return name;
+}
+
 // ---- The capture thread ----
 
 namespace {
@@ -186,6 +215,9 @@ void ofxDepthCamera::captureAndPublish() {
 // which); other frames say nothing.
 void ofxDepthCamera::announceFirstFrame() {
     if (firstFrameNotice_.empty() && cameraNamed_) return;
+    lock();
+    deliveringCamera_ = cameraName();
+    unlock();
     std::printf("%s%s\n", firstFrameNotice_.empty() ? "Camera opened: " : firstFrameNotice_.c_str(),
                 cameraName().c_str());
     std::fflush(stdout);

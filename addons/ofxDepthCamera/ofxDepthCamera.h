@@ -42,8 +42,13 @@ public:
     void setCameraChoice(const CameraChoice& choice) { cameraChoice_ = choice; }
     void setConfigPath(const std::string& path) { configPath_ = path; }
 
-    // Switches user tracking on and starts the capture thread; always true.
+    // Switches user tracking on and starts the capture thread; always true. Again after close(),
+    // it opens the camera again.
     bool setup();
+    // Main thread: stops the capture thread and shuts the camera's OpenNI context down (a live
+    // camera's projector goes off, its USB device is free); its players and maps go, as when it
+    // is lost. setup() opens it again.
+    void close();
     // Main thread, once per frame: takes over the newest published frame, if any.
     void update();
 
@@ -59,6 +64,9 @@ public:
     ofFrameHold& getFrameHold() { return frameHold_; }
     // How often a lost camera has come back since construction; any thread.
     uint64_t getReconnectCount() const { return reconnects_.load(); }
+    // The camera that delivered the last connection's first frame ("vendor/name"); empty before
+    // any did. Any thread.
+    std::string getCameraName();
     // The wrapper's own buffers: the same addresses for its whole life, written only by update().
     unsigned char* getColorPixels() { return colorPixels; }
     unsigned char* getGrayPixels() { return grayPixels; }
@@ -120,6 +128,7 @@ private:
 
     std::string firstFrameNotice_;         // said with the camera's name at the next connection's first frame
     bool cameraNamed_ = false;             // the run's camera line has been printed
+    std::string deliveringCamera_;         // under the lock: getCameraName()'s
     std::atomic<uint64_t> reconnects_{0};  // the capture thread's "Camera reopened" lines
     std::atomic<std::thread::id> workerThread_{};
     ofxCvContourFinder contourFinder_;  // the capture thread's

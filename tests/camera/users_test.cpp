@@ -97,6 +97,41 @@ TEST_F(CameraUsers, PlayersAndUserMapFollowTheTracker) {
     EXPECT_TRUE(camera.players.empty()) << "everyone left at the end";
 }
 
+// Closed (outside opening hours), the camera's context is shut down and its people go with it,
+// as when it is lost; setup() opens it again and its people come back.
+TEST_F(CameraUsers, CloseShutsTheCameraAndItsUsersAndSetupOpensItAgain) {
+    TestCamera camera;
+    StdoutCapture capture;
+    capture.start();
+    const auto someoneInView = [&camera] {
+        camera.update();
+        return !camera.players.empty() || !camera.isThreadRunning();
+    };
+    camera.setup();
+    waitUntil(someoneInView);
+    ASSERT_FALSE(camera.players.empty());
+
+    camera.close();
+    EXPECT_FALSE(camera.isThreadRunning());
+    EXPECT_EQ(camera.context, nullptr) << "the context is shut down: a camera's projector off, its USB free";
+    EXPECT_TRUE(camera.players.empty());
+    EXPECT_TRUE(camera.frameUsers.empty());
+    EXPECT_FALSE(camera.frameReady);
+    EXPECT_TRUE(std::all_of(camera.userPixels, camera.userPixels + W * H, [](uint8_t u) { return u == 0; }));
+    camera.update();
+    EXPECT_FALSE(camera.isFrameNew()) << "nothing more comes from a closed camera";
+    EXPECT_TRUE(camera.players.empty());
+
+    camera.setup();
+    waitUntil(someoneInView);
+    EXPECT_FALSE(camera.players.empty()) << "the people are back";
+    EXPECT_TRUE(camera.frameReady);
+    camera.close();
+    EXPECT_EQ(capture.stop(), "Camera opened: OpenNI/Mock\nCamera opened: OpenNI/Mock\n")
+        << "each opening names the camera; a close says nothing of its own";
+    EXPECT_EQ(camera.getCameraName(), "OpenNI/Mock");
+}
+
 // Two wrappers, each on a camera of its own: each gets its own camera's users, and one that
 // goes takes nothing from the other.
 TEST_F(CameraUsers, EachWrapperGetsItsOwnCamerasUsers) {

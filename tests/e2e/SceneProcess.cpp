@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -71,13 +72,23 @@ SceneProcess::SceneProcess(const SceneWorkDir& dir, const std::vector<std::strin
     outputPath = dir.path() + "/console.txt";
     // getenv finds the first entry of a name, so entries given here replace inherited ones.
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    // The program reads a default settings file of the user's when none is named: a run reads
+    // and writes the one in its own folder, never the machine's, unless the test says otherwise.
+    std::vector<std::string> given = env;
+    given.insert(given.begin(), "XDG_CONFIG_HOME=" + dir.path() + "/config");
+    given.insert(given.begin(), "STATE_DIRECTORY=");
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         bool replaced = false;
-        for (const std::string& given : env) replaced = replaced || nameOf(given) == nameOf(*e);
+        for (const std::string& entry : given) replaced = replaced || nameOf(entry) == nameOf(*e);
         if (!replaced) environment.emplace_back(*e);
     }
-    environment.insert(environment.end(), env.begin(), env.end());
+    // Later entries of a name win over earlier ones: the test's own over the defaults above.
+    for (auto entry = given.begin(); entry != given.end(); ++entry) {
+        bool overridden = false;
+        for (auto later = entry + 1; later != given.end(); ++later) overridden = overridden || nameOf(*later) == nameOf(*entry);
+        if (!overridden) environment.push_back(*entry);
+    }
 
     pid = fork();
     if (pid == 0) {
@@ -173,6 +184,21 @@ void SceneProcess::drag(int fromX, int fromY, int toX, int toY) const {
                    std::to_string(fromY + (toY - fromY) * step / 4);
     }
     runCommand(command + " mouseup 1 2>/dev/null");
+}
+
+void SceneProcess::sendSignal(int signal) const {
+    if (pid > 0) kill(pid, signal);
+}
+
+int SceneProcess::threadCount() const {
+    if (pid <= 0) return 0;
+    std::error_code error;
+    int threads = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+         !error && it != end; it.increment(error)) {
+        ++threads;
+    }
+    return threads;
 }
 
 int SceneProcess::waitForExit(int timeoutMs) {

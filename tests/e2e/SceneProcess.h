@@ -58,6 +58,8 @@ public:
     // Presses the left button at (fromX, fromY) of the window, moves to (toX, toY) in a few
     // steps and lets go.
     void drag(int fromX, int fromY, int toX, int toY) const;
+    void sendSignal(int signal) const;
+    int threadCount() const;                 // the program's threads now; 0 once it has ended
     // The exit status (or 128 + signal) once it ends; -1 when it has not ended in time.
     int waitForExit(int timeoutMs);
     std::string output() const;

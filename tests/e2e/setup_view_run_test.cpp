@@ -80,22 +80,36 @@ TEST(SetupView, ADraggedCornerAndSteppedValuesAreWrittenAndReadBack) {
     EXPECT_EQ(scene.waitForExit(20000), 0) << scene.output();
 }
 
-TEST(SetupView, WithNoSettingsFileNamedWriteSaysSoAndWritesNothing) {
+TEST(SetupView, WithNoSettingsFileNamedWriteGoesToTheDefaultFileWhichTheNextStartReads) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     SceneWorkDir dir;
     for (const char* folder : {"bgs", "flakes", "sfx"}) dir.linkMedia(folder);
     dir.copyCameraConfig();
+    // SceneProcess gives the program XDG_CONFIG_HOME in the work folder; the folder is not there yet.
+    const std::string defaultFile = dir.path() + "/config/snowscene/settings.ini";
     SceneProcess scene(dir, {"SNOWSCENE_VIRTUAL_SCRIPT=empty"}, {"--windowed", "--size", "640x480", "--mute"});
     ASSERT_TRUE(scene.waitForWindow(60000)) << scene.output();
     scene.pressKey("w");  // not in the set-up view: nothing
     scene.pressKey("s");
+    scene.pressKey("m");
     scene.pressKey("w");
-    ASSERT_TRUE(waitForLine(scene, "No settings file named (--settings FILE): the set-up is not written", 20s))
-        << scene.output();
+    ASSERT_TRUE(waitForLine(scene, "Set-up written to " + defaultFile, 20s)) << scene.output();
     scene.pressKey("Escape");
     EXPECT_EQ(scene.waitForExit(20000), 0) << scene.output();
     const std::string console = scene.output();
-    EXPECT_EQ(console.find("No settings file"), console.rfind("No settings file")) << "written once, for the one w in the view";
+    EXPECT_EQ(console.find("Set-up written"), console.rfind("Set-up written")) << "written once, for the one w in the view";
+    EXPECT_NE(readFile(defaultFile).find("mirror = true"), std::string::npos) << readFile(defaultFile);
+
+    // The next start, with no file named, reads it.
+    setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+    unsetenv("STATE_DIRECTORY");
+    const char* argv[] = {"snowscene"};
+    Settings read;
+    std::ostringstream out, err;
+    ASSERT_FALSE(parseSettings(1, argv, read, out, err).has_value()) << err.str();
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(read.settingsFile, defaultFile);
+    EXPECT_TRUE(read.site.mirror);
 }
 
 }  // namespace

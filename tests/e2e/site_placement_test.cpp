@@ -213,7 +213,9 @@ void expectPeople(SceneRun& run, const site::Site& where, bool shown, const char
         EXPECT_LT(shares.inside, 0.2);
     }
     EXPECT_LT(shares.outside, 0.2);
-    if (shares.unplacedCount > 20) EXPECT_LT(shares.unplaced, 0.2);
+    if (shares.unplacedCount > 20) {
+        EXPECT_LT(shares.unplaced, 0.2);
+    }
 
     // People walk and turn: flakes are put down again until 3 or more found room on someone.
     const site::Homography toCamera = app.placement.cameraToScene().inverse();

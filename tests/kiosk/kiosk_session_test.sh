@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kiosk-session over a stand-in compositor: the client's notices reach systemd's socket (here a
 # listener) without MAINPID; a stop ends the client first and lets the compositor end by itself;
-# the watchdog's signal ends a client that no longer runs; nothing of the session outlives it.
+# the watchdog's signal ends a client that no longer runs; SIGHUP reaches the client; nothing of the session outlives it.
 #   kiosk_session_test.sh KIOSK_SESSION NOTIFY_LISTENER
 set -uo pipefail
 session="$1" listener="$2"
@@ -78,6 +78,18 @@ check "the watchdog ends a stopped client's session (status 0)" test $? -eq 0
 echo "  ended $((SECONDS - started)) s after the watchdog's signal"
 check "the compositor saw its client end" grep -qx "compositor saw its client end" "$tmp/hung.log"
 check "nothing of the hung session is left" none_left 'hung\.' 
+
+# systemctl reload (SIGHUP to the main process): the client gets it and the session runs on.
+start_session reload "trap 'echo \"client reloads\" >> $tmp/reload.log' HUP; while :; do sleep 0.1; done"
+wait_for 10 has_client reload
+sleep 0.5
+kill -HUP "$session_pid"
+check "SIGHUP reaches the client" wait_for 5 grep -qsx "client reloads" "$tmp/reload.log"
+check "the session runs on after SIGHUP" kill -0 "$session_pid"
+check "the client runs on after SIGHUP" has_client reload
+kill -TERM "$session_pid"
+wait "$session_pid"
+check "nothing of the reloaded session is left" none_left 'reload\.'
 
 # A child it did not start (systemd's PAM helper is one, and waits for it to end) neither holds
 # the session's end up nor is ended by it.

@@ -135,7 +135,7 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(s.site.mirror, expected.site.mirror) << label;
         EXPECT_EQ(site::formatCorners(s.site.corners), site::formatCorners(expected.site.corners)) << label;
         EXPECT_EQ(s.setup, expected.setup) << label;
-        EXPECT_EQ(s.settingsFile, "") << label;
+        EXPECT_EQ(s.settingsFile, defaultSettingsFile()) << label;
     }
 }
 

@@ -40,7 +40,7 @@ unit)
   for line in "User=$user" "WorkingDirectory=$root" \
               "Environment=\"DISPLAY=:0\" \"XAUTHORITY=$home/.Xauthority\"" \
               "ExecStart=\"$binary\" \"--settings\" \"/srv/snow show/a.toml\" \"--mute\"" \
-              "Type=notify" "WatchdogSec=20" \
+              "Type=notify" "WatchdogSec=20" "ExecReload=/bin/sh -c 'kill -HUP \$MAINPID'" \
               "Restart=on-failure" "RestartPreventExitStatus=2" \
               "StandardOutput=journal" "StandardError=journal" "WantedBy=graphical.target"; do
     check "unit has: $line" has_line "$unit" "$line"
@@ -77,6 +77,7 @@ unit)
   for line in "WorkingDirectory=$root" \
               "ExecStart=\"$binary\" \"--settings\" \"/srv/snow show/a.toml\" \"--mute\"" \
               "Type=notify" "WatchdogSec=20" "Restart=on-failure" "RestartPreventExitStatus=2" \
+              "ExecReload=/bin/sh -c 'kill -HUP \$MAINPID'" \
               "PartOf=graphical-session.target" "WantedBy=graphical-session.target"; do
     check "user unit has: $line" has_line "$user_unit" "$line"
   done

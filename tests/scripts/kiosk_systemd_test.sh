@@ -160,6 +160,31 @@ echo "  silhouette pixels in the session's screenshot: $people"
 check "the scene is drawn with people in it" test "$people" -gt 5000
 [ -f "$root/var/tmp/shot.ppm" ] && convert "$root/var/tmp/shot.ppm" "${SNOWSCENE_SHOT:-$tmp/shot.png}"
 
+say "systemctl reload: the settings file in the unit's state folder, and the status line"
+status_text() { inside systemctl show -P StatusText snowscene; }
+wait_status() {  # wait_status PATTERN: true once the status line matches
+  for _ in $(seq 40); do status_text | grep -q "$1" && return 0; sleep 0.5; done
+  return 1
+}
+check "the status line says open, with the camera's rate" wait_status '^Open; camera .* fps'
+echo "  status: $(status_text)"
+t_reload=$(now)
+scene_before_reload=$(scene_pid)
+closed_hours="$(inside date -d '+2 hours' +%H:00)-$(inside date -d '+3 hours' +%H:00)"
+printf 'hours = "%s"\n' "$closed_hours" > "$root/var/lib/snowscene/settings.ini"
+inside chown snowscene:snowscene /var/lib/snowscene/settings.ini
+inside systemctl reload snowscene
+check "reloaded, the scene closes and says until when" wait_status "^Closed until ${closed_hours%-*}; camera off"
+echo "  status: $(status_text)"
+rm "$root/var/lib/snowscene/settings.ini"
+inside systemctl reload snowscene
+check "reloaded without the file, it opens again" wait_status '^Open; camera'
+journal_since "$t_reload" > "$tmp/reload.journal"
+check "the journal has the reload from the state folder" grep -q 'Settings reloaded from /var/lib/snowscene/settings.ini' "$tmp/reload.journal"
+check "the journal says until when it is closed" grep -q "Opening hours: closed until ${closed_hours%-*}, camera off" "$tmp/reload.journal"
+check "the reloads kept the scene running" test "$(scene_pid)" = "$scene_before_reload"
+grep -E 'Settings|Opening hours' "$tmp/reload.journal" | sed 's/^/  reload: /'
+
 say "a stopped scene: the watchdog"
 before=$(scene_pid)
 t1=$(now)

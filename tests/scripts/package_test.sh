@@ -51,7 +51,8 @@ contents)
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/snowscene.service > "$tmp/unit"
   for line in "Type=notify" "NotifyAccess=main" "WatchdogSec=20" "Restart=always" "User=snowscene" \
               "ExecStart=/usr/lib/snowscene/kiosk-session /usr/bin/cage -d -- /usr/bin/snowscene" \
-              "RuntimeDirectory=snowscene" "WantedBy=graphical.target"; do
+              "RuntimeDirectory=snowscene" "StateDirectory=snowscene" "WantedBy=graphical.target" \
+              "ExecReload=/bin/sh -c 'kill -HUP \$MAINPID'"; do
     check "system unit has: $line" grep -qxF -- "$line" "$tmp/unit"
   done
   dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/snowscene.service > "$tmp/user-unit"
