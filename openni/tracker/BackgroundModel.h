@@ -55,6 +55,8 @@ public:
     // The last frame was the first classified against the learnt background.
     bool justLearnt() const { return framesSeen_ == settings_.warmUpFrames + 1; }
     float background(int index) const { return background_[index]; }
+    // The background at `index` was forgotten and the room there has not shown since.
+    bool forgotten(int index) const { return forgotten_[index] != 0; }
     size_t memoryBytes() const;
 
 private:

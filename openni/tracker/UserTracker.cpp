@@ -96,14 +96,15 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
     const std::vector<uint16_t> fresh = newIds_;
     for (uint16_t id : fresh) {
         if (!users_[id].active) continue;
-        const bool grew = growIntoOldPlace(id, depth);
-        changed |= grew;
-        if (!grew && users_[id].provisional) {
-            // A piece that is not part of something from the first background: nobody yet.
-            for (uint16_t& label : cellLabel_)
-                if (label == id) label = 0;
-            users_[id] = User();
-            newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), id), newIds_.end());
+        // What shows where someone was taken from the background (the chair they sat on) makes
+        // nobody new: off every user it is room once it holds still, and someone who is there
+        // moves. (Those found by shape this frame lie there too: they are taken at once.)
+        const bool tooSmall = !background_.justLearnt() && leaveWhereSomeoneWas(id);
+        changed |= !background_.justLearnt();
+        const bool grew = !tooSmall && growIntoOldPlace(id, depth);
+        // A piece that is not part of something from the first background: nobody yet.
+        if (!grew && (users_[id].provisional || tooSmall)) {
+            dropFresh(id);
             changed = true;
         }
     }
@@ -520,6 +521,43 @@ void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
         }
     }
     peopleAtStart_.takeFromBackground(depth, foreground_.data());
+}
+
+void UserTracker::dropFresh(uint16_t id) {
+    for (uint16_t& label : cellLabel_)
+        if (label == id) label = 0;
+    users_[id] = User();
+    newIds_.erase(std::remove(newIds_.begin(), newIds_.end(), id), newIds_.end());
+}
+
+// Leaves out of a new user the cells whose readings lie mostly where the background was
+// forgotten (someone was taken from it) and the room has not shown since. True when it held
+// such cells and what is left is too small for a body.
+bool UserTracker::leaveWhereSomeoneWas(uint16_t id) {
+    const std::vector<Cell>& cells = segmenter_.cells();
+    float area = 0.0f;
+    bool left = false;
+    for (int c = 0; c < static_cast<int>(cellLabel_.size()); ++c) {
+        if (cellLabel_[c] != id) continue;
+        const CellBounds b = segmenter_.grid().bounds(c);
+        int readings = 0, forgotten = 0;
+        for (int py = b.y0; py < b.y1; ++py)
+            for (int px = b.x0; px < b.x1; ++px) {
+                const int p = py * width_ + px;
+                if (foreground_[p] != 2) continue;
+                ++readings;
+                forgotten += background_.forgotten(p);
+            }
+        if (forgotten * 2 > readings) {
+            cellLabel_[c] = 0;
+            left = true;
+            continue;
+        }
+        if (!cells[c].count) continue;
+        const float side = pixelSizeMm(cells[c].mean(), width_, settings_.horizontalFov) * 0.001f;
+        area += cells[c].count * side * side;
+    }
+    return left && area < settings_.minUserAreaSquareMetres;
 }
 
 // A new user beside room it has just uncovered takes the rest of its old place, when that has

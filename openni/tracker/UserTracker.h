@@ -111,6 +111,8 @@ private:
     Point3f blobCentre(const Blob& blob) const;
     void updateUsers(const uint16_t* depth);
     bool growIntoOldPlace(uint16_t id, const uint16_t* depth);
+    bool leaveWhereSomeoneWas(uint16_t id);
+    void dropFresh(uint16_t id);
     void takePeopleFoundByShape(const uint16_t* depth);
     void release(uint16_t id, const uint16_t* depth);
 

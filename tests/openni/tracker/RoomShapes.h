@@ -48,6 +48,23 @@ public:
         return chair;
     }
 
+    // A chair with a back 1 m tall, its seat 45 cm up, the back at `depth`.
+    std::vector<Box> chair(float centreX, uint16_t depth) const {
+        return {box(centreX, 0, 420, 60, static_cast<uint16_t>(depth - 200)),
+                box(centreX, 420, 480, 480, static_cast<uint16_t>(depth - 200)), box(centreX, 480, 1000, 500, depth)};
+    }
+    // Someone sitting on that chair, facing the camera: their back against its back (hiding most
+    // of it; their front 30 cm before it), thighs towards the camera, shins down to the floor.
+    std::vector<Box> seatedPerson(float centreX, uint16_t chairDepth) const {
+        const uint16_t torso = static_cast<uint16_t>(chairDepth - 300);
+        return {box(centreX, 1110, 1330, 180, torso),
+                box(centreX, 1040, 1110, 110, torso),
+                box(centreX, 500, 1040, 440, torso),
+                box(centreX, 440, 560, 440, static_cast<uint16_t>(torso - 250)),
+                box(centreX - 110, 0, 460, 140, static_cast<uint16_t>(torso - 420)),
+                box(centreX + 110, 0, 460, 140, static_cast<uint16_t>(torso - 420))};
+    }
+
 private:
     const BoxRoom& room_;
     float cameraHeight_;

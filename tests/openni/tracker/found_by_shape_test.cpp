@@ -177,3 +177,30 @@ TEST(FoundByShape, PeopleShoulderToShoulderAreTwoUsers) {
     EXPECT_GE(scene.labelled(a, ids[aIsFirst ? 0 : 1]), 0.9);
     EXPECT_GE(scene.labelled(b, ids[aIsFirst ? 1 : 0]), 0.9);
 }
+
+TEST(FoundByShape, WhereSomeoneSatIsRoomOnceTheyLeave) {
+    // Sitting on a chair 2.5 m away from the start, their back hiding most of the chair's; after
+    // five seconds they stand up and walk out to the side. The chair, hidden and seen, is never
+    // a user: once they are clear of it, within ten frames nothing is labelled on it.
+    StartedInAFullRoom scene;
+    const std::vector<Box> chair = scene.shapes.chair(0, 2500);
+    constexpr int kStandsUp = 150, kClear = kStandsUp + 50;  // frame they are a body's width aside
+    auto at = [&](int f) {
+        if (f < kStandsUp) return together({chair, scene.shapes.seatedPerson(sway(f), 2500)});
+        // Up and a step forward, then away to the side.
+        const int t = f - kStandsUp;
+        if (t < 30) return together({chair, scene.shapes.person(0.0f, static_cast<uint16_t>(2200 - 15 * t))});
+        return together({chair, scene.shapes.person(40.0f * (t - 30), 1750)});
+    };
+    scene.run(kStandsUp, at);
+    EXPECT_LE(scene.firstNew, 10);
+    EXPECT_EQ(scene.news, 1);
+    scene.run(kClear + 10 - kStandsUp, at);
+    double worst = 0.0;
+    for (int i = 0; i < 150; ++i) {
+        scene.run(1, at);
+        worst = std::max(worst, scene.labelled(chair));
+    }
+    EXPECT_EQ(worst, 0.0);
+    EXPECT_EQ(scene.news, 1);
+}
