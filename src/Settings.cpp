@@ -193,22 +193,28 @@ std::optional<int> parseInto(int argc, const char* const* argv, Settings& settin
     app.add_flag("--debug", settings.debug, "Show the camera view from the start and list each media file loaded");
     app.add_flag("--stats", settings.stats,
                  "Print a line a minute: frames drawn, camera frames, camera latency, tracker time, users, reconnects");
-    app.add_option("--near", nearText, "Users nearer than this many metres are ignored (default 0)")
-        ->type_name("M")
-        ->check(checkNear);
-    app.add_option("--far", farText, "Users farther than this many metres are ignored (default 10)")
-        ->type_name("M")
-        ->check(checkFar);
-    app.add_option("--zone", zoneText,
-                   "Part of the camera picture, as shown, where a user's centre must be to count (default 0,0,1,1)")
-        ->type_name("L,T,R,B")
-        ->check(checkZone);
+    // The site's values, checked one by one here and as a whole once all are read.
+    struct SiteOption {
+        const char* name;
+        std::string* text;
+        const char* type;
+        const char* help;
+        std::string (*check)(const std::string&);
+    };
+    const SiteOption siteOptions[] = {
+        {"--near", &nearText, "M", "Users nearer than this many metres are ignored (default 0)", checkNear},
+        {"--far", &farText, "M", "Users farther than this many metres are ignored (default 10)", checkFar},
+        {"--zone", &zoneText, "L,T,R,B",
+         "Part of the camera picture, as shown, where a user's centre must be to count (default 0,0,1,1)", checkZone},
+        {"--corners", &cornersText, "\"X,Y X,Y X,Y X,Y\"",
+         "Where the camera picture's top-left, top-right, bottom-right and bottom-left corners land, in fractions of "
+         "the window (default \"0,0 1,0 1,1 0,1\")",
+         checkCorners},
+    };
+    for (const SiteOption& option : siteOptions) {
+        app.add_option(option.name, *option.text, option.help)->type_name(option.type)->check(option.check);
+    }
     app.add_flag("--mirror", settings.site.mirror, "Swap left and right: silhouettes, collisions and camera view");
-    app.add_option("--corners", cornersText,
-                   "Where the camera picture's top-left, top-right, bottom-right and bottom-left corners land, in "
-                   "fractions of the window (default \"0,0 1,0 1,1 0,1\")")
-        ->type_name("\"X,Y X,Y X,Y X,Y\"")
-        ->check(checkCorners);
     app.add_flag("--setup", settings.setup, "Start in the set-up view (the key s shows and leaves it)");
     app.add_option("--hours", hours,
                    "Opening hours, local time, e.g. 08:00-18:00 or 10:00-14:00,16:00-22:00 (default: always open); "

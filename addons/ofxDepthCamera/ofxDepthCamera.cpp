@@ -61,13 +61,7 @@ void ofxDepthCamera::close() {
     // A thread that ended on a fault or while reopening may have left it open.
     closeConnection();
     lock();
-    for (ofxDepthCamera_Player* player : players) delete player;
-    players.clear();
-    frameReady = false;
-    publishedFresh_ = false;
-    freshHint_ = false;
-    published_.events.clear();
-    published_.forgetUsers();
+    dropUsersLocked();
     unlock();
     working_.events.clear();
     working_.forgetUsers();
@@ -226,6 +220,18 @@ void ofxDepthCamera::announceFirstFrame() {
     cameraNamed_ = true;
 }
 
+// Every player and the frame handed over go, with the events not yet taken and the masks kept for
+// reuse (the next connection may track fewer people). Called with the lock held.
+void ofxDepthCamera::dropUsersLocked() {
+    for (ofxDepthCamera_Player* player : players) delete player;
+    players.clear();
+    frameReady = false;
+    publishedFresh_ = false;
+    freshHint_ = false;
+    published_.events.clear();
+    published_.forgetUsers();
+}
+
 // The users of a lost connection are gone with it: their players go as if each had been lost,
 // and update() clears the maps, so that nobody stays on screen or in the snow's way.
 void ofxDepthCamera::loseConnection() {
@@ -233,14 +239,7 @@ void ofxDepthCamera::loseConnection() {
     // Before frameReady drops: the main thread reads both without the lock, and an update()
     // that sees no frame ready must find the clearing already asked for.
     clearPending_ = true;
-    for (ofxDepthCamera_Player* player : players) delete player;
-    players.clear();
-    frameReady = false;
-    publishedFresh_ = false;
-    freshHint_ = false;
-    published_.events.clear();
-    // The masks kept for reuse go too: the next connection may track fewer people.
-    published_.forgetUsers();
+    dropUsersLocked();
     unlock();
     working_.events.clear();
     working_.forgetUsers();

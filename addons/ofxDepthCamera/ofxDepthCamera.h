@@ -119,6 +119,7 @@ private:
     void captureAndPublish();
     void announceFirstFrame();
     void loseConnection();
+    void dropUsersLocked();
     bool reopenUntilOpened();
     bool sleepWhileRunning(std::chrono::milliseconds duration);
 
