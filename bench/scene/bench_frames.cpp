@@ -39,12 +39,12 @@ using bench::peopleInView;
 using bench::percentile;
 using bench::threadCpuMillis;
 
-constexpr int kWarmUpUpdates = 1500;    // 25 s of snowfall: flakes in the air, some settled
-constexpr int kFramesPerTurn = 30;      // scene frames measured in a turn, besides a forced fade
-constexpr int kFloorFramesPerTurn = 10; // floor frames before and after them
-constexpr size_t kWanted = 120;         // frames per kind and size before stopping early
-constexpr size_t kNeeded = 30;          // fewer frames of a kind and size: no figure, and the run fails
-constexpr size_t kNeededTail = 100;     // for the four-people line's 99th percentile
+constexpr int kWarmUpUpdates = 1500;     // 25 s of snowfall: flakes in the air, some settled
+constexpr int kFramesPerTurn = 30;       // scene frames measured in a turn, besides a forced fade
+constexpr int kFloorFramesPerTurn = 10;  // floor frames before and after them
+constexpr size_t kWanted = 120;          // frames per kind and size before stopping early
+constexpr size_t kNeeded = 30;           // fewer frames of a kind and size: no figure, and the run fails
+constexpr size_t kNeededTail = 100;      // for the four-people line's 99th percentile
 
 // The controller, timing its own update(), so a frame's cost can be split into the update
 // (camera hand-over, snowfall) and the rest (clear, draw, swap).
@@ -78,7 +78,7 @@ public:
     }
 
     void draw() override {
-        ofEndCircleRun();   // toolkit state settled before raw GL; the frame is cleared
+        ofEndCircleRun();  // toolkit state settled before raw GL; the frame is cleared
         float w = static_cast<float>(ofGetWidth()), h = static_cast<float>(ofGetHeight());
         glClearColor(50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -88,10 +88,14 @@ public:
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 0); glVertex2f(0, 0);
-        glTexCoord2f(1, 0); glVertex2f(w, 0);
-        glTexCoord2f(1, 1); glVertex2f(w, h);
-        glTexCoord2f(0, 1); glVertex2f(0, h);
+        glTexCoord2f(0, 0);
+        glVertex2f(0, 0);
+        glTexCoord2f(1, 0);
+        glVertex2f(w, 0);
+        glTexCoord2f(1, 1);
+        glVertex2f(w, h);
+        glTexCoord2f(0, 1);
+        glVertex2f(0, h);
         glEnd();
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
@@ -112,7 +116,7 @@ struct Size {
     std::array<std::vector<double>, kKinds> frames;   // milliseconds
     std::array<std::vector<double>, kKinds> ratios;   // to the floor measured around each frame
     std::array<std::vector<double>, kKinds> updates;  // milliseconds of the frame's update()
-    std::vector<int> people;   // people in view in each "people" frame
+    std::vector<int> people;                          // people in view in each "people" frame
 
     bool complete() const {
         for (const auto& kind : frames)
@@ -160,7 +164,7 @@ private:
     // The floor's median over a short block, its frames kept too.
     double measureFloor(Size& size) {
         window.attachApp(&floor);
-        timedTurn();   // the first turn after a switch pays for the change of program
+        timedTurn();  // the first turn after a switch pays for the change of program
         std::vector<double> block;
         for (int i = 0; i < kFloorFramesPerTurn; ++i) block.push_back(timedTurn());
         window.attachApp(&app);
@@ -272,8 +276,8 @@ int main(int argc, char** argv) {
     ofSeedRandom(20261217);
     ofResetElapsedTimeCounter();
     app->setup();
-    window->setFrameRate(0);   // no pacing: frames follow each other at once
-    ofSetFrameHold(nullptr);   // nor holds for camera frames: a turn is timed by its own work
+    window->setFrameRate(0);  // no pacing: frames follow each other at once
+    ofSetFrameHold(nullptr);  // nor holds for camera frames: a turn is timed by its own work
     if (tessellated) ofSetStencilFill(false);
     if (placed) {
         site::Site site;
@@ -285,8 +289,8 @@ int main(int argc, char** argv) {
     std::printf("picture %s%s\n", placed ? "mirrored and placed on a tilted quadrilateral" : "placed as it comes",
                 setupView ? ", the set-up view shown" : "");
     std::printf("silhouettes filled %s\n", tessellated ? "by GLU's tessellation" : "in the stencil buffer");
-    std::printf("frames timed %s\n", onMainThreadCpu ? "by the main thread's CPU time, the renderer on that thread"
-                                                     : "on the wall clock");
+    std::printf("frames timed %s\n",
+                onMainThreadCpu ? "by the main thread's CPU time, the renderer on that thread" : "on the wall clock");
     auto* floor = new FloorApp(app->backgroundImages.at(0));
 
     auto start = Clock::now();
@@ -299,8 +303,9 @@ int main(int argc, char** argv) {
 
     Size windowed(false), fullscreen(true);
     Bench(*window, *app, *floor, onMainThreadCpu).run(windowed, fullscreen, seconds);
-    std::printf("medians of one turn of the loop (update, clear, draw, swap), and of the ratio of each scene\n"
-                "frame to the floor measured just before and after it:\n");
+    std::printf(
+        "medians of one turn of the loop (update, clear, draw, swap), and of the ratio of each scene\n"
+        "frame to the floor measured just before and after it:\n");
     bench::SampleCheck check;
     report(windowed, check);
     report(fullscreen, check);

@@ -37,7 +37,7 @@ using bench::threadCpuMillis;
 std::vector<std::unique_ptr<SilhouettePlayer>> playersOfTheRoom() {
     scene::VirtualRoom room;
     std::vector<uint8_t> truth(scene::kWidth * scene::kHeight);
-    const int frame = 40 * scene::kFps;   // 40 s into the loop: four people stand in view
+    const int frame = 40 * scene::kFps;  // 40 s into the loop: four people stand in view
     room.render(frame, nullptr, nullptr, truth.data());
     std::vector<std::unique_ptr<SilhouettePlayer>> players;
     for (int id = 1; id < 16; ++id) {
@@ -63,10 +63,11 @@ struct Timing {
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 200;
-    constexpr size_t kNeeded = 30;   // frames per method and size; fewer give no figure
+    constexpr size_t kNeeded = 30;  // frames per method and size; fewer give no figure
     bench::SampleCheck check;
     if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "bench_silhouettes needs a display: xvfb-run -a -s '-screen 0 1920x1080x24' %s\n", argv[0]);
+        std::fprintf(stderr, "bench_silhouettes needs a display: xvfb-run -a -s '-screen 0 1920x1080x24' %s\n",
+                     argv[0]);
         return 1;
     }
     auto* window = new ofAppGlutWindow();
@@ -82,14 +83,14 @@ int main(int argc, char** argv) {
     window->attachApp(&blank);
     for (bool fullscreen : {false, true}) {
         window->setFullscreen(fullscreen);
-        for (int i = 0; i < 10; ++i) window->stepFrame();   // the window system answers a few frames later
+        for (int i = 0; i < 10; ++i) window->stepFrame();  // the window system answers a few frames later
         const int w = ofGetWidth(), h = ofGetHeight();
-        Timing timing[2];   // 0: stencil, 1: tessellated
+        Timing timing[2];  // 0: stencil, 1: tessellated
         for (int i = 0; i < 2 * frames; ++i) {
             int method = i % 2;
             ofSetStencilFill(method == 0);
             ofClearFrame(w, h);
-            ofSetupScreen(w, h);   // stepped by hand: no swap, the drawing alone
+            ofSetupScreen(w, h);  // stepped by hand: no swap, the drawing alone
             glFinish();
             auto start = Clock::now();
             double cpuStart = threadCpuMillis();

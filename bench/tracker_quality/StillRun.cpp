@@ -29,7 +29,8 @@ void traceFrame(int frame, const std::vector<uint8_t>& truth, int people, const 
     }
     std::printf("  |");
     for (const auto& [id, a] : area) std::printf(" u%d:%d/off%d", id, a, overlap[{0, id}]);
-    for (const tracker::UserEvent& e : events) std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
+    for (const tracker::UserEvent& e : events)
+        std::printf(" %s%d", e.kind == tracker::UserEvent::NewUser ? "+" : "-", e.id);
     std::printf("\n");
 }
 

@@ -76,9 +76,9 @@ void printPlay(const char* name, int start, int frames, const QualityScore& s, c
     std::printf("%-19s %5.0f %6d  %6s %6.3f %6.3f %6.3f  %3d  %6d %3d %6.1f  |  %6.3f %4d %5.2f %3d  %5.2f\n", name,
                 start / static_cast<double>(scene::kFps), frames, first, anyone ? s.iouAfterFirstUser() : -1.0,
                 anyone ? s.everyFrameIoU() : -1.0, anyone ? s.lowestEveryFrameIoU() : -1.0, s.idSwitches(),
-                s.phantomUserFrames(), static_cast<int>(runs.size()), s.longestPhantomRun() / static_cast<double>(scene::kFps),
-                scored ? s.meanIoU() : -1.0, s.worstNewUserFrames(), s.worstLostSeconds(), s.missedNewUsers() + s.missedLostUsers(),
-                median(costMs));
+                s.phantomUserFrames(), static_cast<int>(runs.size()),
+                s.longestPhantomRun() / static_cast<double>(scene::kFps), scored ? s.meanIoU() : -1.0,
+                s.worstNewUserFrames(), s.worstLostSeconds(), s.missedNewUsers() + s.missedLostUsers(), median(costMs));
     if (anyone) {
         std::printf("%-19s per person, every frame:", "");
         for (const auto& [person, iou] : s.everyFrameIoUPerPerson()) std::printf(" %d=%.3f", person, iou);
@@ -95,7 +95,7 @@ void printPlay(const char* name, int start, int frames, const QualityScore& s, c
 // rendered once, then a fresh tracker runs over them `runs` times; per run the median thread CPU
 // time of a frame (warm-up frames left out), with the load average before and after.
 int measureCost(int frames, int runs) {
-    constexpr size_t kNeeded = 100;   // frames timed per run (after the warm-up); fewer give no figure
+    constexpr size_t kNeeded = 100;  // frames timed per run (after the warm-up); fewer give no figure
     bench::SampleCheck check;
     const scene::VirtualRoom room(1, scene::Script::People);
     std::vector<std::vector<uint16_t>> depth(frames, std::vector<uint16_t>(scene::kWidth * scene::kHeight));
@@ -113,8 +113,8 @@ int measureCost(int frames, int runs) {
         }
         getloadavg(after, 3);
         if (!check.enough("cost run " + std::to_string(run + 1), costMs.size(), kNeeded)) continue;
-        std::printf("cost run %d: median %.3f ms thread CPU per frame over %zu frames, load average %.2f -> %.2f\n", run + 1,
-                    median(costMs), costMs.size(), before[0], after[0]);
+        std::printf("cost run %d: median %.3f ms thread CPU per frame over %zu frames, load average %.2f -> %.2f\n",
+                    run + 1, median(costMs), costMs.size(), before[0], after[0]);
         std::fflush(stdout);
     }
     return check.status();
@@ -155,8 +155,9 @@ void printRecordingResult(const RecordingResult& r) {
     const QualityScore& s = r.score;
     const std::vector<int> runs = s.phantomRuns();
     const int longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
-    std::printf("  first user %d frames%s, IoU after it %.3f, IoU over every frame in view %.3f\n", s.worstFirstUserFrames(),
-                s.peopleNeverFound() ? " (never found)" : "", s.iouAfterFirstUser(), s.everyFrameIoU());
+    std::printf("  first user %d frames%s, IoU after it %.3f, IoU over every frame in view %.3f\n",
+                s.worstFirstUserFrames(), s.peopleNeverFound() ? " (never found)" : "", s.iouAfterFirstUser(),
+                s.everyFrameIoU());
     std::printf("  IoU from the first whole frame %.3f, id switches %d, entry %d frames, missed %d\n", s.meanIoU(),
                 s.idSwitches(), s.worstNewUserFrames(), s.missedNewUsers());
     std::printf("  phantoms: %d user-frames, %zu runs, longest %d frames; largest user %.2f x the person (frame %d)\n",
@@ -178,10 +179,12 @@ bool runStill(const std::string& folder, bool direct) {
         return false;
     }
     const double f = kStillFocalLengthPixels;
-    const double hfov = 2 * std::atan(still.recording.width / (2 * f)), vfov = 2 * std::atan(still.recording.height / (2 * f));
-    std::printf("%s: one real frame %dx%d, %d people in its masks, played %d frames with the sensor model's noise, %s\n",
-                std::filesystem::path(folder).filename().c_str(), still.recording.width, still.recording.height,
-                still.people, kFrames, direct ? "our tracker alone" : "through OpenNI and our user node");
+    const double hfov = 2 * std::atan(still.recording.width / (2 * f)),
+                 vfov = 2 * std::atan(still.recording.height / (2 * f));
+    std::printf(
+        "%s: one real frame %dx%d, %d people in its masks, played %d frames with the sensor model's noise, %s\n",
+        std::filesystem::path(folder).filename().c_str(), still.recording.width, still.recording.height, still.people,
+        kFrames, direct ? "our tracker alone" : "through OpenNI and our user node");
     for (const int start : kStarts) {
         std::unique_ptr<LabelSource> tracker = openTracker(still.recording, hfov, vfov, direct, error);
         if (!tracker) {
@@ -196,14 +199,17 @@ bool runStill(const std::string& folder, bool direct) {
         const int users = static_cast<int>(ids.size()) - static_cast<int>(ids.count(0));
         std::printf(" noise from frame %d:", start);
         if (still.people) {
-            std::printf(" first user %d frames%s, IoU after it %.3f, over every frame %.3f, per person", s.worstFirstUserFrames(),
-                        s.peopleNeverFound() ? " (someone never found)" : "", s.iouAfterFirstUser(), s.everyFrameIoU());
+            std::printf(" first user %d frames%s, IoU after it %.3f, over every frame %.3f, per person",
+                        s.worstFirstUserFrames(), s.peopleNeverFound() ? " (someone never found)" : "",
+                        s.iouAfterFirstUser(), s.everyFrameIoU());
             for (const auto& [person, iou] : s.everyFrameIoUPerPerson()) std::printf(" %.3f", iou);
             std::printf(";");
         }
-        std::printf(" phantoms %d user-frames, %zu runs, longest %d frames; id switches %d; users in the last frame %d\n",
-                    s.phantomUserFrames(), runs.size(), s.longestPhantomRun(), s.idSwitches(), users);
-        std::printf("  cost per frame, thread CPU: median %.3f ms, load %s\n", median(r.costMs), bench::loadAverage().c_str());
+        std::printf(
+            " phantoms %d user-frames, %zu runs, longest %d frames; id switches %d; users in the last frame %d\n",
+            s.phantomUserFrames(), runs.size(), s.longestPhantomRun(), s.idSwitches(), users);
+        std::printf("  cost per frame, thread CPU: median %.3f ms, load %s\n", median(r.costMs),
+                    bench::loadAverage().c_str());
         std::fflush(stdout);
     }
     return true;
@@ -263,17 +269,28 @@ int main(int argc, char** argv) {
     constexpr double kLeastSeconds = 5;  // a later start needs this much of the scene left
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--no-loop")) runLoop = false;
-        else if (!std::strcmp(argv[i], "--trace")) gTrace = true;
-        else if (!std::strcmp(argv[i], "--cost") && hasValue) costFrames = std::max(20, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--cost-runs") && hasValue) costRuns = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--loops") && hasValue) loops = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--empty-frames") && hasValue) emptyFrames = std::max(0, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--scenes") && hasValue) sceneList = argv[++i];
-        else if (!std::strcmp(argv[i], "--recordings") && hasValue) recordingList = argv[++i];
-        else if (!std::strcmp(argv[i], "--start-every") && hasValue) startEverySeconds = std::max(0.0, std::atof(argv[++i]));
-        else if (!std::strcmp(argv[i], "--starts") && hasValue) startList = argv[++i];
-        else if (!std::strcmp(argv[i], "--direct")) direct = true;
+        if (!std::strcmp(argv[i], "--no-loop"))
+            runLoop = false;
+        else if (!std::strcmp(argv[i], "--trace"))
+            gTrace = true;
+        else if (!std::strcmp(argv[i], "--cost") && hasValue)
+            costFrames = std::max(20, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--cost-runs") && hasValue)
+            costRuns = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--loops") && hasValue)
+            loops = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--empty-frames") && hasValue)
+            emptyFrames = std::max(0, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--scenes") && hasValue)
+            sceneList = argv[++i];
+        else if (!std::strcmp(argv[i], "--recordings") && hasValue)
+            recordingList = argv[++i];
+        else if (!std::strcmp(argv[i], "--start-every") && hasValue)
+            startEverySeconds = std::max(0.0, std::atof(argv[++i]));
+        else if (!std::strcmp(argv[i], "--starts") && hasValue)
+            startList = argv[++i];
+        else if (!std::strcmp(argv[i], "--direct"))
+            direct = true;
         else {
             std::fprintf(stderr, "unknown or incomplete option: %s\n", argv[i]);
             return 2;
@@ -286,21 +303,25 @@ int main(int argc, char** argv) {
     for (const std::string& folder : recordingFolders(recordingList)) recordingsPlayed &= runRecording(folder, direct);
 
     std::vector<scene::Script> scenes;
-    const scene::Script all[] = {scene::Script::EmptyRoom,        scene::Script::StandingStill, scene::Script::SittingDown,
-                                 scene::Script::SideBySide,       scene::Script::ObjectAppears, scene::Script::DoorOpens,
-                                 scene::Script::PresentFromStart, scene::Script::MirrorChange,  scene::Script::StillFromStart,
-                                 scene::Script::TurningClose,     scene::Script::TallThings,    scene::Script::Office,
-                                 scene::Script::FarEntry,         scene::Script::Group,         scene::Script::Children,
-                                 scene::Script::SeatedFromStart,  scene::Script::WalksAway};
+    const scene::Script all[] = {
+        scene::Script::EmptyRoom,        scene::Script::StandingStill, scene::Script::SittingDown,
+        scene::Script::SideBySide,       scene::Script::ObjectAppears, scene::Script::DoorOpens,
+        scene::Script::PresentFromStart, scene::Script::MirrorChange,  scene::Script::StillFromStart,
+        scene::Script::TurningClose,     scene::Script::TallThings,    scene::Script::Office,
+        scene::Script::FarEntry,         scene::Script::Group,         scene::Script::Children,
+        scene::Script::SeatedFromStart,  scene::Script::WalksAway};
     for (scene::Script script : all) {
         const std::string name = scene::scriptName(script);
-        if (sceneList == "all" || ("," + sceneList + ",").find("," + name + ",") != std::string::npos) scenes.push_back(script);
+        if (sceneList == "all" || ("," + sceneList + ",").find("," + name + ",") != std::string::npos)
+            scenes.push_back(script);
     }
     if (!scenes.empty()) {
-        std::printf("scenes, our tracker, a fresh one from each start; every frame in view scored (! = someone never found),\n"
-                    "then as before: IoU from moving, entry, exit, missed\n");
-        std::printf("%-19s %5s %6s  %6s %6s %6s %6s  %3s  %6s %3s %6s  |  %6s %4s %5s %3s  %5s\n", "scene", "from s", "frames",
-                    "first", "after", "every", "lowest", "ids", "phantm", "n", "long s", "IoU", "entr", "exit", "mis", "ms");
+        std::printf(
+            "scenes, our tracker, a fresh one from each start; every frame in view scored (! = someone never found),\n"
+            "then as before: IoU from moving, entry, exit, missed\n");
+        std::printf("%-19s %5s %6s  %6s %6s %6s %6s  %3s  %6s %3s %6s  |  %6s %4s %5s %3s  %5s\n", "scene", "from s",
+                    "frames", "first", "after", "every", "lowest", "ids", "phantm", "n", "long s", "IoU", "entr",
+                    "exit", "mis", "ms");
         for (scene::Script script : scenes) {
             std::vector<int> starts;
             if (startList.empty()) {
@@ -321,7 +342,8 @@ int main(int argc, char** argv) {
     std::vector<Contender> contenders;
     contenders.resize(2);
     contenders[0].name = "our tracker";
-    contenders[0].source = std::make_unique<OurTracker>(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov());
+    contenders[0].source =
+        std::make_unique<OurTracker>(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov());
     contenders[1].name = "baseline: MOG2 + connected components";
     contenders[1].source = std::make_unique<Mog2Baseline>();
 
@@ -342,7 +364,8 @@ int main(int argc, char** argv) {
     }
 
     // Fresh trackers in a room nobody enters.
-    contenders[0].source = std::make_unique<OurTracker>(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov());
+    contenders[0].source =
+        std::make_unique<OurTracker>(scene::VirtualRoom::horizontalFov(), scene::VirtualRoom::verticalFov());
     contenders[1].source = std::make_unique<Mog2Baseline>();
     const scene::VirtualRoom empty(2, scene::Script::EmptyRoom);
     const int pixels = scene::kWidth * scene::kHeight;
@@ -350,7 +373,8 @@ int main(int argc, char** argv) {
     while (const FramePipe::Frame* f = pipe.next()) {
         for (Contender& c : contenders) {
             c.source->process(f->depth.data(), scene::kWidth, scene::kHeight);
-            for (const tracker::UserEvent& e : c.source->events()) c.phantomUsers += e.kind == tracker::UserEvent::NewUser;
+            for (const tracker::UserEvent& e : c.source->events())
+                c.phantomUsers += e.kind == tracker::UserEvent::NewUser;
             const uint16_t* labels = c.source->labels();
             c.phantomFrames += std::any_of(labels, labels + pixels, [](uint16_t l) { return l != 0; });
         }

@@ -58,8 +58,10 @@ bool loadStillFrame(const std::string& folder, StillFrame& still, std::string& e
 void senseStillFrame(const StillFrame& still, int frame, unsigned seed, uint16_t* depth) {
     const std::vector<uint16_t>& real = still.recording.frames.front();
     std::vector<float> scene(real.size());
-    for (size_t i = 0; i < real.size(); ++i) scene[i] = real[i] ? static_cast<float>(real[i]) : 1e9f;  // no reading: nothing there
-    const std::vector<uint16_t> surface(real.size(), scene::surfaceReading({128, 128, 128}, scene::Material::Plain, 1.0f));
+    for (size_t i = 0; i < real.size(); ++i)
+        scene[i] = real[i] ? static_cast<float>(real[i]) : 1e9f;  // no reading: nothing there
+    const std::vector<uint16_t> surface(real.size(),
+                                        scene::surfaceReading({128, 128, 128}, scene::Material::Plain, 1.0f));
     scene::senseDepth(scene.data(), surface.data(), depth, frame, seed);
 }
 
