@@ -25,7 +25,8 @@ void printEnumerationErrors(XnEnumerationErrors* errors, XnStatus status) {
     std::fflush(stdout);
 }
 
-bool realCamera(const XnProductionNodeDescription& description) { return !isVirtual(description); }
+bool virtualTree(XnNodeInfo* depth) { return isVirtual(*xnNodeInfoGetDescription(depth)); }
+bool realTree(XnNodeInfo* depth) { return !virtualTree(depth); }
 
 }  // namespace
 
@@ -166,16 +167,19 @@ CameraConnection::Opened CameraConnection::openCameraAndFile(XnContext* handle, 
 //            the virtual camera is used. With no real camera listed the file decides alone.
 //   real     real cameras only (and auto once it has had one): none opens, no connection.
 //   virtual  the virtual camera.
+//   device   that camera only: not attached or not opening, no connection; never another camera.
+//   all      (expandAllCameras() makes devices of it) as real.
 CameraConnection::Opened CameraConnection::createCameraNodes(XnContext* handle, std::vector<XnNodeHandle>& held,
                                                              bool announce) {
     std::string failures;
     bool listed = false;
     if (cameraChoice_.kind == CameraKind::Virtual) {
         // Should our module be missing, the file's nodes report it.
-        createCamera(handle, isVirtual, held, failures, listed);
+        createCamera(handle, virtualTree, held, failures, listed);
         return Opened::Yes;
     }
-    if (createCamera(handle, realCamera, held, failures, listed)) return Opened::Yes;
+    if (cameraChoice_.kind == CameraKind::Device) return createChosenDevice(handle, held);
+    if (createCamera(handle, realTree, held, failures, listed)) return Opened::Yes;
     if (cameraChoice_.kind == CameraKind::Real || realCameraWanted_) {
         openProblem_ = listed ? "No real camera could be opened: " + failures : "No real camera found";
         return Opened::CameraUnavailable;
@@ -186,8 +190,20 @@ CameraConnection::Opened CameraConnection::createCameraNodes(XnContext* handle, 
         std::fflush(stdout);
     }
     failures.clear();
-    createCamera(handle, isVirtual, held, failures, listed);
+    createCamera(handle, virtualTree, held, failures, listed);
     return Opened::Yes;
+}
+
+CameraConnection::Opened CameraConnection::createChosenDevice(XnContext* handle, std::vector<XnNodeHandle>& held) {
+    const std::string& source = cameraChoice_.deviceSource;
+    std::string failures;
+    bool listed = false;
+    if (createCamera(
+            handle, [&source](XnNodeInfo* depth) { return deviceSource(depth) == source; }, held, failures, listed)) {
+        return Opened::Yes;
+    }
+    openProblem_ = listed ? "Camera " + source + " could not be opened: " + failures : "Camera " + source + " not attached";
+    return Opened::CameraUnavailable;
 }
 
 // Takes the connection's own references to the nodes it reads. Colour counts only from the

@@ -66,7 +66,8 @@ protected:
 
     // Opens the chosen camera's nodes, and the user node when users are tracked. With `announce`
     // every failure gets its console line; a reopening tries quietly. CameraUnavailable: no real
-    // camera opened where only a real one will do (openProblem() says why).
+    // camera opened where only a real one will do, or the chosen device did not (openProblem()
+    // says why).
     Opened openConnection(bool trackUsers, const UserHandlers& handlers, bool announce);
     // Reads where the frame the nodes now hold lies. False, with a line, for maps other than
     // 640 x 480 (and RGB colour).
@@ -87,6 +88,7 @@ private:
     Opened openRecording(XnContext* handle, bool trackUsers, std::vector<XnNodeHandle>& held, bool announce);
     Opened openCameraAndFile(XnContext* handle, std::vector<XnNodeHandle>& held, bool announce);
     Opened createCameraNodes(XnContext* handle, std::vector<XnNodeHandle>& held, bool announce);
+    Opened createChosenDevice(XnContext* handle, std::vector<XnNodeHandle>& held);
     bool findNodes(bool trackUsers, bool announce);
     bool takeExistingNode(XnProductionNodeType type, xn::NodeWrapper& node, const char* what, bool announce);
     bool frameHasExpectedFormat(bool trackUsers);

@@ -15,13 +15,8 @@ constexpr const char* kBridgeVendor = "OpenNI2";
 
 // The needed Device node of a node, if it has one and it exists.
 XnNodeHandle deviceOf(XnNodeHandle node) {
-    XnNodeInfoList* needed = xnNodeInfoGetNeededNodes(xnGetNodeInfo(node));
-    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(needed); xnNodeInfoListIteratorIsValid(it);
-         it = xnNodeInfoListGetNext(it)) {
-        XnNodeInfo* info = xnNodeInfoListGetCurrent(it);
-        if (xnNodeInfoGetDescription(info)->Type == XN_NODE_TYPE_DEVICE) return xnNodeInfoGetRefHandle(info);
-    }
-    return nullptr;
+    XnNodeInfo* device = deviceTreeOf(xnGetNodeInfo(node));
+    return device ? xnNodeInfoGetRefHandle(device) : nullptr;
 }
 
 const XnProductionNodeDescription& describe(XnNodeInfo* info) { return *xnNodeInfoGetDescription(info); }
@@ -90,7 +85,22 @@ bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image) {
            devicesOf(depth) == devicesOf(image);
 }
 
-bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescription&),
+XnNodeInfo* deviceTreeOf(XnNodeInfo* tree) {
+    XnNodeInfoList* needed = xnNodeInfoGetNeededNodes(tree);
+    for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(needed); xnNodeInfoListIteratorIsValid(it);
+         it = xnNodeInfoListGetNext(it)) {
+        if (describe(xnNodeInfoListGetCurrent(it)).Type == XN_NODE_TYPE_DEVICE) return xnNodeInfoListGetCurrent(it);
+    }
+    return nullptr;
+}
+
+std::string deviceSource(XnNodeInfo* depth) {
+    XnNodeInfo* device = deviceTreeOf(depth);
+    const XnChar* info = xnNodeInfoGetCreationInfo(device ? device : depth);
+    return info ? info : "";
+}
+
+bool createCamera(XnContext* context, const CandidateFilter& wanted,
                   std::vector<XnNodeHandle>& held, std::string& failures, bool& listed) {
     XnNodeInfoList* depths = nullptr;
     if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_DEPTH, nullptr, &depths, nullptr) != XN_STATUS_OK)
@@ -98,7 +108,7 @@ bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescr
     std::vector<XnNodeInfo*> candidates;
     for (XnNodeInfoListIterator it = xnNodeInfoListGetFirst(depths); xnNodeInfoListIteratorIsValid(it);
          it = xnNodeInfoListGetNext(it)) {
-        if (wanted(describe(xnNodeInfoListGetCurrent(it)))) candidates.push_back(xnNodeInfoListGetCurrent(it));
+        if (wanted(xnNodeInfoListGetCurrent(it))) candidates.push_back(xnNodeInfoListGetCurrent(it));
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](XnNodeInfo* a, XnNodeInfo* b) { return preference(describe(a)) < preference(describe(b)); });

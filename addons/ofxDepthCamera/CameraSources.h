@@ -4,6 +4,7 @@
 // module's bridge ("OpenNI2"), and our virtual camera ("Snowscene"). `auto` and `real` try them
 // in that order; everything else about them is the same code.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ namespace ofxdepthcamera {
 int preference(const XnProductionNodeDescription& description);
 bool isVirtual(const XnProductionNodeDescription& description);
 
+// The device source of a Depth tree, as --camera takes it: the creation info of the Device tree
+// it needs (an OpenNI 1 sensor's USB connection, the bridge's OpenNI 2 device URI), else its own
+// creation info; "" when it has neither (such a camera cannot be chosen by source).
+std::string deviceSource(XnNodeInfo* depth);
+// The Device tree a node's tree needs, or null.
+XnNodeInfo* deviceTreeOf(XnNodeInfo* tree);
+
 // "VENDOR/NAME" of the camera behind a Depth node: its Device node's identification when it has
 // one (a bridged camera's vendor and model), else the node's own vendor and name.
 std::string cameraName(XnNodeHandle depth);
@@ -24,11 +32,14 @@ std::string cameraName(XnNodeHandle depth);
 // in 100 um units would show every distance ten times too far, so it is refused.
 std::string recordingProblem(const std::string& path);
 
+// Which Depth trees a connection may take.
+using CandidateFilter = std::function<bool(XnNodeInfo* depth)>;
+
 // Creates the Depth node of the first listed candidate that `wanted` accepts and that opens (kinds
 // of camera in preference order, OpenNI's order within a kind), and an Image node of the same
 // device when one is offered. Handles created go to `held`; candidates that failed are described
 // in `failures` ("VENDOR/NAME (REASON), ..."); `listed` tells whether any candidate was wanted.
-bool createCamera(XnContext* context, bool (*wanted)(const XnProductionNodeDescription&),
+bool createCamera(XnContext* context, const CandidateFilter& wanted,
                   std::vector<XnNodeHandle>& held, std::string& failures, bool& listed);
 // Colour belongs with the depth when both come from one module and, where they hang on a device
 // node, from the same device.

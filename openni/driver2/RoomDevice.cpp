@@ -45,8 +45,9 @@ OniVideoMode depthModeOf(const RoomSettings& settings) {
             settings.depthHeight, scene::kFps};
 }
 
-RoomStream::RoomStream(std::shared_ptr<vcam::FrameClock> clock, const RoomSettings& settings, OniSensorType type)
-    : clock_(std::move(clock)), settings_(settings), type_(type) {
+RoomStream::RoomStream(std::shared_ptr<vcam::FrameClock> clock, const RoomSettings& settings, int device,
+                       OniSensorType type)
+    : clock_(std::move(clock)), settings_(settings), device_(device), type_(type) {
     if (type == ONI_SENSOR_DEPTH) {
         mode_ = depthModeOf(settings);
     } else {
@@ -114,7 +115,7 @@ void RoomStream::fill(void* destination) {
 
 void RoomStream::produce() {
     // Unplugged: no frames at all, as from a camera whose cable was pulled.
-    if (settings_.controlSays("absent")) return;
+    if (settings_.unplugged(device_)) return;
     OniFrame* frame = getServices().acquireFrame();
     if (!frame) return;
     uint64_t timestamp = 0;
@@ -196,7 +197,22 @@ OniStatus RoomStream::setProperty(int propertyId, const void* data, int dataSize
     return ONI_STATUS_NOT_SUPPORTED;
 }
 
-RoomDevice::RoomDevice(const RoomSettings& settings) : settings_(settings), clock_(vcam::FrameClock::acquire()) {
+RoomIdentity RoomIdentity::of(int number) {
+    if (number == 1) return {1, RoomDevice::kUri, RoomDevice::kName, RoomDevice::kSerial};
+    const std::string suffix = std::to_string(number);
+    return {number, std::string(RoomDevice::kUri) + "-" + suffix, std::string(RoomDevice::kName) + " " + suffix,
+            std::string(RoomDevice::kSerial) + "-" + suffix};
+}
+
+int RoomIdentity::numberOf(const char* uri, int count) {
+    for (int number = 1; uri && number <= count; ++number) {
+        if (of(number).uri == uri) return number;
+    }
+    return 0;
+}
+
+RoomDevice::RoomDevice(const RoomSettings& settings, const RoomIdentity& identity)
+    : settings_(settings), identity_(identity), clock_(vcam::FrameClock::acquire()) {
     depthModes_.push_back(depthModeOf(settings));
     colorModes_.push_back({ONI_PIXEL_FORMAT_RGB888, kRoomWidth, kRoomHeight, scene::kFps});
     sensors_.push_back({ONI_SENSOR_DEPTH, 1, depthModes_.data()});
@@ -211,7 +227,7 @@ OniStatus RoomDevice::getSensorInfoList(OniSensorInfo** sensors, int* count) {
 
 oni::driver::StreamBase* RoomDevice::createStream(OniSensorType type) {
     if (type == ONI_SENSOR_DEPTH || (type == ONI_SENSOR_COLOR && settings_.color)) {
-        return new RoomStream(clock_, settings_, type);
+        return new RoomStream(clock_, settings_, identity_.number, type);
     }
     return nullptr;
 }
@@ -221,7 +237,7 @@ void RoomDevice::destroyStream(oni::driver::StreamBase* stream) { delete stream;
 OniBool RoomDevice::isPropertySupported(int propertyId) { return propertyId == ONI_DEVICE_PROPERTY_SERIAL_NUMBER; }
 
 OniStatus RoomDevice::getProperty(int propertyId, void* data, int* dataSize) {
-    if (propertyId == ONI_DEVICE_PROPERTY_SERIAL_NUMBER) return putText(kSerial, data, dataSize);
+    if (propertyId == ONI_DEVICE_PROPERTY_SERIAL_NUMBER) return putText(identity_.serial.c_str(), data, dataSize);
     return ONI_STATUS_NOT_SUPPORTED;
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "FrameClock.h"
@@ -18,7 +19,7 @@ namespace driver2 {
 
 class RoomStream : public oni::driver::StreamBase {
 public:
-    RoomStream(std::shared_ptr<vcam::FrameClock> clock, const RoomSettings& settings, OniSensorType type);
+    RoomStream(std::shared_ptr<vcam::FrameClock> clock, const RoomSettings& settings, int device, OniSensorType type);
     ~RoomStream() override;
 
     OniStatus start() override;
@@ -37,6 +38,7 @@ private:
 
     const std::shared_ptr<vcam::FrameClock> clock_;
     const RoomSettings settings_;
+    const int device_;  // the device's number, for its own unplugging
     const OniSensorType type_;
     OniVideoMode mode_;
     float hfov_, vfov_;
@@ -49,9 +51,21 @@ private:
     std::vector<uint8_t> rgb_;
 };
 
+// Device `number` (1 first) of the driver, as OpenNI 2 lists it: the first keeps the one
+// device's names, the others add their number (URI snowscene://virtual-room-2, name
+// "Virtual room 2", serial SNOWSCENE-ROOM-2-2).
+struct RoomIdentity {
+    int number = 1;
+    std::string uri, name, serial;
+
+    static RoomIdentity of(int number);
+    // The number of the device at `uri` among the first `count`; 0 for none.
+    static int numberOf(const char* uri, int count);
+};
+
 class RoomDevice : public oni::driver::DeviceBase {
 public:
-    explicit RoomDevice(const RoomSettings& settings);
+    RoomDevice(const RoomSettings& settings, const RoomIdentity& identity);
     OniStatus getSensorInfoList(OniSensorInfo** sensors, int* count) override;
     oni::driver::StreamBase* createStream(OniSensorType type) override;
     void destroyStream(oni::driver::StreamBase* stream) override;
@@ -65,6 +79,7 @@ public:
 
 private:
     const RoomSettings settings_;
+    const RoomIdentity identity_;
     const std::shared_ptr<vcam::FrameClock> clock_;
     std::vector<OniVideoMode> depthModes_, colorModes_;
     std::vector<OniSensorInfo> sensors_;

@@ -1,7 +1,7 @@
-// The OpenNI 2 driver of the virtual room: one device, listed while the control file does not
-// say it is absent (a watcher tells OpenNI 2 when it comes and goes, as USB hot-plug does for a
-// real camera). The export macro needs XN_NEW and XN_DELETE, which Debian's headers use without
-// defining.
+// The OpenNI 2 driver of the virtual room: its devices (one unless SNOWSCENE_ROOM_DEVICES says
+// more), each listed while the control file does not say it is absent (a watcher tells OpenNI 2
+// when one comes and goes, as USB hot-plug does for a real camera). The export macro needs XN_NEW
+// and XN_DELETE, which Debian's headers use without defining.
 #define XN_NEW(type, arg) new type(arg)
 #define XN_DELETE(p) delete (p)
 
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "RoomDevice.h"
 #include "RoomSettings.h"
@@ -26,23 +27,29 @@ public:
         const OniStatus status = DriverBase::initialize(connected, disconnected, stateChanged, cookie);
         if (status != ONI_STATUS_OK) return status;
         settings_ = RoomSettings::fromEnvironment();
-        present_ = !settings_.controlSays("absent");
-        if (present_) deviceConnected(&info());
+        for (int number = 1; number <= settings_.devices; ++number) {
+            const RoomIdentity identity = RoomIdentity::of(number);
+            OniDeviceInfo info{};
+            std::strncpy(info.uri, identity.uri.c_str(), sizeof(info.uri) - 1);
+            std::strncpy(info.vendor, RoomDevice::kVendor, sizeof(info.vendor) - 1);
+            std::strncpy(info.name, identity.name.c_str(), sizeof(info.name) - 1);
+            infos_.push_back(info);
+        }
+        present_.assign(infos_.size(), false);
+        updatePresence();
         if (!settings_.controlPath.empty()) watcher_ = std::thread([this] { watch(); });
         return ONI_STATUS_OK;
     }
 
     oni::driver::DeviceBase* deviceOpen(const char* uri, const char*) override {
-        if (!uri || std::strcmp(uri, RoomDevice::kUri) != 0 || settings_.controlSays("absent") ||
-            settings_.controlSays("busy")) {
-            return nullptr;
-        }
+        const int number = RoomIdentity::numberOf(uri, settings_.devices);
+        if (number == 0 || settings_.unplugged(number) || settings_.controlSays("busy")) return nullptr;
         // Read again: a process may open the device as one kind of camera, then as another.
-        return new RoomDevice(RoomSettings::fromEnvironment());
+        return new RoomDevice(RoomSettings::fromEnvironment(), RoomIdentity::of(number));
     }
     void deviceClose(oni::driver::DeviceBase* device) override { delete device; }
     OniStatus tryDevice(const char* uri) override {
-        return uri && std::strcmp(uri, RoomDevice::kUri) == 0 ? ONI_STATUS_OK : ONI_STATUS_ERROR;
+        return RoomIdentity::numberOf(uri, settings_.devices) != 0 ? ONI_STATUS_OK : ONI_STATUS_ERROR;
     }
     void shutdown() override {
         {
@@ -58,29 +65,29 @@ private:
     void watch() {
         std::unique_lock<std::mutex> guard(stopLock_);
         while (!stopSignal_.wait_for(guard, std::chrono::milliseconds(100), [this] { return stopping_; })) {
-            const bool present = !settings_.controlSays("absent");
-            if (present == present_) continue;
-            present_ = present;
+            updatePresence();
+        }
+    }
+
+    // Tells OpenNI 2 of every device that came or went, in listing order.
+    void updatePresence() {
+        const int count = static_cast<int>(infos_.size());
+        for (int i = 0; i < count; ++i) {
+            const int index = settings_.listedInReverse ? count - 1 - i : i;
+            const bool present = !settings_.unplugged(index + 1);
+            if (present == present_[index]) continue;
+            present_[index] = present;
             if (present) {
-                deviceConnected(&info());
+                deviceConnected(&infos_[index]);
             } else {
-                deviceDisconnected(&info());
+                deviceDisconnected(&infos_[index]);
             }
         }
     }
 
-    static const OniDeviceInfo& info() {
-        static const OniDeviceInfo device = [] {
-            OniDeviceInfo d{};
-            std::strncpy(d.uri, RoomDevice::kUri, sizeof(d.uri) - 1);
-            std::strncpy(d.vendor, RoomDevice::kVendor, sizeof(d.vendor) - 1);
-            std::strncpy(d.name, RoomDevice::kName, sizeof(d.name) - 1);
-            return d;
-        }();
-        return device;
-    }
     RoomSettings settings_;
-    bool present_ = false;  // the watcher's, once it runs
+    std::vector<OniDeviceInfo> infos_;  // device N at N - 1; made before OpenNI 2 hears of any
+    std::vector<bool> present_;         // the watcher's, once it runs
     std::thread watcher_;
     std::mutex stopLock_;
     std::condition_variable stopSignal_;
