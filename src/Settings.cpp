@@ -193,6 +193,10 @@ std::optional<int> parseInto(int argc, const char* const* argv, Settings& settin
     app.add_flag("--debug", settings.debug, "Show the camera view from the start and list each media file loaded");
     app.add_flag("--stats", settings.stats,
                  "Print a line a minute: frames drawn, camera frames, camera latency, tracker time, users, reconnects");
+    // Not a settings file's: a file that held it would end every start.
+    app.add_flag("--list-cameras", settings.listCameras,
+                 "Print the attached cameras, one a line as --camera takes them (and `all` opens them), and end")
+        ->configurable(false);
     // The site's values, checked one by one here and as a whole once all are read.
     struct SiteOption {
         const char* name;

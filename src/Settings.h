@@ -25,6 +25,7 @@ struct Settings {
     bool mute = false;                // no sound loaded, no audio device opened
     bool debug = false;               // camera view from the start, and a line per media file loaded
     bool stats = false;               // a console line a minute on frames, camera latency and users
+    bool listCameras = false;         // print the attached cameras and end, before any window
     site::Site site;                  // who counts, mirror, where the picture lands; as built: everyone, whole window
     bool setup = false;               // start in the set-up view
     site::OpeningHours hours;         // when the scene shows; outside them the screen is black, the camera closed

@@ -34,6 +34,10 @@ bool controlSays(const char* word) {
     return false;
 }
 
+// Where a sensor module's trees say the camera is plugged in (USB vendor/product@bus/address),
+// so that the camera can be chosen by it.
+constexpr const char* kConnection = "1d27/0600@1/7";
+
 void describeAsSensor(XnProductionNodeDescription* description) {
     std::strcpy(description->strVendor, "PrimeSense");
     std::strcpy(description->strName, "SensorV2");
@@ -63,7 +67,7 @@ public:
         if (controlSays("absent") || (Type == XN_NODE_TYPE_IMAGE && controlSays("depth-only"))) return XN_STATUS_OK;
         XnProductionNodeDescription description;
         GetDescription(&description);
-        return trees.Add(description, nullptr, nullptr);
+        return trees.Add(description, kConnection, nullptr);
     }
     XnStatus Create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList*, const XnChar*,
                     xn::ModuleProductionNode** instance) override {
