@@ -95,7 +95,6 @@ std::vector<CameraChoice> expandAllCameras(const std::vector<CameraChoice>& choi
             expanded.push_back(choice);
             continue;
         }
-        const size_t before = expanded.size();
         for (const AttachedCamera& camera : attached) {
             if (named(camera.source)) continue;
             CameraChoice device = choice;
@@ -103,7 +102,7 @@ std::vector<CameraChoice> expandAllCameras(const std::vector<CameraChoice>& choi
             device.deviceSource = camera.source;
             expanded.push_back(device);
         }
-        if (expanded.size() == before) {
+        if (attached.empty()) {
             CameraChoice real = choice;
             real.kind = CameraKind::Real;
             expanded.push_back(real);

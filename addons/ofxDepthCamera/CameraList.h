@@ -29,8 +29,8 @@ void sortCameras(std::vector<AttachedCamera>& cameras);
 std::string describeCamera(const AttachedCamera& camera);
 
 // `choices` with each `all` replaced by the `attached` cameras' sources in their order, leaving
-// out those named elsewhere in `choices` (or by an earlier `all`). With none left to add, `all` becomes `real` (it then
-// waits for a camera as `real` does).
+// out those named elsewhere in `choices` (or by an earlier `all`). With no camera attached, `all`
+// becomes `real` (it then waits for a camera as `real` does).
 std::vector<CameraChoice> expandAllCameras(const std::vector<CameraChoice>& choices,
                                            const std::vector<AttachedCamera>& attached);
 // The same with the cameras attached now; lists them only when `choices` holds an `all`.
