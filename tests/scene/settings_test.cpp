@@ -94,7 +94,10 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         {{"--camera", "REAL"}, [](Settings& s) { s.camera.kind = CameraKind::Real; }},
         {{"--camera", "auto"}, [](Settings&) {}},
         {{"--camera", recording},
-         [&](Settings& s) { s.camera = {CameraKind::Recording, recording}; }},
+         [&](Settings& s) { s.camera.kind = CameraKind::Recording, s.camera.recordingPath = recording; }},
+        {{"--camera", "all"}, [](Settings& s) { s.camera.kind = CameraKind::All; }},
+        {{"--camera", "2bc5/0401@1/9"},
+         [](Settings& s) { s.camera.kind = CameraKind::Device, s.camera.deviceSource = "2bc5/0401@1/9"; }},
         {{"--config", config}, [&](Settings& s) { s.configPath = config; }},
         {{"--data", media}, [&](Settings& s) { s.dataFolder = media; }},
         {{"--volume", "0.5"}, [](Settings& s) { s.volume = 0.5f; }},
@@ -110,6 +113,7 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         {{"--corners", "0.5,0 1,0 1,1 0.5,1"},
          [](Settings& s) { s.site.corners = {site::Point{0.5, 0}, site::Point{1, 0}, site::Point{1, 1}, site::Point{0.5, 1}}; }},
         {{"--setup"}, [](Settings& s) { s.setup = true; }},
+        {{"--list-cameras"}, [](Settings& s) { s.listCameras = true; }},
     };
     for (const Case& c : cases) {
         std::string label = ::testing::PrintToString(c.args);
@@ -123,6 +127,7 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(s.height, expected.height) << label;
         EXPECT_EQ(s.camera.kind, expected.camera.kind) << label;
         EXPECT_EQ(s.camera.recordingPath, expected.camera.recordingPath) << label;
+        EXPECT_EQ(s.camera.deviceSource, expected.camera.deviceSource) << label;
         EXPECT_EQ(s.configPath, expected.configPath) << label;
         EXPECT_EQ(s.dataFolder, expected.dataFolder) << label;
         EXPECT_EQ(s.volume, expected.volume) << label;
@@ -135,6 +140,7 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(s.site.mirror, expected.site.mirror) << label;
         EXPECT_EQ(site::formatCorners(s.site.corners), site::formatCorners(expected.site.corners)) << label;
         EXPECT_EQ(s.setup, expected.setup) << label;
+        EXPECT_EQ(s.listCameras, expected.listCameras) << label;
         EXPECT_EQ(s.settingsFile, defaultSettingsFile()) << label;
     }
 }
@@ -160,7 +166,8 @@ TEST(Options, BadInputIsRefusedWithOneLineAndTheUsage) {
         {{"--size", "-5x10"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"-5x10\""},
         {{"--size", "800x600x2"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"800x600x2\""},
         {{"--size"}, "snowscene: --size: needs a value"},
-        {{"--camera", "kinect"}, "snowscene: --camera: camera must be auto, real, virtual or a .oni recording, not \"kinect\""},
+        {{"--camera", "kinect"}, "snowscene: --camera: camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras prints it (VID/PID@BUS/ADDR or SCHEME://...), not \"kinect\""},
+        {{"--camera", "1d27/0600"}, "snowscene: --camera: camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras prints it (VID/PID@BUS/ADDR or SCHEME://...), not \"1d27/0600\""},
         {{"--camera", scratch.path("none.oni")}, "snowscene: --camera: no such recording: " + scratch.path("none.oni")},
         {{"--config", scratch.path("none.xml")}, "snowscene: --config: no such file: " + scratch.path("none.xml")},
         {{"--config", scratch.path("")}, "snowscene: --config: no such file: " + scratch.path("")},
@@ -257,6 +264,11 @@ TEST(SettingsFile, UnknownNamesAndBadValuesAreRefusedLikeOptions) {
     Parsed p = parse({"--settings", typo});
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + typo + ": unknown setting \"windowd\"");
+    // Listing the cameras ends the program: a file that held it would end every start.
+    const std::string listing = scratch.write("listing.toml", "list-cameras = true\n");
+    p = parse({"--settings", listing});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + listing + ": list-cameras: This option is not allowed in a configuration file");
     const std::string section = scratch.write("section.toml", "[snowscene]\nmute = true\n");
     p = parse({"--settings", section});
     EXPECT_EQ(p.status, 2);
