@@ -48,10 +48,24 @@ TEST(CameraChoiceText, ReadsEachKindAndWritesItBack) {
 // Typos of a keyword, half a device source and the like are refused with the whole list of
 // what is taken, and leave the choice as it was.
 TEST(CameraChoiceText, RefusesWhatIsNeitherKeywordRecordingNorDevice) {
-    const char* bad[] = {"",          "reel",          "virtaul",        "alll",          "kinect",
-                         "1d27/0600", "1d27/0600@1",   "1d27/0600@1/",   "1d27:0600@1/7", "12345/0600@1/7",
-                         "1d27/0600@1/7x", "gx27/0600@1/7", "://x",       "snowscene://",  "1scheme://x",
-                         "sc heme://x", "room.on",     "/dev/video0"};
+    const char* bad[] = {"",
+                         "reel",
+                         "virtaul",
+                         "alll",
+                         "kinect",
+                         "1d27/0600",
+                         "1d27/0600@1",
+                         "1d27/0600@1/",
+                         "1d27:0600@1/7",
+                         "12345/0600@1/7",
+                         "1d27/0600@1/7x",
+                         "gx27/0600@1/7",
+                         "://x",
+                         "snowscene://",
+                         "1scheme://x",
+                         "sc heme://x",
+                         "room.on",
+                         "/dev/video0"};
     for (const char* text : bad) {
         CameraChoice choice;
         choice.kind = CameraKind::Virtual;
@@ -75,10 +89,8 @@ std::vector<std::string> sourcesOf(const std::vector<AttachedCamera>& cameras) {
 // source; the same whichever order they came in.
 TEST(AttachedCameras, SortedBySerialThenBySource) {
     const std::vector<AttachedCamera> listed = {
-        {"1d27/0600@2/9", "PrimeSense", "SensorV2", ""},
-        {"2bc5/0401@1/3", "Orbbec", "Astra", "B"},
-        {"1d27/0600@1/4", "PrimeSense", "SensorV2", ""},
-        {"2bc5/0401@1/2", "Orbbec", "Astra", "C"},
+        {"1d27/0600@2/9", "PrimeSense", "SensorV2", ""}, {"2bc5/0401@1/3", "Orbbec", "Astra", "B"},
+        {"1d27/0600@1/4", "PrimeSense", "SensorV2", ""}, {"2bc5/0401@1/2", "Orbbec", "Astra", "C"},
         {"2bc5/0401@3/5", "Orbbec", "Astra", "A"},
     };
     const std::vector<std::string> expected = {"2bc5/0401@3/5", "2bc5/0401@1/3", "2bc5/0401@1/2", "1d27/0600@1/4",
@@ -119,11 +131,9 @@ TEST(AttachedCameras, AllBecomesTheCamerasAttachedInTheirOrder) {
         const char* expanded;
     };
     const Case cases[] = {
-        {{"all"}, attached, "a://1,b://2"},
-        {{"virtual", "all"}, attached, "virtual,a://1,b://2"},
+        {{"all"}, attached, "a://1,b://2"},          {{"virtual", "all"}, attached, "virtual,a://1,b://2"},
         {{"all", "a://1"}, attached, "b://2,a://1"},  // named elsewhere: once, where it was named
-        {{"all", "all"}, attached, "a://1,b://2"},
-        {{"all"}, {}, "real"},  // nothing attached: waits for a camera
+        {{"all", "all"}, attached, "a://1,b://2"},   {{"all"}, {}, "real"},  // nothing attached: waits for a camera
         {{"auto", "x.oni"}, attached, "auto,x.oni"},
     };
     for (const Case& c : cases) {

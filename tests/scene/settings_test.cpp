@@ -84,7 +84,7 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
     const std::string media = scratch.folder("media");
     struct Case {
         std::vector<std::string> args;
-        std::function<void(Settings&)> expect;   // turns the defaults into what the args give
+        std::function<void(Settings&)> expect;  // turns the defaults into what the args give
     };
     const Case cases[] = {
         {{"--windowed"}, [](Settings& s) { s.windowed = true; }},
@@ -108,10 +108,15 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         {{"--stats"}, [](Settings& s) { s.stats = true; }},
         {{"--near", "0.8"}, [](Settings& s) { s.site.near = 0.8; }},
         {{"--far", "3.5"}, [](Settings& s) { s.site.far = 3.5; }},
-        {{"--zone", "0.1,0.2,0.9,1"}, [](Settings& s) { s.site.zone = {0.1, 0.2, 0.9, 1}; }},
+        {{"--zone", "0.1,0.2,0.9,1"},
+         [](Settings& s) {
+             s.site.zone = {0.1, 0.2, 0.9, 1};
+         }},
         {{"--mirror"}, [](Settings& s) { s.site.mirror = true; }},
         {{"--corners", "0.5,0 1,0 1,1 0.5,1"},
-         [](Settings& s) { s.site.corners = {site::Point{0.5, 0}, site::Point{1, 0}, site::Point{1, 1}, site::Point{0.5, 1}}; }},
+         [](Settings& s) {
+             s.site.corners = {site::Point{0.5, 0}, site::Point{1, 0}, site::Point{1, 1}, site::Point{0.5, 1}};
+         }},
         {{"--setup"}, [](Settings& s) { s.setup = true; }},
         {{"--list-cameras"}, [](Settings& s) { s.listCameras = true; }},
     };
@@ -160,14 +165,23 @@ TEST(Options, BadInputIsRefusedWithOneLineAndTheUsage) {
     const Case cases[] = {
         {{"--fullscreen"}, "snowscene: The following argument was not expected: --fullscreen"},
         {{"now"}, "snowscene: The following argument was not expected: now"},
-        {{"--size", "1024"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"1024\""},
-        {{"--size", "0x768"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"0x768\""},
-        {{"--size", "16385x10"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"16385x10\""},
-        {{"--size", "-5x10"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"-5x10\""},
-        {{"--size", "800x600x2"}, "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"800x600x2\""},
+        {{"--size", "1024"},
+         "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"1024\""},
+        {{"--size", "0x768"},
+         "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"0x768\""},
+        {{"--size", "16385x10"},
+         "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"16385x10\""},
+        {{"--size", "-5x10"},
+         "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"-5x10\""},
+        {{"--size", "800x600x2"},
+         "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"800x600x2\""},
         {{"--size"}, "snowscene: --size: needs a value"},
-        {{"--camera", "kinect"}, "snowscene: --camera: camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras prints it (VID/PID@BUS/ADDR or SCHEME://...), not \"kinect\""},
-        {{"--camera", "1d27/0600"}, "snowscene: --camera: camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras prints it (VID/PID@BUS/ADDR or SCHEME://...), not \"1d27/0600\""},
+        {{"--camera", "kinect"},
+         "snowscene: --camera: camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras "
+         "prints it (VID/PID@BUS/ADDR or SCHEME://...), not \"kinect\""},
+        {{"--camera", "1d27/0600"},
+         "snowscene: --camera: camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras "
+         "prints it (VID/PID@BUS/ADDR or SCHEME://...), not \"1d27/0600\""},
         {{"--camera", scratch.path("none.oni")}, "snowscene: --camera: no such recording: " + scratch.path("none.oni")},
         {{"--config", scratch.path("none.xml")}, "snowscene: --config: no such file: " + scratch.path("none.xml")},
         {{"--config", scratch.path("")}, "snowscene: --config: no such file: " + scratch.path("")},
@@ -209,11 +223,27 @@ TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
     Parsed help = parse({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"--windowed", "--size WxH", "--camera auto|real|virtual|FILE.oni", "--config FILE",
-                               "--data DIR", "--volume V", "--mute", "--debug", "--stats", "--settings FILE", "--version",
-                               "--near M", "--far M", "--zone L,T,R,B", "--mirror", "--corners \"X,Y X,Y X,Y X,Y\"",
-                               "--setup", "corners = \"0,0 1,0 1,1 0,1\"", "m mirror, n/N near and f/F far",
-                               "w writes", "s leaves"}) {
+    for (const char* option : {"--windowed",
+                               "--size WxH",
+                               "--camera auto|real|virtual|FILE.oni",
+                               "--config FILE",
+                               "--data DIR",
+                               "--volume V",
+                               "--mute",
+                               "--debug",
+                               "--stats",
+                               "--settings FILE",
+                               "--version",
+                               "--near M",
+                               "--far M",
+                               "--zone L,T,R,B",
+                               "--mirror",
+                               "--corners \"X,Y X,Y X,Y X,Y\"",
+                               "--setup",
+                               "corners = \"0,0 1,0 1,1 0,1\"",
+                               "m mirror, n/N near and f/F far",
+                               "w writes",
+                               "s leaves"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.out.find("d shows or hides the camera view"), std::string::npos);
@@ -227,9 +257,11 @@ TEST(Options, HelpAndVersionEndAtOnceWithStatusZero) {
 TEST(SettingsFile, GivesTheSameSettingsAsTheOptionsInEitherFormat) {
     Scratch scratch;
     const std::string media = scratch.folder("media");
-    const std::string toml = scratch.write("a.toml", "# at the station\nwindowed = true\nsize = \"800x600\"\n"
-                                                     "camera = \"virtual\"\nvolume = 0.25\ndebug = true\n"
-                                                     "data = \"" + media + "\"\n");
+    const std::string toml = scratch.write("a.toml",
+                                           "# at the station\nwindowed = true\nsize = \"800x600\"\n"
+                                           "camera = \"virtual\"\nvolume = 0.25\ndebug = true\n"
+                                           "data = \"" +
+                                               media + "\"\n");
     const std::string ini = scratch.write("a.ini", "; at the station\nmute=true\nsize=640x480\nstats=true\n");
     Parsed fromToml = parse({"--settings", toml});
     ASSERT_FALSE(fromToml.status.has_value()) << fromToml.err;
@@ -268,11 +300,13 @@ TEST(SettingsFile, UnknownNamesAndBadValuesAreRefusedLikeOptions) {
     const std::string listing = scratch.write("listing.toml", "list-cameras = true\n");
     p = parse({"--settings", listing});
     EXPECT_EQ(p.status, 2);
-    EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + listing + ": list-cameras: This option is not allowed in a configuration file");
+    EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + listing +
+                                      ": list-cameras: This option is not allowed in a configuration file");
     const std::string section = scratch.write("section.toml", "[snowscene]\nmute = true\n");
     p = parse({"--settings", section});
     EXPECT_EQ(p.status, 2);
-    EXPECT_EQ(p.firstErrorLine(), "snowscene: settings file " + section + ": put every setting at the top, in no [section]");
+    EXPECT_EQ(p.firstErrorLine(),
+              "snowscene: settings file " + section + ": put every setting at the top, in no [section]");
     p = parse({"--settings", bad});
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.firstErrorLine(), "snowscene: --volume: must be a number from 0 to 5, not \"11\"");
@@ -280,8 +314,9 @@ TEST(SettingsFile, UnknownNamesAndBadValuesAreRefusedLikeOptions) {
 
 TEST(SettingsFile, SiteValuesComeFromTheFileAndBadOnesAreRefused) {
     Scratch scratch;
-    const std::string good = scratch.write("site.toml", "near = 0.8\nfar = 3.5\nzone = \"0.1,0,0.9,1\"\nmirror = true\n"
-                                                        "corners = \"0.5,0 1,0 1,1 0.5,1\"\nsetup = true\n");
+    const std::string good = scratch.write("site.toml",
+                                           "near = 0.8\nfar = 3.5\nzone = \"0.1,0,0.9,1\"\nmirror = true\n"
+                                           "corners = \"0.5,0 1,0 1,1 0.5,1\"\nsetup = true\n");
     Parsed p = parse({"--settings", good});
     ASSERT_FALSE(p.status.has_value()) << p.err;
     EXPECT_EQ(p.settings.settingsFile, good);
