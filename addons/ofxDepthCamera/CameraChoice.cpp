@@ -69,9 +69,10 @@ bool CameraChoice::parse(const std::string& text, CameraChoice& choice, std::str
         read.kind = CameraKind::Device;
         read.deviceSource = text;
     } else {
-        error = "camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras prints it "
-                "(VID/PID@BUS/ADDR or SCHEME://...), not \"" +
-                text + "\"";
+        error =
+            "camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras prints it "
+            "(VID/PID@BUS/ADDR or SCHEME://...), not \"" +
+            text + "\"";
         return false;
     }
     choice = read;

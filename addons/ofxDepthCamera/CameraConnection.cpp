@@ -198,11 +198,10 @@ CameraConnection::Opened CameraConnection::createChosenDevice(XnContext* handle,
     const std::string& source = cameraChoice_.deviceSource;
     std::string failures;
     bool listed = false;
-    if (createCamera(
-            handle, [&source](XnNodeInfo* depth) { return deviceSource(depth) == source; }, held, failures, listed)) {
-        return Opened::Yes;
-    }
-    openProblem_ = listed ? "Camera " + source + " could not be opened: " + failures : "Camera " + source + " not attached";
+    const CandidateFilter chosen = [&source](XnNodeInfo* depth) { return deviceSource(depth) == source; };
+    if (createCamera(handle, chosen, held, failures, listed)) return Opened::Yes;
+    openProblem_ =
+        listed ? "Camera " + source + " could not be opened: " + failures : "Camera " + source + " not attached";
     return Opened::CameraUnavailable;
 }
 

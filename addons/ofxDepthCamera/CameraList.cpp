@@ -112,8 +112,8 @@ std::vector<CameraChoice> expandAllCameras(const std::vector<CameraChoice>& choi
 }
 
 std::vector<CameraChoice> expandAllCameras(const std::vector<CameraChoice>& choices) {
-    const bool hasAll = std::any_of(choices.begin(), choices.end(),
-                                    [](const CameraChoice& c) { return c.kind == CameraKind::All; });
+    const bool hasAll =
+        std::any_of(choices.begin(), choices.end(), [](const CameraChoice& c) { return c.kind == CameraKind::All; });
     return hasAll ? expandAllCameras(choices, listCameras()) : choices;
 }
 

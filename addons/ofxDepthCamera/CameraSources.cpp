@@ -100,8 +100,8 @@ std::string deviceSource(XnNodeInfo* depth) {
     return info ? info : "";
 }
 
-bool createCamera(XnContext* context, const CandidateFilter& wanted,
-                  std::vector<XnNodeHandle>& held, std::string& failures, bool& listed) {
+bool createCamera(XnContext* context, const CandidateFilter& wanted, std::vector<XnNodeHandle>& held,
+                  std::string& failures, bool& listed) {
     XnNodeInfoList* depths = nullptr;
     if (xnEnumerateProductionTrees(context, XN_NODE_TYPE_DEPTH, nullptr, &depths, nullptr) != XN_STATUS_OK)
         return false;

@@ -39,8 +39,8 @@ using CandidateFilter = std::function<bool(XnNodeInfo* depth)>;
 // of camera in preference order, OpenNI's order within a kind), and an Image node of the same
 // device when one is offered. Handles created go to `held`; candidates that failed are described
 // in `failures` ("VENDOR/NAME (REASON), ..."); `listed` tells whether any candidate was wanted.
-bool createCamera(XnContext* context, const CandidateFilter& wanted,
-                  std::vector<XnNodeHandle>& held, std::string& failures, bool& listed);
+bool createCamera(XnContext* context, const CandidateFilter& wanted, std::vector<XnNodeHandle>& held,
+                  std::string& failures, bool& listed);
 // Colour belongs with the depth when both come from one module and, where they hang on a device
 // node, from the same device.
 bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image);

@@ -36,11 +36,13 @@ RoomSettings RoomSettings::fromEnvironment() {
         if (*end == '\0' && count >= 1 && count <= kMostDevices) {
             settings.devices = static_cast<int>(count);
         } else {
-            std::fprintf(stderr, "snowscene room driver: SNOWSCENE_ROOM_DEVICES=%s is not 1 to %d; listing one device\n",
+            std::fprintf(stderr,
+                         "snowscene room driver: SNOWSCENE_ROOM_DEVICES=%s is not 1 to %d; listing one device\n",
                          devices, kMostDevices);
         }
     }
-    if (const char* order = std::getenv("SNOWSCENE_ROOM_ORDER")) settings.listedInReverse = std::string(order) == "reverse";
+    if (const char* order = std::getenv("SNOWSCENE_ROOM_ORDER"))
+        settings.listedInReverse = std::string(order) == "reverse";
     return settings;
 }
 
