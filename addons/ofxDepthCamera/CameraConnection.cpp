@@ -180,7 +180,7 @@ CameraConnection::Opened CameraConnection::createCameraNodes(XnContext* handle, 
     }
     if (cameraChoice_.kind == CameraKind::Device) return createChosenDevice(handle, held);
     if (createCamera(handle, realTree, held, failures, listed)) return Opened::Yes;
-    if (cameraChoice_.kind == CameraKind::Real || realCameraWanted_) {
+    if (cameraChoice_.kind == CameraKind::Real || cameraChoice_.kind == CameraKind::All || realCameraWanted_) {
         openProblem_ = listed ? "No real camera could be opened: " + failures : "No real camera found";
         return Opened::CameraUnavailable;
     }
