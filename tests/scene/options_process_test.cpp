@@ -72,7 +72,8 @@ struct WorkDir : TempFolder {
 
 std::string solidPpm(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
     std::string bytes = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-    for (int i = 0; i < w * h; ++i) bytes += std::string{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+    for (int i = 0; i < w * h; ++i)
+        bytes += std::string{static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
     return bytes;
 }
 
@@ -174,7 +175,8 @@ TEST(BadOptions, EndWithStatusTwoBeforeAnyWindowOpens) {
         {{"--windowed", "--size", "big"},
          "snowscene: --size: must be WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"big\""},
         {{"--camera", "kinect"},
-         "snowscene: --camera: camera must be auto, real, virtual or a .oni recording, not \"kinect\""},
+         "snowscene: --camera: camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras "
+         "prints it (VID/PID@BUS/ADDR or SCHEME://...), not \"kinect\""},
         {{"--data", "nowhere"}, "snowscene: --data: no such folder: nowhere"},
         {{"--volume", "11"}, "snowscene: --volume: must be a number from 0 to 5, not \"11\""},
         {{"--settings", "missing.toml"}, "snowscene: --settings: cannot read missing.toml"},
@@ -331,7 +333,7 @@ TEST_F(WithDisplay, TooFewBackgroundsNamesTheDataFolderInUse) {
                 {"OPEN_NI_INSTALL_PATH=" OPENNI_REGISTRY});
     EXPECT_EQ(scene.waitForExit(), 1);
     EXPECT_TRUE(hasLine(scene.output(), "OF_ERROR: snowscene needs at least two background pictures in " +
-                                             dir.path("show") + "/bgs/ (found 1)"))
+                                            dir.path("show") + "/bgs/ (found 1)"))
         << scene.output();
 }
 
