@@ -161,6 +161,32 @@ TEST_F(ChosenDevice, IsWaitedForAndNeverReplaced) {
               "Camera reopened: Snowscene/Virtual room 2\n");
 }
 
+// Attached but held by another program: its own line with the reason, and no other camera.
+TEST_F(ChosenDevice, ThatWillNotOpenSaysWhyAndTakesNoOther) {
+    struct Case {
+        const char* source;
+        const char* standin;
+        const char* openni2;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kRoom2, "", "busy", "Camera snowscene://virtual-room-2 could not be opened: OpenNI2/OpenNI2Depth ("},
+        {kStandin, "fail", "", "Camera 1d27/0600@1/7 could not be opened: PrimeSense/SensorV2 ("},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(std::getenv("SNOWSCENE_STANDIN_CONTROL")) << c.standin << "\n";
+        openni2(c.openni2);
+        StdoutCapture capture;
+        capture.start();
+        auto camera = start(c.source);
+        EXPECT_TRUE(staysWithoutFrames(*camera, std::chrono::milliseconds(1000))) << c.source;
+        camera.reset();
+        const std::string out = capture.stop();
+        EXPECT_EQ(out.rfind(c.line, 0), 0u) << out;
+        EXPECT_NE(out.find("); trying again every 3 s\n"), std::string::npos) << out;
+    }
+}
+
 // Every camera once (the bridge's and the sensor module's, not the virtual one), with its own
 // identification, and `all` as those cameras.
 TEST_F(ChosenDevice, AttachedCamerasAndAll) {
