@@ -43,8 +43,8 @@ std::vector<std::string> CameraWatch::update(bool ready, std::uint64_t frames, c
     slow_ = slow;
     char text[160];
     if (slow) {
-        std::snprintf(text, sizeof(text), " delivers %.1f frames a second of its %.0f (a shared USB controller?)",
-                      rate, kExpectedRate);
+        std::snprintf(text, sizeof(text), " delivers %.1f frames a second of its %.0f (a shared USB controller?)", rate,
+                      kExpectedRate);
     } else {
         std::snprintf(text, sizeof(text), " delivers %.1f frames a second again", rate);
     }

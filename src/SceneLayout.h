@@ -8,7 +8,7 @@
 
 namespace layout {
 
-inline constexpr int kSceneHeight = 480;  // pixels of the scene's space
+inline constexpr int kSceneHeight = 480;                         // pixels of the scene's space
 inline constexpr int kPictureWidth = 640, kPictureHeight = 480;  // a camera's picture, pixels
 
 // The scene's width in its own pixels for `cameras` cameras on a window of that size.

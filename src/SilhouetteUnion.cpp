@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kFillAlpha = 120;      // as SilhouettePlayer's
+constexpr int kFillAlpha = 120;     // as SilhouettePlayer's
 constexpr float kOutlineWidth = 3;  // pixels
 
 void drawShapes(const SilhouetteGroup& group) {

@@ -11,7 +11,7 @@
 class SitePlacement;
 
 struct SilhouetteGroup {
-    const SitePlacement* placement;              // where this camera's pixels land in the scene
+    const SitePlacement* placement;                     // where this camera's pixels land in the scene
     std::vector<const std::vector<ofPoint>*> outlines;  // its counting users' outlines, camera pixels
 };
 

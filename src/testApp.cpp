@@ -106,28 +106,32 @@ void testApp::applySites() {
 }
 
 void testApp::setupParticleLayers() {
-    // Flakes may drift far left, right and above the picture, but leave it for good below.
-    const int width = sceneWidth_;
-    flakeSystem.setBounds(ofRectangle(-kFlakeRoom, -kFlakeRoom, width + 2 * kFlakeRoom, kCameraHeight + kFlakeRoom));
     flakeSystem.setBoundMode(PARTICLE_BOUNDS_KILL);
     collisionStrength = kCollisionStrength;
     flakeSystem.useCollisions = true;
     flakeMass = kFlakeMass;
     flakeGravity = std::make_unique<BaseParticleForce>();
-    flakeGravity->setup(ofPoint(0, kGravity, 0), ofRectangle(-kGravitySides, -kGravityAbove, width + 2 * kGravitySides,
-                                                             kGravityAbove + kCameraHeight + kGravityBelow));
     flakeSystem.addForce(flakeGravity.get());
-
-    dustSystem.setBounds(ofRectangle(0, 0, width, kCameraHeight));
     dustSystem.setBoundMode(PARTICLE_BOUNDS_WRAP);
     dustDrift = std::make_unique<BaseParticleForce>();
+    dustSystem.addForce(dustDrift.get());
+    fitParticleLayers();
+    // Motes start anywhere in the window's pixel range; those beyond the scene's space wrap
+    // into it during their first steps.
+    for (int i = 0; i < kDustMotes; ++i) dustSystem.addParticle(new SimpleParticle());
+}
+
+// The layers' bounds and forces over the scene's space as it is now.
+void testApp::fitParticleLayers() {
+    const int width = sceneWidth_;
+    // Flakes may drift far left, right and above the picture, but leave it for good below.
+    flakeSystem.setBounds(ofRectangle(-kFlakeRoom, -kFlakeRoom, width + 2 * kFlakeRoom, kCameraHeight + kFlakeRoom));
+    flakeGravity->setup(ofPoint(0, kGravity, 0), ofRectangle(-kGravitySides, -kGravityAbove, width + 2 * kGravitySides,
+                                                             kGravityAbove + kCameraHeight + kGravityBelow));
+    dustSystem.setBounds(ofRectangle(0, 0, width, kCameraHeight));
     dustDrift->setup(ofPoint(0, kDustFall, 0),
                      ofRectangle(-kDustDriftMargin, -kDustDriftMargin, width + 2 * kDustDriftMargin,
                                  kCameraHeight + 2 * kDustDriftMargin));
-    dustSystem.addForce(dustDrift.get());
-    // Motes start anywhere in the window's pixel range; those beyond the camera space wrap
-    // into it during their first steps.
-    for (int i = 0; i < kDustMotes; ++i) dustSystem.addParticle(new SimpleParticle());
 }
 
 void testApp::update() {
@@ -146,7 +150,7 @@ void testApp::update() {
     }
     if (cameraCount() > 1 && (ofGetWidth() != laidOutWidth_ || ofGetHeight() != laidOutHeight_)) {
         layOut();
-        setupParticleLayers();
+        fitParticleLayers();
     }
     for (size_t i = 0; i < cameraCount(); ++i) {
         cameraAt(i).update();

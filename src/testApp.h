@@ -93,6 +93,7 @@ private:
     void drawWarmUpNotices();
 
     void setupParticleLayers();
+    void fitParticleLayers();
     void showSetupView(bool show);
     void setupViewKey(int key);
     void writeSiteSettings();
