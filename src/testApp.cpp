@@ -264,12 +264,18 @@ void testApp::watchCameras() {
     std::fflush(stdout);
 }
 
+// With several cameras the frames and latency are the leftmost camera's (the one the frame loop
+// waits for); users and reconnects are every camera's.
 void testApp::noteFrameForStats() {
     if (camera.isFrameNew()) {
         cameraFrameUndrawn = true;
-        stats.users(camera.frameUsers.size());
+        size_t users = 0;
+        for (size_t i = 0; i < cameraCount(); ++i) users += cameraAt(i).frameUsers.size();
+        stats.users(users);
     }
-    if (std::optional<std::string> line = stats.lineDue(ofGetElapsedTimeMillis64(), camera.getReconnectCount())) {
+    std::uint64_t reconnects = 0;
+    for (size_t i = 0; i < cameraCount(); ++i) reconnects += cameraAt(i).getReconnectCount();
+    if (std::optional<std::string> line = stats.lineDue(ofGetElapsedTimeMillis64(), reconnects)) {
         std::printf("%s\n", line->c_str());
         std::fflush(stdout);
     }

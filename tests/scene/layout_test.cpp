@@ -42,8 +42,9 @@ TEST(SceneLayout, OneCameraKeepsTheSceneAsBuiltSeveralShareTheWindowUnstretched)
         EXPECT_EQ(q[1].x, q[2].x) << label;
         EXPECT_EQ(q[3].x, q[0].x) << label;
         // Several cameras' pictures are 4:3 on the screen; one camera's is stretched as built.
-        if (c.cameras > 1)
+        if (c.cameras > 1) {
             EXPECT_NEAR((q[2].x - q[0].x) * c.width / ((q[2].y - q[0].y) * c.height), 4.0 / 3, 1e-9) << label;
+        }
     }
 }
 
