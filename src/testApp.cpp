@@ -63,6 +63,10 @@ void testApp::setup() {
 
 void testApp::makeCameras() {
     prepareCameraList(settings.cameras);
+    if (settings.cameras.size() > static_cast<size_t>(kMaxCameras)) {
+        std::printf("%zu cameras found, the first %d are shown\n", settings.cameras.size(), kMaxCameras);
+        settings.cameras.resize(kMaxCameras);
+    }
     const std::string config = settings.configPath.empty() ? ofToDataPath("SamplesConfig.xml") : settings.configPath;
     for (size_t i = 1; i < settings.cameras.size(); ++i) laterCameras.push_back(std::make_unique<ofxDepthCamera>());
     laterPlacements.resize(laterCameras.size());

@@ -157,4 +157,35 @@ TEST(CameraOptions, CameraTwosKeysAreWrittenAndReadBack) {
     EXPECT_TRUE(back.settings.cornersGiven[1]);
 }
 
+TEST(CameraOptions, AReloadTakesCameraTwosKeysFromTheFileAsItIsNow) {
+    TempFolder dir("camera-options");
+    const std::string path = dir.path("wall.toml");
+    dir.write("wall.toml", "camera = \"virtual,virtual\"\nmirror-2 = true\n");
+    const std::vector<std::string> commandLine{"--settings", path};
+    Settings running;
+    std::string error;
+    ASSERT_TRUE(reloadSettings(commandLine, running, error)) << error;
+    EXPECT_TRUE(cameraSite(running, 1).mirror);
+    EXPECT_FALSE(running.cornersGiven[1]);
+
+    dir.write("wall.toml",
+              "camera = \"virtual,virtual\"\nzone-2 = \"0,0,0.5,1\"\ncorners-2 = \"0.5,0 1,0 1,1 0.5,1\"\n");
+    Settings reloaded;
+    ASSERT_TRUE(reloadSettings(commandLine, reloaded, error)) << error;
+    EXPECT_FALSE(cameraSite(reloaded, 1).mirror);  // taken out of the file: back to its default
+    EXPECT_EQ(site::formatZone(cameraSite(reloaded, 1).zone), "0,0,0.5,1");
+    EXPECT_TRUE(reloaded.cornersGiven[1]);
+    EXPECT_EQ(settingsNeedingRestart(running, reloaded), "");
+
+    dir.write("wall.toml", "camera = \"virtual\"\ncorners-2 = \"0,0 1,1 1,0 0,1\"\n");
+    Settings refused = reloaded;
+    EXPECT_FALSE(reloadSettings(commandLine, refused, error));
+    EXPECT_NE(error.find("--corners-2"), std::string::npos) << error;
+    EXPECT_EQ(site::formatZone(cameraSite(refused, 1).zone), "0,0,0.5,1");  // nothing changed
+    dir.write("wall.toml", "camera = \"virtual\"\n");
+    Settings fewer;
+    ASSERT_TRUE(reloadSettings(commandLine, fewer, error)) << error;
+    EXPECT_EQ(settingsNeedingRestart(reloaded, fewer), "camera");
+}
+
 }  // namespace
