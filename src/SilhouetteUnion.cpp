@@ -26,12 +26,30 @@ void coverEverything(const std::vector<SilhouetteGroup>& groups) {
     ofRect(-w, -h, 3 * w, 3 * h);
 }
 
+// Without a stencil buffer: each silhouette on its own, overlaps drawn twice.
+void drawEachAlone(const std::vector<SilhouetteGroup>& groups) {
+    ofSetLineWidth(kOutlineWidth);
+    for (const SilhouetteGroup& group : groups) {
+        ofFill();
+        ofSetColor(255, 255, 255, kFillAlpha);
+        drawShapes(group);
+        ofNoFill();
+        ofSetColor(255, 255, 255);
+        drawShapes(group);
+    }
+    ofFill();
+    ofSetLineWidth(1);
+}
+
 }  // namespace
 
 void drawSilhouetteUnion(const std::vector<SilhouetteGroup>& groups) {
     if (groups.empty()) return;
     ofFill();
-    ofBeginShapeUnion();
+    if (!ofBeginShapeUnion()) {
+        drawEachAlone(groups);
+        return;
+    }
     for (const SilhouetteGroup& group : groups) drawShapes(group);
     ofEndShapeUnion(true);
     ofSetColor(255, 255, 255, kFillAlpha);

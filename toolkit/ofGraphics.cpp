@@ -473,9 +473,10 @@ void ofMultMatrix(const float* matrix) { glMultMatrixf(matrix); }
 
 void ofSetLineWidth(float width) { glLineWidth(width); }
 
-void ofBeginShapeUnion() {
+bool ofBeginShapeUnion() {
     ofEndCircleRun();
-    markingUnion = true;
+    markingUnion = useStencilFill();
+    return markingUnion;
 }
 
 void ofEndShapeUnion(bool inside) {

@@ -50,7 +50,8 @@ void ofSetLineWidth(float width);  // pixels, for outlines
 // rectangle over them colours every pixel of the union exactly once. ofClearShapeUnion()
 // clears the marks and lets drawing land everywhere again. Between the end and the clear only
 // rectangles, outlines and pictures may be drawn, no filled shapes. Without a stencil buffer
-// nothing is marked and drawing lands everywhere.
-void ofBeginShapeUnion();
+// (or with ofSetStencilFill(false)) ofBeginShapeUnion() returns false and changes nothing:
+// shapes are drawn as ever, and the other two do nothing.
+bool ofBeginShapeUnion();
 void ofEndShapeUnion(bool inside);
 void ofClearShapeUnion();

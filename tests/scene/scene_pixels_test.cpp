@@ -249,6 +249,15 @@ TEST_F(TwoCameraWall, APersonSeenByBothIsFilledOnceAndOutlinedOnlyOnTheUnionsEdg
     EXPECT_TRUE(looksLike(wall.at(490, 100), {0, 0, 0}));
 }
 
+TEST_F(TwoCameraWall, WithoutAStencilEachSilhouetteIsDrawnAloneAndNothingMore) {
+    ofSetStencilFill(false);
+    const Frame wall = drawWall({{&left, {&personLeft}}, {&right, {&personRight}}});
+    EXPECT_TRUE(looksLike(wall.at(392, 400), {120, 120, 120}));
+    EXPECT_TRUE(looksLike(wall.at(490, 400), {183, 183, 183}));  // twice: 120, then 120 of 255 over it
+    EXPECT_TRUE(looksLike(wall.at(300, 400), {0, 0, 0}));
+    EXPECT_TRUE(looksLike(wall.at(700, 400), {0, 0, 0}));
+}
+
 TEST_F(TwoCameraWall, OneCamerasPeopleAloneAreDrawnAsTheirSilhouettesAre) {
     // Every pixel as SilhouettePlayer draws them, under the same placement.
     for (const Shape& shape : shapes()) {
