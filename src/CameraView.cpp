@@ -22,22 +22,26 @@ void drawSilhouettes(ofxDepthCamera& camera, const unsigned char* counting) {
 }
 
 void drawWarmUpNotice(const ofxDepthCamera& camera) {
-    if (camera.frameReady) return;
-    ofSetColor(255, 255, 255, warmUpAlpha(ofGetElapsedTimeMillis()));
-    ofDrawBitmapString("warming - up, please wait...", ofGetWidth() * 0.5f, ofGetHeight() * 0.5f);
+    drawWarmUpNotice(camera, ofGetWidth() * 0.5f, ofGetHeight() * 0.5f);
 }
 
-void drawCameraDebugView(ofxDepthCamera& camera, bool mirror) {
+void drawWarmUpNotice(const ofxDepthCamera& camera, float x, float y) {
+    if (camera.frameReady) return;
+    ofSetColor(255, 255, 255, warmUpAlpha(ofGetElapsedTimeMillis()));
+    ofDrawBitmapString("warming - up, please wait...", x, y);
+}
+
+void drawCameraDebugView(ofxDepthCamera& camera, bool mirror, float left) {
     // The colour picture becomes a texture only here, where it is shown (ofImage::updatePixels).
     ofSetColor(255, 255, 255);
     if (!mirror) {
-        camera.grayImage.draw(0, 0, 320, 240);
-        camera.colorImage.draw(320, 0, 320, 240);
+        camera.grayImage.draw(left, 0, 320, 240);
+        camera.colorImage.draw(left + 320, 0, 320, 240);
         return;
     }
     // Each picture flipped about its own middle.
     ofPushMatrix();
-    ofTranslate(320, 0);
+    ofTranslate(left + 320, 0);
     ofScale(-1, 1);
     camera.grayImage.draw(0, 0, 320, 240);
     camera.colorImage.draw(-320, 0, 320, 240);

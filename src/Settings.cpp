@@ -66,11 +66,13 @@ std::string checkSize(const std::string& text) {
 }
 
 std::string checkCamera(const std::string& text) {
-    CameraChoice choice;
+    std::vector<CameraChoice> cameras;
     std::string error;
-    if (!CameraChoice::parse(text, choice, error)) return error;
-    if (choice.kind == CameraKind::Recording && !isFile(choice.recordingPath)) {
-        return "no such recording: " + choice.recordingPath;
+    if (!parseCameraList(text, cameras, error)) return error;
+    for (const CameraChoice& choice : cameras) {
+        if (choice.kind == CameraKind::Recording && !isFile(choice.recordingPath)) {
+            return "no such recording: " + choice.recordingPath;
+        }
     }
     return "";
 }
@@ -160,11 +162,12 @@ std::optional<int> parseInto(int argc, const char* const* argv, Settings& settin
         "Settings file (TOML or INI): the options' long names, one per line, for example\n"
         "  windowed = true\n  size = \"1280x720\"\n  volume = 0.5\n"
         "  near = 0.8\n  far = 3.5\n  zone = \"0.1,0,0.9,1\"\n  mirror = true\n  corners = \"0,0 1,0 1,1 0,1\"\n"
+        "With several cameras (camera = \"virtual,virtual\") camera 2's are zone-2, mirror-2, corners-2, and so on.\n"
         "Options given on the command line win over the file. Without --settings the default file\n"
         "is read when it exists. SIGHUP (systemctl reload snowscene) reads the file again.");
 
     std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
-    std::string camera = settings.camera.toString();
+    std::string camera = cameraListText(settings.cameras);
     std::string volume;
     std::string nearText, farText, zoneText, cornersText;
     std::string hours = settings.hours.text();
@@ -174,8 +177,9 @@ std::optional<int> parseInto(int argc, const char* const* argv, Settings& settin
         ->type_name("WxH")
         ->check(checkSize);
     app.add_option("--camera", camera,
-                   "Depth source (default auto: a real camera when one opens, else the virtual one)")
-        ->type_name("auto|real|virtual|FILE.oni")
+                   "Depth source (default auto: a real camera when one opens, else the virtual one); several "
+                   "separated by commas stand side by side, left to right")
+        ->type_name("auto|real|virtual|FILE.oni[,...]")
         ->check(checkCamera);
     app.add_option("--config", settings.configPath,
                    "OpenNI configuration file (default: SamplesConfig.xml in the data folder)")
@@ -219,6 +223,18 @@ std::optional<int> parseInto(int argc, const char* const* argv, Settings& settin
         app.add_option(option.name, *option.text, option.help)->type_name(option.type)->check(option.check);
     }
     app.add_flag("--mirror", settings.site.mirror, "Swap left and right: silhouettes, collisions and camera view");
+    // Cameras 2 and on: the same three, named with the camera's number.
+    std::array<std::string, kMaxCameras - 1> laterZones, laterCorners;
+    for (size_t later = 0; later < laterZones.size(); ++later) {
+        const std::string n = std::to_string(later + 2);
+        app.add_option("--zone-" + n, laterZones[later], "As --zone, for camera " + n)
+            ->type_name("L,T,R,B")
+            ->check(checkZone);
+        app.add_flag("--mirror-" + n, settings.laterSites[later].mirror, "As --mirror, for camera " + n);
+        app.add_option("--corners-" + n, laterCorners[later], "As --corners, for camera " + n)
+            ->type_name("\"X,Y X,Y X,Y X,Y\"")
+            ->check(checkCorners);
+    }
     app.add_flag("--setup", settings.setup, "Start in the set-up view (the key s shows and leaves it)");
     app.add_option("--hours", hours,
                    "Opening hours, local time, e.g. 08:00-18:00 or 10:00-14:00,16:00-22:00 (default: always open); "
@@ -250,6 +266,15 @@ std::optional<int> parseInto(int argc, const char* const* argv, Settings& settin
     if (!farText.empty()) site::parseMetres(farText, settings.site.far);
     if (!zoneText.empty()) site::parseZone(zoneText, settings.site.zone);
     if (!cornersText.empty()) site::parseCorners(cornersText, settings.site.corners);
+    settings.cornersGiven[0] = !cornersText.empty();
+    for (size_t later = 0; later < laterZones.size(); ++later) {
+        site::Site& s = settings.laterSites[later];
+        s.near = settings.site.near;
+        s.far = settings.site.far;
+        if (!laterZones[later].empty()) site::parseZone(laterZones[later], s.zone);
+        if (!laterCorners[later].empty()) site::parseCorners(laterCorners[later], s.corners);
+        settings.cornersGiven[later + 1] = !laterCorners[later].empty();
+    }
     // Each value was sound alone; near and far are checked together.
     std::string siteError = site::checkSite(settings.site);
     if (!siteError.empty()) {
@@ -262,7 +287,7 @@ std::optional<int> parseInto(int argc, const char* const* argv, Settings& settin
     settings.settingsFile = settingsOption->count() > 0 ? settingsOption->as<std::string>() : defaultFile;
     parseSize(size, settings.width, settings.height);
     std::string ignored;
-    CameraChoice::parse(camera, settings.camera, ignored);
+    parseCameraList(camera, settings.cameras, ignored);
     if (!volume.empty()) parseVolume(volume, settings.volume);
     settings.hours = *site::OpeningHours::parse(hours, ignored);
     return std::nullopt;
@@ -276,6 +301,21 @@ std::vector<std::pair<std::string, std::string>> siteSettingValues(const site::S
             {"zone", "\"" + site::formatZone(site.zone) + "\""},
             {"mirror", site.mirror ? "true" : "false"},
             {"corners", "\"" + site::formatCorners(site.corners) + "\""}};
+}
+
+std::vector<std::pair<std::string, std::string>> cameraSiteSettingValues(const site::Site& site, std::size_t index) {
+    const std::string n = "-" + std::to_string(index + 1);
+    return {{"zone" + n, "\"" + site::formatZone(site.zone) + "\""},
+            {"mirror" + n, site.mirror ? "true" : "false"},
+            {"corners" + n, "\"" + site::formatCorners(site.corners) + "\""}};
+}
+
+site::Site& cameraSite(Settings& settings, std::size_t index) {
+    return index == 0 ? settings.site : settings.laterSites.at(index - 1);
+}
+
+const site::Site& cameraSite(const Settings& settings, std::size_t index) {
+    return index == 0 ? settings.site : settings.laterSites.at(index - 1);
 }
 
 std::optional<int> parseSettings(int argc, const char* const* argv, Settings& settings, std::ostream& out,
@@ -324,7 +364,7 @@ std::string settingsNeedingRestart(const Settings& running, const Settings& load
     };
     note(running.windowed != loaded.windowed, "windowed");
     note(running.width != loaded.width || running.height != loaded.height, "size");
-    note(running.camera.toString() != loaded.camera.toString(), "camera");
+    note(cameraListText(running.cameras) != cameraListText(loaded.cameras), "camera");
     note(running.configPath != loaded.configPath, "config");
     note(running.dataFolder != loaded.dataFolder, "data");
     note(running.volume != loaded.volume, "volume");

@@ -3,9 +3,12 @@
 // Parsing needs no window, so main() refuses a bad value before anything opens.
 
 #include "CameraChoice.h"
+#include "CameraList.h"
 #include "Site.h"
 #include "OpeningHours.h"
 
+#include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -15,10 +18,10 @@
 struct Settings {
     static constexpr float kMaxVolume = 5.0f;
 
-    bool windowed = false;            // full screen unless set
-    int width = 1024;                 // window size in pixels: the windowed size, and the size
-    int height = 768;                 // full screen starts from before it switches
-    CameraChoice camera;              // auto
+    bool windowed = false;                              // full screen unless set
+    int width = 1024;                                   // window size in pixels: the windowed size, and the size
+    int height = 768;                                   // full screen starts from before it switches
+    std::vector<CameraChoice> cameras{CameraChoice{}};  // left to right on the screen; one, auto, as built
     std::string configPath;           // the OpenNI configuration; empty: SamplesConfig.xml in the data folder
     std::string dataFolder = "data";  // media and default configuration; relative to the working folder
     float volume = 1.0f;              // factor on the built-in impact level, 0 to kMaxVolume
@@ -27,8 +30,14 @@ struct Settings {
     bool stats = false;               // a console line a minute on frames, camera latency and users
     bool listCameras = false;         // print the attached cameras and end, before any window
     site::Site site;                  // who counts, mirror, where the picture lands; as built: everyone, whole window
-    bool setup = false;               // start in the set-up view
-    site::OpeningHours hours;         // when the scene shows; outside them the screen is black, the camera closed
+    // Cameras 2 and on: zone, mirror and corners of their own (keys zone-2, mirror-2,
+    // corners-2, ...); near and far are camera 1's. Camera N's is cameraSite(settings, N - 1).
+    std::array<site::Site, kMaxCameras - 1> laterSites;
+    // Whether the options or the file placed camera N's picture (corners, corners-N); one that
+    // was not shares the window with the others (SceneLayout.h).
+    std::array<bool, kMaxCameras> cornersGiven{};
+    bool setup = false;        // start in the set-up view
+    site::OpeningHours hours;  // when the scene shows; outside them the screen is black, the camera closed
     // The settings file: the one --settings names, else the default one (defaultSettingsFile()),
     // read at start and on SIGHUP when it exists; where the set-up view writes.
     std::string settingsFile;
@@ -39,6 +48,13 @@ struct Settings {
 
 // The site's values as the settings file holds them, for the set-up view to write.
 std::vector<std::pair<std::string, std::string>> siteSettingValues(const site::Site& site);
+// Camera `index`'s own keys (1 = camera 2: zone-2, mirror-2, corners-2); near and far are
+// camera 1's.
+std::vector<std::pair<std::string, std::string>> cameraSiteSettingValues(const site::Site& site, std::size_t index);
+
+// Camera `index`'s site (0 = camera 1, settings.site).
+site::Site& cameraSite(Settings& settings, std::size_t index);
+const site::Site& cameraSite(const Settings& settings, std::size_t index);
 
 // Reads the options in argv (and the settings file that --settings names) into `settings`.
 // Returns nothing when the scene should run. Otherwise the program should end now with the

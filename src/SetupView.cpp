@@ -16,7 +16,7 @@ constexpr int kOutsideZone = 90;  // grey the depth picture is multiplied by out
 // The scene's space (camera pixels, placed by the site) over the window.
 void beginCameraSpace(const SitePlacement& placement) {
     ofPushMatrix();
-    ofScale(static_cast<float>(ofGetWidth()) / SitePlacement::kWidth,
+    ofScale(static_cast<float>(ofGetWidth()) / static_cast<float>(placement.sceneWidth()),
             static_cast<float>(ofGetHeight()) / SitePlacement::kHeight, 1);
     placement.applyToDrawing();
 }
@@ -66,12 +66,15 @@ void drawUsers(ofxDepthCamera& camera, const SitePlacement& placement) {
     ofPopMatrix();
 }
 
-void drawHandles(const site::Site& site, int grabbedCorner) {
+// A camera not being edited shows its handles grey.
+void drawHandles(const site::Site& site, int grabbedCorner, bool edited) {
     for (int i = 0; i < 4; ++i) {
         const float x = static_cast<float>(site.corners[i].x * ofGetWidth());
         const float y = static_cast<float>(site.corners[i].y * ofGetHeight());
         ofFill();
-        if (i == grabbedCorner) {
+        if (!edited) {
+            ofSetColor(140, 140, 140);
+        } else if (i == grabbedCorner) {
             ofSetColor(255, 120, 0);
         } else {
             ofSetColor(0, 200, 255);
@@ -83,11 +86,12 @@ void drawHandles(const site::Site& site, int grabbedCorner) {
     }
 }
 
-void drawValues(const site::Site& site) {
-    const std::string values = "SET-UP  near " + site::formatMetres(site.near) + " m  far " +
+void drawValues(const site::Site& site, const std::string& which) {
+    const std::string values = "SET-UP" + which + "  near " + site::formatMetres(site.near) + " m  far " +
                                site::formatMetres(site.far) + " m  mirror " + (site.mirror ? "on" : "off") + "  zone " +
                                site::formatZone(site.zone) + "  corners " + site::formatCorners(site.corners);
-    const std::string keys = "drag a corner  m mirror  n/N near -/+10 cm  f/F far -/+10 cm  w write  s leave";
+    std::string keys = "drag a corner  m mirror  n/N near -/+10 cm  f/F far -/+10 cm  w write  s leave";
+    if (!which.empty()) keys += "  Tab or 1-4: the camera edited";
     ofFill();
     ofSetColor(0, 0, 0, 180);
     ofRect(0, 0, static_cast<float>(ofGetWidth()), 44);
@@ -121,6 +125,17 @@ void drawSetupPicture(ofxDepthCamera& camera, const SitePlacement& placement) {
 void drawSetupView(ofxDepthCamera& camera, const SitePlacement& placement, int grabbedCorner) {
     drawZoneFrame(placement.site());
     drawUsers(camera, placement);
-    drawHandles(placement.site(), grabbedCorner);
-    drawValues(placement.site());
+    drawHandles(placement.site(), grabbedCorner, true);
+    drawValues(placement.site(), "");
+}
+
+void drawSetupView(const std::vector<ofxDepthCamera*>& cameras, const std::vector<const SitePlacement*>& placements,
+                   size_t edited, int grabbedCorner) {
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        drawZoneFrame(placements[i]->site());
+        drawUsers(*cameras[i], *placements[i]);
+        drawHandles(placements[i]->site(), i == edited ? grabbedCorner : -1, i == edited);
+    }
+    drawValues(placements[edited]->site(),
+               " camera " + std::to_string(edited + 1) + " of " + std::to_string(cameras.size()));
 }

@@ -4,6 +4,9 @@
 // green when they count and red when they do not, a handle at each corner of the picture, and a
 // line with the values and the keys. Its input is SetupControls' (src/site).
 
+#include <cstddef>
+#include <vector>
+
 class ofxDepthCamera;
 class SitePlacement;
 
@@ -14,3 +17,7 @@ void drawSetupPicture(ofxDepthCamera& camera, const SitePlacement& placement);
 // Over the scene: the zone's frame, the users' outlines, the handles and the values.
 // `grabbedCorner` is the corner the mouse holds, -1 for none; it is drawn highlighted.
 void drawSetupView(ofxDepthCamera& camera, const SitePlacement& placement, int grabbedCorner);
+// Several cameras: each one's zone frame, users and handles (grey but for camera `edited`'s,
+// 0 = the leftmost, whose values the top line shows).
+void drawSetupView(const std::vector<ofxDepthCamera*>& cameras, const std::vector<const SitePlacement*>& placements,
+                   std::size_t edited, int grabbedCorner);

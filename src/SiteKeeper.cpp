@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -44,34 +46,36 @@ void say(const std::string& line) {
 SiteKeeper::SiteKeeper(std::vector<std::string> commandLine, int openFrameRate)
     : commandLine_(std::move(commandLine)), openFrameRate_(openFrameRate) {}
 
-void SiteKeeper::start(ofxDepthCamera& camera, const Settings& settings) {
+void SiteKeeper::start(const Cameras& cameras, const Settings& settings) {
     const std::time_t now = std::time(nullptr);
     lastCheck_ = now;
     const site::Opening opening = settings.hours.at(minuteOfDay(now));
     open_ = opening.open;
     until_ = opening.changes ? site::clockText(opening.changeMinute) : "";
     if (open_) {
-        camera.setup();
+        for (ofxDepthCamera* camera : cameras) camera->setup();
     } else {
         ofSetFrameRate(kClosedFrameRate);
         say("Opening hours: closed until " + until_ + ", camera off");
     }
 }
 
-bool SiteKeeper::update(ofxDepthCamera& camera, Settings& settings, const std::vector<ofSoundPlayer*>& sounds) {
+bool SiteKeeper::update(const Cameras& cameras, Settings& settings, const std::vector<ofSoundPlayer*>& sounds) {
     const bool reloaded = site::takeReloadRequest() && reload(settings);
     const std::time_t now = std::time(nullptr);
     if (reloaded || now != lastCheck_) {
         lastCheck_ = now;
-        followHours(camera, settings, sounds, now);
+        followHours(cameras, settings, sounds, now);
     }
-    if (camera.getReconnectCount() != reconnectsSeen_) {
-        reconnectsSeen_ = camera.getReconnectCount();
+    std::uint64_t reconnects = 0;
+    for (const ofxDepthCamera* camera : cameras) reconnects += camera->getReconnectCount();
+    if (reconnects != reconnectsSeen_) {
+        reconnectsSeen_ = reconnects;
         lastReconnect_ = dateAndTime(now);
         statusDue_ = true;
     }
     const std::int64_t nowMillis = ofGetElapsedTimeMillis64();
-    if (statusDue_ || nowMillis - lastStatusMillis_ >= kStatusEveryMillis) sendStatus(camera, nowMillis);
+    if (statusDue_ || nowMillis - lastStatusMillis_ >= kStatusEveryMillis) sendStatus(cameras, nowMillis);
     return reloaded;
 }
 
@@ -87,7 +91,7 @@ bool SiteKeeper::reload(Settings& settings) {
     loaded.windowed = settings.windowed;
     loaded.width = settings.width;
     loaded.height = settings.height;
-    loaded.camera = settings.camera;
+    loaded.cameras = settings.cameras;
     loaded.configPath = settings.configPath;
     loaded.dataFolder = settings.dataFolder;
     loaded.volume = settings.volume;
@@ -102,7 +106,7 @@ bool SiteKeeper::reload(Settings& settings) {
     return true;
 }
 
-void SiteKeeper::followHours(ofxDepthCamera& camera, const Settings& settings,
+void SiteKeeper::followHours(const Cameras& cameras, const Settings& settings,
                              const std::vector<ofSoundPlayer*>& sounds, std::time_t now) {
     const site::Opening opening = settings.hours.at(minuteOfDay(now));
     const std::string until = opening.changes ? site::clockText(opening.changeMinute) : "";
@@ -114,31 +118,42 @@ void SiteKeeper::followHours(ofxDepthCamera& camera, const Settings& settings,
     if (open_) {
         ofSetFrameRate(openFrameRate_);
         say(until_.empty() ? "Opening hours: open" : "Opening hours: open until " + until_);
-        camera.setup();
+        for (ofxDepthCamera* camera : cameras) camera->setup();
         return;
     }
-    camera.close();
+    for (ofxDepthCamera* camera : cameras) camera->close();
     for (ofSoundPlayer* sound : sounds) sound->stop();
     ofSetFrameRate(kClosedFrameRate);
     say("Opening hours: closed until " + until_ + ", camera off");
 }
 
-void SiteKeeper::sendStatus(ofxDepthCamera& camera, std::int64_t nowMillis) {
+// Several cameras make one line: their names, whether all deliver, the rate of the one that has
+// taken the fewest frames, and everyone in view.
+void SiteKeeper::sendStatus(const Cameras& cameras, std::int64_t nowMillis) {
     site::SceneStatus status;
     status.open = open_;
     status.until = until_;
-    status.camera = camera.getCameraName();
-    status.cameraDelivering = camera.frameReady;
+    status.cameraDelivering = true;
+    std::uint64_t frames = UINT64_MAX;  // the fewest any camera took
+    status.users = 0;
+    for (ofxDepthCamera* camera : cameras) {
+        const std::string name = camera->getCameraName();
+        if (!name.empty()) status.camera += (status.camera.empty() ? "" : " + ") + name;
+        status.cameraDelivering = status.cameraDelivering && camera->frameReady;
+        frames = std::min<std::uint64_t>(frames, camera->getFrameNumber());
+        status.users += camera->frameUsers.size();
+    }
+    if (cameras.empty()) frames = 0;
     // The rate over the last few seconds at least: a status sent early keeps the one before.
-    const std::uint64_t frames = camera.getFrameNumber();
     const double seconds = static_cast<double>(nowMillis - rateSinceMillis_) / 1000.0;
     if (seconds >= kRateSeconds || rateSinceMillis_ == 0) {
-        framesPerSecond_ = seconds > 0 ? static_cast<double>(frames - framesAtRateStart_) / seconds : 0;
+        framesPerSecond_ = seconds > 0 && frames >= framesAtRateStart_
+                               ? static_cast<double>(frames - framesAtRateStart_) / seconds
+                               : 0;
         framesAtRateStart_ = frames;
         rateSinceMillis_ = nowMillis;
     }
     status.framesPerSecond = framesPerSecond_;
-    status.users = camera.frameUsers.size();
     status.lastReconnect = lastReconnect_;
     ofSetServiceStatus(site::statusText(status));
     lastStatusMillis_ = nowMillis;

@@ -21,17 +21,19 @@ public:
     // `openFrameRate`: the frame loop's target while open, frames per second.
     SiteKeeper(std::vector<std::string> commandLine, int openFrameRate);
 
-    // At setup: opens the camera when the hours say open, else says until when it is closed.
-    void start(ofxDepthCamera& camera, const Settings& settings);
+    using Cameras = std::vector<ofxDepthCamera*>;
+
+    // At setup: opens the cameras when the hours say open, else says until when it is closed.
+    void start(const Cameras& cameras, const Settings& settings);
     // Once a frame, before the scene's update. Returns true when `settings` were read again.
-    bool update(ofxDepthCamera& camera, Settings& settings, const std::vector<ofSoundPlayer*>& sounds);
+    bool update(const Cameras& cameras, Settings& settings, const std::vector<ofSoundPlayer*>& sounds);
     bool isOpen() const { return open_; }
 
 private:
     bool reload(Settings& settings);
-    void followHours(ofxDepthCamera& camera, const Settings& settings, const std::vector<ofSoundPlayer*>& sounds,
+    void followHours(const Cameras& cameras, const Settings& settings, const std::vector<ofSoundPlayer*>& sounds,
                      std::time_t now);
-    void sendStatus(ofxDepthCamera& camera, std::int64_t nowMillis);
+    void sendStatus(const Cameras& cameras, std::int64_t nowMillis);
 
     std::vector<std::string> commandLine_;
     int openFrameRate_;

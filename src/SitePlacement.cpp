@@ -3,10 +3,11 @@
 #include "ofGraphics.h"
 #include "ofxDepthCamera.h"
 
-void SitePlacement::set(const site::Site& site) {
+void SitePlacement::set(const site::Site& site, int sceneWidth) {
     site_ = site;
-    asIs_ = site::placesAsIs(site);
-    cameraToScene_ = site::Homography::scale(kWidth, kHeight).after(site::pictureToWindow(site, kWidth, kHeight));
+    sceneWidth_ = sceneWidth;
+    asIs_ = sceneWidth == kWidth && site::placesAsIs(site);
+    cameraToScene_ = site::Homography::scale(sceneWidth, kHeight).after(site::pictureToWindow(site, kWidth, kHeight));
     sceneToCamera_ = cameraToScene_.inverse();
 }
 

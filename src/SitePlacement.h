@@ -1,6 +1,7 @@
 #pragma once
 // The site's settings as the scene applies them each frame: which of the camera's users count,
-// and where the camera picture lands in the scene's space (640 x 480, stretched over the window).
+// and where the camera picture lands in the scene's space (640 x 480 stretched over the window
+// for one camera; for several, as wide as SceneLayout.h says).
 
 #include "Site.h"
 #include "Snowfall.h"
@@ -11,12 +12,14 @@ class ofxDepthCamera;
 
 class SitePlacement {
 public:
-    static constexpr int kWidth = 640, kHeight = 480;  // the camera's pixels, and the scene's space
+    static constexpr int kWidth = 640, kHeight = 480;  // the camera's pixels, and one camera's scene space
 
     explicit SitePlacement(const site::Site& site = {}) { set(site); }
 
-    void set(const site::Site& site);
+    // `sceneWidth`: the scene space's width in its pixels (480 high).
+    void set(const site::Site& site, int sceneWidth = kWidth);
     const site::Site& site() const { return site_; }
+    int sceneWidth() const { return sceneWidth_; }
 
     // From the camera's players after its update: who counts now.
     void updateCounting(ofxDepthCamera& camera);
@@ -33,6 +36,7 @@ public:
 
 private:
     site::Site site_;
+    int sceneWidth_ = kWidth;
     bool asIs_ = true;
     site::Homography cameraToScene_, sceneToCamera_;
     std::array<unsigned char, 256> counting_{};

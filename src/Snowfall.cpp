@@ -29,6 +29,17 @@ bool toCamera(const site::Homography& sceneToCamera, float& x, float& y) {
     y = static_cast<float>(std::fmax(-2.0, std::fmin(v, 1e6)));
     return true;
 }
+// The counting user under scene point (`x`, `y`) in `view`'s map; 0 for nobody, for one who
+// does not count and off the map.
+int labelAt(const snowfall::LabelView& view, float x, float y) {
+    if (view.sceneToCamera && !toCamera(*view.sceneToCamera, x, y)) return 0;
+    // Truncation toward zero makes -1 < x < 0 read column 0. Comparing before converting
+    // gives the same test for every position and never converts a value out of int range.
+    if (!(x > -1 && x < static_cast<float>(view.width) && y > -1 && y < static_cast<float>(view.height))) return 0;
+    const int value = view.labels[static_cast<int>(y) * view.width + static_cast<int>(x)];
+    return view.counting && !view.counting[value] ? 0 : value;
+}
+
 }  // namespace
 
 namespace snowfall {
@@ -63,6 +74,16 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
 }
 
 int sampleRing(const ofPoint& position, float radius, float strength, const LabelView& view, ofPoint& push) {
+    return sampleRing(position, radius, strength, &view, 1, push);
+}
+
+int sampleRing(const ofPoint& position, float radius, float strength, const std::vector<LabelView>& views,
+               ofPoint& push) {
+    return sampleRing(position, radius, strength, views.data(), views.size(), push);
+}
+
+int sampleRing(const ofPoint& position, float radius, float strength, const LabelView* views, size_t viewCount,
+               ofPoint& push) {
     push.set(0, 0, 0);
     int result = 0;
     float angle = ofRandom(0, 360);  // degrees
@@ -71,16 +92,11 @@ int sampleRing(const ofPoint& position, float radius, float strength, const Labe
         float rad = static_cast<float>(angle * OF_PI / 180);
         float cx = std::cos(rad);
         float cy = std::sin(rad);
-        float x = cx * radius + position.x;
-        float y = cy * radius + position.y;
-        if (view.sceneToCamera && !toCamera(*view.sceneToCamera, x, y)) continue;
-        // Truncation toward zero makes -1 < x < 0 read column 0. Comparing before converting
-        // gives the same test for every position and never converts a value out of int range.
-        if (!(x > -1 && x < static_cast<float>(view.width) && y > -1 && y < static_cast<float>(view.height))) continue;
-        int px = static_cast<int>(x);
-        int py = static_cast<int>(y);
-        int value = view.labels[py * view.width + px];
-        if (value == 0 || (view.counting && !view.counting[value])) continue;
+        const float x = cx * radius + position.x;
+        const float y = cy * radius + position.y;
+        int value = 0;
+        for (size_t v = 0; v < viewCount && value == 0; ++v) value = labelAt(views[v], x, y);
+        if (value == 0) continue;
         push.x -= cx * strength;
         push.y -= cy * strength;
         result = value;
@@ -99,11 +115,16 @@ void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int
 
 void collideFlakes(ParticleSystem& flakeSystem, const LabelView& view, float strength,
                    std::vector<ofSoundPlayer*>& impactSounds) {
+    collideFlakes(flakeSystem, std::vector<LabelView>{view}, strength, impactSounds);
+}
+
+void collideFlakes(ParticleSystem& flakeSystem, const std::vector<LabelView>& views, float strength,
+                   std::vector<ofSoundPlayer*>& impactSounds) {
     ofPoint push;  // reused for the whole pass
     for (int i = 0; i < flakeSystem.getParticleCount(); ++i) {
         BaseParticle* flake = flakeSystem.particles[i];
         ofPoint position = flake->pos;
-        int label = sampleRing(position, flake->radius, strength, view, push);
+        int label = sampleRing(position, flake->radius, strength, views, push);
         if (label <= 0) continue;
         flake->vel += push;
         flake->onHit();

@@ -46,6 +46,12 @@ int sampleRing(const ofPoint& position, float radius, float strength, const unsi
 // The same, through `view`: each point on the circle is taken into the map's pixels, and a label
 // that does not count is nobody.
 int sampleRing(const ofPoint& position, float radius, float strength, const LabelView& view, ofPoint& push);
+// The same over several cameras' maps, one wall: a point lands on a person when it does in any
+// of them (the first such map's label is the one returned).
+int sampleRing(const ofPoint& position, float radius, float strength, const std::vector<LabelView>& views,
+               ofPoint& push);
+int sampleRing(const ofPoint& position, float radius, float strength, const LabelView* views, size_t viewCount,
+               ofPoint& push);
 
 // Tests every particle of `flakeSystem` against the label map. A touched flake gains the
 // push, is told through onHit, records label - 1 in `tag`, and sounds impact sound
@@ -54,6 +60,8 @@ int sampleRing(const ofPoint& position, float radius, float strength, const Labe
 void collideFlakes(ParticleSystem& flakeSystem, const unsigned char* labels, int width, int height, float strength,
                    std::vector<ofSoundPlayer*>& impactSounds);
 void collideFlakes(ParticleSystem& flakeSystem, const LabelView& view, float strength,
+                   std::vector<ofSoundPlayer*>& impactSounds);
+void collideFlakes(ParticleSystem& flakeSystem, const std::vector<LabelView>& views, float strength,
                    std::vector<ofSoundPlayer*>& impactSounds);
 
 }  // namespace snowfall

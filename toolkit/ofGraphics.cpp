@@ -193,6 +193,64 @@ void stencilFill(const std::vector<Vertex>& vertices) {
 // -1 until the first filled shape asks the context.
 int stencilFillWanted = -1;
 
+// Between ofBeginShapeUnion and ofEndShapeUnion filled shapes only mark the union's bit.
+bool markingUnion = false;
+constexpr GLuint kUnionBit = 0x80;  // the union; the lower bits are one shape's parity
+
+// One shape's pixels (odd winding rule, as stencilFill) joined to the union's bit: the fans
+// leave the shape's parity in the lowest bit, and a quad over its box moves every set pixel's
+// parity into the union's bit, clearing the parity for the next shape.
+void markUnion(const std::vector<Vertex>& vertices) {
+    if (vertices.size() < 3) return;
+    double minX = vertices[0][0], maxX = minX, minY = vertices[0][1], maxY = minY;
+    for (const Vertex& v : vertices) {
+        minX = std::min(minX, v[0]);
+        maxX = std::max(maxX, v[0]);
+        minY = std::min(minY, v[1]);
+        maxY = std::max(maxY, v[1]);
+    }
+    glEnable(GL_STENCIL_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilMask(1u);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+    const size_t n = vertices.size();
+    constexpr size_t run = 24;
+    for (size_t first = 0; first < n; first += run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t i = first; i <= first + run && i <= n; ++i) glVertex3dv(vertices[i % n].data());
+        glEnd();
+    }
+    if (n > run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t first = 0; first < n; first += run) glVertex3dv(vertices[first].data());
+        glEnd();
+    }
+    // Where the parity is set, REPLACE writes the reference's union bit (the write mask keeps
+    // the parity out of it).
+    glStencilMask(kUnionBit);
+    glStencilFunc(GL_EQUAL, kUnionBit | 1u, 1u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glVertex2d(minX - 1, minY - 1);
+    glVertex2d(maxX + 1, minY - 1);
+    glVertex2d(maxX + 1, maxY + 1);
+    glVertex2d(minX - 1, maxY + 1);
+    glEnd();
+    glStencilMask(1u);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    glBegin(GL_QUADS);
+    glVertex2d(minX - 1, minY - 1);
+    glVertex2d(maxX + 1, minY - 1);
+    glVertex2d(maxX + 1, maxY + 1);
+    glVertex2d(minX - 1, maxY + 1);
+    glEnd();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(~0u);
+    glDisable(GL_STENCIL_TEST);
+}
+
 bool useStencilFill() {
     if (stencilFillWanted < 0) {
         GLint bits = 0;
@@ -204,7 +262,9 @@ bool useStencilFill() {
 }
 
 void fillPolygon(std::vector<Vertex>& vertices) {
-    if (useStencilFill()) {
+    if (markingUnion && useStencilFill()) {
+        markUnion(vertices);
+    } else if (useStencilFill()) {
         stencilFill(vertices);
     } else {
         tessellatedFill(vertices);
@@ -412,3 +472,27 @@ void ofScale(float x, float y, float z) { glScalef(x, y, z); }
 void ofMultMatrix(const float* matrix) { glMultMatrixf(matrix); }
 
 void ofSetLineWidth(float width) { glLineWidth(width); }
+
+bool ofBeginShapeUnion() {
+    ofEndCircleRun();
+    markingUnion = useStencilFill();
+    return markingUnion;
+}
+
+void ofEndShapeUnion(bool inside) {
+    markingUnion = false;
+    if (!useStencilFill()) return;  // nothing marked: drawing goes everywhere
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0u);
+    glStencilFunc(inside ? GL_EQUAL : GL_NOTEQUAL, kUnionBit, kUnionBit);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void ofClearShapeUnion() {
+    ofEndCircleRun();
+    if (!useStencilFill()) return;
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(~0u);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+}

@@ -42,3 +42,16 @@ void ofScale(float x, float y, float z = 1);
 void ofMultMatrix(const float* matrix);
 
 void ofSetLineWidth(float width);  // pixels, for outlines
+
+// The union of filled shapes, for drawing several overlapping shapes as one. Filled shapes
+// (ofBeginShape ... ofEndShape, each under its own odd winding rule) drawn after
+// ofBeginShapeUnion() draw nothing and mark their pixels; ofEndShapeUnion() ends the marking
+// and keeps what is drawn next to the marked pixels (`inside`) or to the others, so a
+// rectangle over them colours every pixel of the union exactly once. ofClearShapeUnion()
+// clears the marks and lets drawing land everywhere again. Between the end and the clear only
+// rectangles, outlines and pictures may be drawn, no filled shapes. Without a stencil buffer
+// (or with ofSetStencilFill(false)) ofBeginShapeUnion() returns false and changes nothing:
+// shapes are drawn as ever, and the other two do nothing.
+bool ofBeginShapeUnion();
+void ofEndShapeUnion(bool inside);
+void ofClearShapeUnion();

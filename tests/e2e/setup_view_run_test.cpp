@@ -97,7 +97,8 @@ TEST(SetupView, WithNoSettingsFileNamedWriteGoesToTheDefaultFileWhichTheNextStar
     scene.pressKey("Escape");
     EXPECT_EQ(scene.waitForExit(20000), 0) << scene.output();
     const std::string console = scene.output();
-    EXPECT_EQ(console.find("Set-up written"), console.rfind("Set-up written")) << "written once, for the one w in the view";
+    EXPECT_EQ(console.find("Set-up written"), console.rfind("Set-up written"))
+        << "written once, for the one w in the view";
     EXPECT_NE(readFile(defaultFile).find("mirror = true"), std::string::npos) << readFile(defaultFile);
 
     // The next start, with no file named, reads it.
@@ -110,6 +111,48 @@ TEST(SetupView, WithNoSettingsFileNamedWriteGoesToTheDefaultFileWhichTheNextStar
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(read.settingsFile, defaultFile);
     EXPECT_TRUE(read.site.mirror);
+}
+
+TEST(SetupView, WithTwoCamerasTabChoosesTheCameraEditedAndWriteKeepsEveryCamerasKeys) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    SceneWorkDir dir;
+    for (const char* folder : {"bgs", "flakes", "sfx"}) dir.linkMedia(folder);
+    dir.copyCameraConfig();
+    dir.writeFile("wall.toml", "mute = true\n");
+    // 800 x 600: each picture 400 x 300 in its half, from y 150 to 450.
+    SceneProcess scene(
+        dir, {"SNOWSCENE_VIRTUAL_SCRIPT=people"},
+        {"--windowed", "--size", "800x600", "--camera", "virtual,virtual", "--settings", "wall.toml", "--setup"});
+    ASSERT_TRUE(scene.waitForWindow(60000)) << scene.output();
+    std::this_thread::sleep_for(2s);
+
+    // Camera 2's top-right corner, at (800, 150), goes to (700, 120); its mirror goes on.
+    scene.pressKey("Tab");
+    scene.drag(792, 154, 700, 120);
+    scene.pressKey("m");
+    // Camera 1's top-left corner, at (0, 150), is camera 2's no more: back on camera 1 it moves.
+    scene.pressKey("1");
+    scene.drag(4, 152, 40, 160);
+    scene.pressKey("w");
+    ASSERT_TRUE(waitForLine(scene, "Set-up written to wall.toml", 20s)) << scene.output();
+    scene.pressKey("Escape");
+    EXPECT_EQ(scene.waitForExit(20000), 0) << scene.output();
+
+    const std::string written = readFile(dir.path() + "/wall.toml");
+    for (const char* line :
+         {"mirror = false\n", "corners = \"0.05,0.2667 0.5,0.25 0.5,0.75 0,0.75\"\n", "zone-2 = \"0,0,1,1\"\n",
+          "mirror-2 = true\n", "corners-2 = \"0.5,0.25 0.875,0.2 1,0.75 0.5,0.75\"\n"}) {
+        EXPECT_NE(written.find(line), std::string::npos) << line << " in\n" << written;
+    }
+    const std::string path = dir.path() + "/wall.toml";
+    const char* argv[] = {"snowscene", "--settings", path.c_str()};
+    Settings read;
+    std::ostringstream out, err;
+    ASSERT_FALSE(parseSettings(3, argv, read, out, err).has_value()) << err.str();
+    EXPECT_TRUE(read.laterSites[0].mirror);
+    EXPECT_FALSE(read.site.mirror);
+    EXPECT_EQ(read.laterSites[0].corners[1].x, 0.875);
+    EXPECT_EQ(read.site.corners[0].x, 0.05);
 }
 
 }  // namespace

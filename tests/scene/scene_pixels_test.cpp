@@ -6,6 +6,8 @@
 #include "BackgroundFader.h"
 #include "CameraView.h"
 #include "SilhouettePlayer.h"
+#include "SilhouetteUnion.h"
+#include "SitePlacement.h"
 #include "gl_window.h"
 #include "ofGraphicsSetup.h"
 #include "ofMain.h"
@@ -102,11 +104,11 @@ Outline contourOfMask() {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) mask[y * w + x] = 255;
     };
-    fill(300, 100, 360, 300);     // body
-    fill(330, 60, 331, 100);      // one-pixel neck
-    fill(315, 30, 346, 60);       // head
-    fill(200, 150, 300, 151);     // one-pixel arm
-    for (int i = 0; i < 80; ++i) fill(360 + i, 300 + i, 362 + i, 301 + i);   // diagonal leg
+    fill(300, 100, 360, 300);                                               // body
+    fill(330, 60, 331, 100);                                                // one-pixel neck
+    fill(315, 30, 346, 60);                                                 // head
+    fill(200, 150, 300, 151);                                               // one-pixel arm
+    for (int i = 0; i < 80; ++i) fill(360 + i, 300 + i, 362 + i, 301 + i);  // diagonal leg
     fill(300, 300, 320, 420);
     ofxCvGrayscaleImage image;
     image.allocate(w, h);
@@ -123,8 +125,14 @@ struct Shape {
 
 std::vector<Shape> shapes() {
     return {
-        {"concave U", polygon({{20.25f, 20}, {40, 20}, {40, 70.5f}, {100, 70.5f}, {100, 20}, {120.75f, 20},
-                               {120.75f, 90}, {20.25f, 90}})},
+        {"concave U", polygon({{20.25f, 20},
+                               {40, 20},
+                               {40, 70.5f},
+                               {100, 70.5f},
+                               {100, 20},
+                               {120.75f, 20},
+                               {120.75f, 90},
+                               {20.25f, 90}})},
         {"spiral", spiral(230, 110)},
         {"self-touching at a vertex",
          polygon({{400, 20}, {460, 20}, {460, 80}, {520, 80}, {520, 140}, {460, 140}, {460, 80}, {400, 80}})},
@@ -182,6 +190,97 @@ TEST_F(ScenePixels, StencilIsLeftClearForTheNextShapeAndFrame) {
     EXPECT_TRUE(same(drawFrame(all), tessellated));
 }
 
+// ---- Several cameras, one wall ----
+
+// Two cameras' pictures over a 1024 x 768 window, the left one on its left 60 %, the right one
+// on its right 60 %, each with one person whose rectangle reaches into the other's picture:
+// the left one over window x 384-576, the right one over 409.6-601.6, both over y 160-640.
+class TwoCameraWall : public ScenePixels {
+protected:
+    void SetUp() override {
+        ScenePixels::SetUp();
+        if (IsSkipped()) return;
+        site::Site a, b;
+        a.corners = {site::Point{0, 0}, site::Point{0.6, 0}, site::Point{0.6, 1}, site::Point{0, 1}};
+        b.corners = {site::Point{0.4, 0}, site::Point{1, 0}, site::Point{1, 1}, site::Point{0.4, 1}};
+        left.set(a, kSceneWidth);
+        right.set(b, kSceneWidth);
+    }
+    // On black, in the scene's space over the window as the controller draws it.
+    Frame drawWall(const std::vector<SilhouetteGroup>& groups) {
+        return drawFrame([&] {
+            ofFill();  // a silhouette leaves outlining on
+            ofSetColor(0, 0, 0);
+            ofRect(0, 0, 1024, 768);
+            ofPushMatrix();
+            ofScale(1024.0f / kSceneWidth, 768.0f / 480, 1);
+            drawSilhouetteUnion(groups);
+            ofPopMatrix();
+        });
+    }
+    static constexpr int kSceneWidth = 640;
+    SitePlacement left, right;
+    Outline personLeft = polygon({{400, 100}, {600, 100}, {600, 400}, {400, 400}});
+    Outline personRight = polygon({{0, 100}, {200, 100}, {200, 400}, {0, 400}});
+};
+
+TEST_F(TwoCameraWall, APersonSeenByBothIsFilledOnceAndOutlinedOnlyOnTheUnionsEdge) {
+    const Frame wall = drawWall({{&left, {&personLeft}}, {&right, {&personRight}}});
+    // The fill's alpha, 120 of 255 over black, wherever one camera or both see the person.
+    for (int x : {392, 400, 420, 490, 560, 590}) {
+        EXPECT_TRUE(looksLike(wall.at(x, 400), {120, 120, 120})) << "x " << x;
+    }
+    // The union's own edges are outlined ...
+    EXPECT_TRUE(looksLike(wall.at(384, 400), {255, 255, 255}));
+    EXPECT_TRUE(looksLike(wall.at(601, 400), {255, 255, 255}));
+    // Where the two edges coincide (top and bottom) the half of each outline inside the other's
+    // person is left out: the outline shows on the union's outer side.
+    EXPECT_TRUE(looksLike(wall.at(490, 159), {255, 255, 255}));
+    EXPECT_TRUE(looksLike(wall.at(490, 640), {255, 255, 255}));
+    // ... and the edges that lie inside the other camera's person are not.
+    int brightInside = 0;
+    for (int x = 388; x < 598; ++x) brightInside += wall.at(x, 400)[0] > 200;
+    EXPECT_EQ(brightInside, 0);
+    EXPECT_TRUE(looksLike(wall.at(410, 400), {120, 120, 120}));
+    EXPECT_TRUE(looksLike(wall.at(576, 400), {120, 120, 120}));
+    // Nothing beyond it.
+    EXPECT_TRUE(looksLike(wall.at(300, 400), {0, 0, 0}));
+    EXPECT_TRUE(looksLike(wall.at(700, 400), {0, 0, 0}));
+    EXPECT_TRUE(looksLike(wall.at(490, 100), {0, 0, 0}));
+}
+
+TEST_F(TwoCameraWall, WithoutAStencilEachSilhouetteIsDrawnAloneAndNothingMore) {
+    ofSetStencilFill(false);
+    const Frame wall = drawWall({{&left, {&personLeft}}, {&right, {&personRight}}});
+    EXPECT_TRUE(looksLike(wall.at(392, 400), {120, 120, 120}));
+    EXPECT_TRUE(looksLike(wall.at(490, 400), {183, 183, 183}));  // twice: 120, then 120 of 255 over it
+    EXPECT_TRUE(looksLike(wall.at(300, 400), {0, 0, 0}));
+    EXPECT_TRUE(looksLike(wall.at(700, 400), {0, 0, 0}));
+}
+
+TEST_F(TwoCameraWall, OneCamerasPeopleAloneAreDrawnAsTheirSilhouettesAre) {
+    // Every pixel as SilhouettePlayer draws them, under the same placement.
+    for (const Shape& shape : shapes()) {
+        const Frame united = drawWall({{&left, {&shape.outline}}, {&right, {}}});
+        const Frame alone = drawFrame([&] {
+            ofFill();  // a silhouette leaves outlining on
+            ofSetColor(0, 0, 0);
+            ofRect(0, 0, 1024, 768);
+            ofPushMatrix();
+            ofScale(1024.0f / kSceneWidth, 768.0f / 480, 1);
+            left.applyToDrawing();
+            drawSilhouette(shape.outline);
+            ofPopMatrix();
+        });
+        EXPECT_TRUE(same(united, alone)) << shape.name;
+    }
+    // And the stencil is left clear: the next frame's plain silhouette is unchanged by it.
+    drawWall({{&left, {&personLeft}}, {&right, {&personRight}}});
+    const Frame after = drawFrame([&] { drawSilhouette(spiral(230, 110)); });
+    const Frame fresh = drawFrame([&] { drawSilhouette(spiral(230, 110)); });
+    EXPECT_TRUE(same(after, fresh));
+}
+
 // ---- Background, crossfade, notice ----
 
 // A picture's own texture drawn the way every picture was drawn before: stretched, blended.
@@ -209,10 +308,14 @@ public:
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
         glBegin(GL_QUADS);
-        glTexCoord2f(0, 0); glVertex2f(0, 0);
-        glTexCoord2f(1, 0); glVertex2f(w, 0);
-        glTexCoord2f(1, 1); glVertex2f(w, h);
-        glTexCoord2f(0, 1); glVertex2f(0, h);
+        glTexCoord2f(0, 0);
+        glVertex2f(0, 0);
+        glTexCoord2f(1, 0);
+        glVertex2f(w, 0);
+        glTexCoord2f(1, 1);
+        glVertex2f(w, h);
+        glTexCoord2f(0, 1);
+        glVertex2f(0, h);
         glEnd();
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
@@ -290,24 +393,46 @@ TEST_F(ScenePixels, ClearLeftOutOnlyWhereAPictureCoversTheWindowOpaquely) {
     const Case cases[] = {
         {"opaque, whole window", [&] { opaque.draw(0, 0, 1024, 768); }, [&] { opaqueBefore.draw(255); }},
         {"translucent colour",
-         [&] { ofSetColor(255, 255, 255, 128); opaque.draw(0, 0, 1024, 768); },
+         [&] {
+             ofSetColor(255, 255, 255, 128);
+             opaque.draw(0, 0, 1024, 768);
+         },
          [&] { opaqueBefore.draw(128); }},
         {"transparent pixels", [&] { holed.draw(0, 0, 1024, 768); }, [&] { holedBefore.draw(255); }},
-        {"part of the window",
-         [&] { opaque.draw(0, 0, 1024, 767); },
-         [&] { opaqueBefore.draw(255, 1024, 767); }},
+        {"part of the window", [&] { opaque.draw(0, 0, 1024, 767); }, [&] { opaqueBefore.draw(255, 1024, 767); }},
         {"moved by a transform",
-         [&] { glPushMatrix(); glTranslatef(5, 0, 0); opaque.draw(0, 0, 1024, 768); glPopMatrix(); },
-         [&] { glPushMatrix(); glTranslatef(5, 0, 0); opaqueBefore.draw(255); glPopMatrix(); }},
+         [&] {
+             glPushMatrix();
+             glTranslatef(5, 0, 0);
+             opaque.draw(0, 0, 1024, 768);
+             glPopMatrix();
+         },
+         [&] {
+             glPushMatrix();
+             glTranslatef(5, 0, 0);
+             opaqueBefore.draw(255);
+             glPopMatrix();
+         }},
         {"something drawn first",
-         [&] { ofSetColor(0, 0, 255); ofRect(10, 10, 5, 5); ofSetColor(255, 255, 255); opaque.draw(0, 0, 1024, 768); },
+         [&] {
+             ofSetColor(0, 0, 255);
+             ofRect(10, 10, 5, 5);
+             ofSetColor(255, 255, 255);
+             opaque.draw(0, 0, 1024, 768);
+         },
          [&] { opaqueBefore.draw(255); }},
         {"nothing drawn", [] {}, [] {}},
     };
     for (const Case& c : cases) {
         redFrame();
-        Frame drawn = drawFrame([&] { ofSetColor(255, 255, 255); c.now(); });
-        Frame before = drawFrame([&] { ofSetColor(255, 255, 255); c.before(); });
+        Frame drawn = drawFrame([&] {
+            ofSetColor(255, 255, 255);
+            c.now();
+        });
+        Frame before = drawFrame([&] {
+            ofSetColor(255, 255, 255);
+            c.before();
+        });
         EXPECT_TRUE(same(drawn, before)) << c.name;
     }
 }
@@ -331,7 +456,7 @@ TEST_F(ScenePixels, NoticeOverTheBackgroundAsBefore) {
         notice();
     });
     EXPECT_TRUE(same(drawn, before));
-    EXPECT_GT(compare(drawn, drawFrame([&] { fader.draw(); }), 0).pixels, 50);   // the notice is there
+    EXPECT_GT(compare(drawn, drawFrame([&] { fader.draw(); }), 0).pixels, 50);  // the notice is there
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(Options, NoneLeaveEverySettingAsBuilt) {
     EXPECT_FALSE(s.windowed);
     EXPECT_EQ(s.width, 1024);
     EXPECT_EQ(s.height, 768);
-    EXPECT_EQ(s.camera.kind, CameraKind::Auto);
+    EXPECT_EQ(s.cameras[0].kind, CameraKind::Auto);
     EXPECT_EQ(s.configPath, "");
     EXPECT_EQ(s.dataFolder, "data");
     EXPECT_EQ(s.volume, 1.0f);
@@ -90,14 +90,14 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         {{"--windowed"}, [](Settings& s) { s.windowed = true; }},
         {{"--size", "1280x720"}, [](Settings& s) { s.width = 1280, s.height = 720; }},
         {{"--size=1X16384"}, [](Settings& s) { s.width = 1, s.height = 16384; }},
-        {{"--camera", "virtual"}, [](Settings& s) { s.camera.kind = CameraKind::Virtual; }},
-        {{"--camera", "REAL"}, [](Settings& s) { s.camera.kind = CameraKind::Real; }},
+        {{"--camera", "virtual"}, [](Settings& s) { s.cameras[0].kind = CameraKind::Virtual; }},
+        {{"--camera", "REAL"}, [](Settings& s) { s.cameras[0].kind = CameraKind::Real; }},
         {{"--camera", "auto"}, [](Settings&) {}},
         {{"--camera", recording},
-         [&](Settings& s) { s.camera.kind = CameraKind::Recording, s.camera.recordingPath = recording; }},
-        {{"--camera", "all"}, [](Settings& s) { s.camera.kind = CameraKind::All; }},
+         [&](Settings& s) { s.cameras[0] = {CameraKind::Recording, recording}; }},
+        {{"--camera", "all"}, [](Settings& s) { s.cameras[0].kind = CameraKind::All; }},
         {{"--camera", "2bc5/0401@1/9"},
-         [](Settings& s) { s.camera.kind = CameraKind::Device, s.camera.deviceSource = "2bc5/0401@1/9"; }},
+         [](Settings& s) { s.cameras[0].kind = CameraKind::Device, s.cameras[0].deviceSource = "2bc5/0401@1/9"; }},
         {{"--config", config}, [&](Settings& s) { s.configPath = config; }},
         {{"--data", media}, [&](Settings& s) { s.dataFolder = media; }},
         {{"--volume", "0.5"}, [](Settings& s) { s.volume = 0.5f; }},
@@ -130,9 +130,9 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         EXPECT_EQ(s.windowed, expected.windowed) << label;
         EXPECT_EQ(s.width, expected.width) << label;
         EXPECT_EQ(s.height, expected.height) << label;
-        EXPECT_EQ(s.camera.kind, expected.camera.kind) << label;
-        EXPECT_EQ(s.camera.recordingPath, expected.camera.recordingPath) << label;
-        EXPECT_EQ(s.camera.deviceSource, expected.camera.deviceSource) << label;
+        EXPECT_EQ(s.cameras[0].kind, expected.cameras[0].kind) << label;
+        EXPECT_EQ(s.cameras[0].recordingPath, expected.cameras[0].recordingPath) << label;
+        EXPECT_EQ(s.cameras[0].deviceSource, expected.cameras[0].deviceSource) << label;
         EXPECT_EQ(s.configPath, expected.configPath) << label;
         EXPECT_EQ(s.dataFolder, expected.dataFolder) << label;
         EXPECT_EQ(s.volume, expected.volume) << label;
@@ -268,7 +268,7 @@ TEST(SettingsFile, GivesTheSameSettingsAsTheOptionsInEitherFormat) {
     EXPECT_TRUE(fromToml.settings.windowed);
     EXPECT_EQ(fromToml.settings.width, 800);
     EXPECT_EQ(fromToml.settings.height, 600);
-    EXPECT_EQ(fromToml.settings.camera.kind, CameraKind::Virtual);
+    EXPECT_EQ(fromToml.settings.cameras[0].kind, CameraKind::Virtual);
     EXPECT_EQ(fromToml.settings.volume, 0.25f);
     EXPECT_TRUE(fromToml.settings.debug);
     EXPECT_EQ(fromToml.settings.dataFolder, media);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kStrength = 0.5f;
 constexpr float kFlakeMass = 20.0f;
-constexpr float kUnplayed = -1;   // a speed no impact ever sets
+constexpr float kUnplayed = -1;  // a speed no impact ever sets
 
 // A small user label map; rectangles of it are painted with a user's label.
 struct LabelMap {
@@ -25,7 +25,7 @@ struct LabelMap {
     std::vector<unsigned char> labels;
 
     LabelMap(int w, int h) : width(w), height(h), labels(static_cast<size_t>(w) * h, 0) {}
-    void paint(int x0, int y0, int x1, int y1, unsigned char label) {   // [x0, x1) x [y0, y1)
+    void paint(int x0, int y0, int x1, int y1, unsigned char label) {  // [x0, x1) x [y0, y1)
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) labels[static_cast<size_t>(y) * width + x] = label;
     }
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(Snowfall, AFlakeHalfOnASilhouetteIsPushedAboutThreePointTwoAway) {
     LabelMap map(64, 48);
-    map.paint(0, 0, 32, 48, 1);   // a person filling the left half
+    map.paint(0, 0, 32, 48, 1);  // a person filling the left half
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         ofSeedRandom(seed);
@@ -80,11 +80,11 @@ TEST_F(Snowfall, AFlakeHalfOnASilhouetteIsPushedAboutThreePointTwoAway) {
         // Ten touching samples of 0.5 spread over half a circle: 0.5 / sin 9 degrees.
         float gained = std::hypot(flake->vel.x, flake->vel.y);
         EXPECT_NEAR(gained, 0.5f / std::sin(9 * 3.14159265f / 180), 1e-4f);
-        EXPECT_GT(flake->vel.x, gained * std::cos(9.1f * 3.14159265f / 180));   // away: to the right
+        EXPECT_GT(flake->vel.x, gained * std::cos(9.1f * 3.14159265f / 180));  // away: to the right
         EXPECT_EQ(flake->energy, 75);
         EXPECT_EQ(flake->tag, 0);
         flake->kill();
-        flakes.update();   // removes it
+        flakes.update();  // removes it
     }
 }
 
@@ -111,40 +111,39 @@ TEST_F(Snowfall, AFlakeWhollyInsideIsHitEveryFrameAndFadesAfterFourHits) {
         if (frames == 3) {
             EXPECT_EQ(flake->energy, 0);
         }
-        flakes.update();   // the flake is deleted in the pass after it died
+        flakes.update();  // the flake is deleted in the pass after it died
         ++frames;
     }
     EXPECT_EQ(flakes.getParticleCount(), 0);
-    EXPECT_GT(frames, 4);       // it fades, rather than vanishing at the fourth hit
+    EXPECT_GT(frames, 4);  // it fades, rather than vanishing at the fourth hit
     EXPECT_LT(frames, 100);
 }
 
 TEST_F(Snowfall, SamplesJustLeftOrAboveTheMapReadItsEdgeAndFurtherOutAreSkipped) {
     // With radius 0 all 20 samples fall on the flake's own position.
     LabelMap map(8, 6);
-    map.paint(0, 0, 8, 1, 3);   // the top row
-    map.paint(0, 0, 1, 6, 3);   // the left column
-    map.paint(0, 3, 1, 4, 4);   // the start of row 3, where a sample off the right of row 2 would land
+    map.paint(0, 0, 8, 1, 3);  // the top row
+    map.paint(0, 0, 1, 6, 3);  // the left column
+    map.paint(0, 3, 1, 4, 4);  // the start of row 3, where a sample off the right of row 2 would land
     struct Case {
         float x, y;
         int label;
     };
     const Case cases[] = {
-        {-0.5f, 2.0f, 3},   // truncates to column 0
-        {2.0f, -0.5f, 3},   // truncates to row 0
-        {-0.999f, 2.0f, 3},
-        {-1.0f, 2.0f, 0},   // column -1: skipped
-        {2.0f, -1.0f, 0},   // row -1: skipped
-        {7.99f, 0.5f, 3},   // last column
-        {8.0f, 2.0f, 0},    // one past the last column: skipped, not read from the next row
-        {2.0f, 6.0f, 0},    // one past the last row
+        {-0.5f, 2.0f, 3},                      // truncates to column 0
+        {2.0f, -0.5f, 3},                      // truncates to row 0
+        {-0.999f, 2.0f, 3}, {-1.0f, 2.0f, 0},  // column -1: skipped
+        {2.0f, -1.0f, 0},                      // row -1: skipped
+        {7.99f, 0.5f, 3},                      // last column
+        {8.0f, 2.0f, 0},                       // one past the last column: skipped, not read from the next row
+        {2.0f, 6.0f, 0},                       // one past the last row
         {0.0f, 3.0f, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         ofPoint push(99, 99);
         EXPECT_EQ(sampleRing(ofPoint(c.x, c.y), 0, kStrength, map.data(), map.width, map.height, push), c.label);
-        EXPECT_NEAR(std::hypot(push.x, push.y), 0, 1e-5f);   // 20 directions around the circle cancel
+        EXPECT_NEAR(std::hypot(push.x, push.y), 0, 1e-5f);  // 20 directions around the circle cancel
         EXPECT_EQ(push.z, 0);
     }
 }
@@ -160,8 +159,8 @@ int labelUnderSample(float start, int k, float cx0, float cy0, float radius) {
 
 TEST_F(Snowfall, TwoUsersOnOneRingSumTheirPushesAndTheLastOneInSweepOrderSounds) {
     LabelMap map(64, 48);
-    map.paint(0, 0, 32, 24, 1);    // user 1 above left
-    map.paint(32, 0, 64, 24, 2);   // user 2 above right
+    map.paint(0, 0, 32, 24, 1);   // user 1 above left
+    map.paint(32, 0, 64, 24, 2);  // user 2 above right
     makeSounds(2);
     bool sawUser[3] = {false, false, false};
     for (unsigned seed = 1; seed <= 60; ++seed) {
@@ -179,7 +178,7 @@ TEST_F(Snowfall, TwoUsersOnOneRingSumTheirPushesAndTheLastOneInSweepOrderSounds)
         }
         if (!clean) continue;
 
-        Flake* flake = addFlake(32, 24, 10);   // draws its rotation and spin
+        Flake* flake = addFlake(32, 24, 10);  // draws its rotation and spin
         ofSeedRandom(seed);
         resetSpeeds();
         collideFlakes(flakes, map.data(), map.width, map.height, kStrength, soundList);
@@ -234,8 +233,8 @@ TEST_F(Snowfall, RandomDrawsOfAHitComeInOrderRingThenSpinThenSpeed) {
         float next = ofRandom(0, 1);
 
         ofSeedRandom(99);
-        ofRandom(0, 360);                                // the ring's start angle
-        EXPECT_EQ(flake->spin, ofRandomf() * 2);         // the hit's new spin
+        ofRandom(0, 360);                         // the ring's start angle
+        EXPECT_EQ(flake->spin, ofRandomf() * 2);  // the hit's new spin
         if (soundCount > 0) {
             EXPECT_EQ(sounds[0]->speed, ofRandom(0.5f, 2.0f));
         }
@@ -323,6 +322,51 @@ TEST_F(Snowfall, AnEmptyMapTouchesNobody) {
     EXPECT_EQ(flake->energy, 100);
     EXPECT_EQ(flake->tag, -1);
     EXPECT_TRUE(playedSounds().empty());
+}
+
+// Two cameras side by side on one wall, each map 64 x 48 and placed by its own transform: the
+// right camera's map starts 48 scene pixels in, so the two overlap from 48 to 64.
+TEST_F(Snowfall, FlakesMeetThePeopleOfEitherCameraAndTheirUnion) {
+    LabelMap left(64, 48), right(64, 48);
+    left.paint(0, 0, 20, 48, 1);    // scene 0-20
+    right.paint(40, 0, 64, 48, 1);  // scene 88-112
+    left.paint(56, 0, 64, 48, 2);   // scene 56-64, seen by both cameras
+    right.paint(8, 0, 16, 48, 3);   // scene 56-64 too
+    const site::Homography rightToCamera = site::Homography::translate(-48, 0);
+    std::vector<LabelView> views(2);
+    views[0] = {left.data(), left.width, left.height, nullptr, nullptr};
+    views[1] = {right.data(), right.width, right.height, &rightToCamera, nullptr};
+    struct Case {
+        float x;
+        bool touched;
+        float pushSign;  // the push's x direction when touched
+    };
+    const Case cases[] = {
+        {20, true, 1},   // on the left camera's person's right edge: pushed right
+        {88, true, -1},  // on the right camera's person's left edge: pushed left
+        {56, true, -1},  // the shared person's left edge, in both maps
+        {64, true, 1},   // and its right edge
+        {38, false, 0},  // nobody in either
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        ofSeedRandom(3);
+        Flake* flake = addFlake(c.x, 24, 6);
+        collideFlakes(flakes, views, kStrength, soundList);
+        EXPECT_EQ(flake->energy < 100, c.touched);
+        if (c.touched) EXPECT_GT(flake->vel.x * c.pushSign, 0.5f);
+        flake->kill();
+        flakes.update();
+    }
+
+    // A person who does not count in the right camera is nobody there, even on the wall.
+    unsigned char counting[256] = {};
+    counting[3] = 1;
+    views[1].counting = counting;
+    Flake* flake = addFlake(88, 24, 6);
+    collideFlakes(flakes, views, kStrength, soundList);
+    EXPECT_EQ(flake->energy, 100);
+    EXPECT_EQ(flake->vel, ofPoint(0, 0, 0));
 }
 
 }  // namespace
