@@ -1,5 +1,9 @@
 #include "CameraList.h"
 
+#include "AttachedCameras.h"
+
+#include <cstdio>
+
 namespace {
 
 std::string trimmed(const std::string& text) {
@@ -44,6 +48,12 @@ std::string cameraListText(const std::vector<CameraChoice>& cameras) {
 void prepareCameraList(std::vector<CameraChoice>& cameras) {
     // An empty list means the one camera chosen as built.
     if (cameras.empty()) cameras.emplace_back();
+    cameras = ofxdepthcamera::expandAllCameras(cameras);
+    if (cameras.size() > static_cast<size_t>(kMaxCameras)) {
+        std::printf("%zu cameras chosen, the first %d are shown\n", cameras.size(), kMaxCameras);
+        std::fflush(stdout);
+        cameras.resize(kMaxCameras);
+    }
 }
 
 std::string cameraLabel(const std::vector<CameraChoice>& cameras, std::size_t index) {

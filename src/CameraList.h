@@ -1,7 +1,7 @@
 #pragma once
 // The cameras the scene opens: `--camera` (and the settings file's `camera`) lists depth
 // sources separated by commas, left to right on the screen, each one CameraChoice reads.
-// Plain data, no OpenNI, so the options code checks a list before any window opens.
+// Reading a list needs no OpenNI, so the options code checks it before any window opens.
 
 #include "CameraChoice.h"
 
@@ -18,9 +18,10 @@ bool parseCameraList(const std::string& text, std::vector<CameraChoice>& cameras
 // The text parseCameraList() reads back.
 std::string cameraListText(const std::vector<CameraChoice>& cameras);
 
-// The list as the options gave it, made ready for the wrappers just before they are made: the
-// one place where a source standing for several cameras would be expanded and the cameras
-// numbered on the wall.
+// The list as the options gave it, made ready for the wrappers just before they are made: `all`
+// becomes the attached cameras (listed through OpenNI, in their stable order), at most
+// kMaxCameras in all (a line says when more were chosen), and several virtual cameras become
+// the views of one wall.
 void prepareCameraList(std::vector<CameraChoice>& cameras);
 
 // How the console names camera `index` (0 = the leftmost) of `cameras`: "camera 2 (virtual)";

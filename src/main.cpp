@@ -1,4 +1,4 @@
-#include "CameraList.h"
+#include "AttachedCameras.h"
 #include "DataLocation.h"
 #include "ReloadSignal.h"
 #include "Settings.h"

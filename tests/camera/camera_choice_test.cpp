@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CameraChoice.h"
-#include "CameraList.h"
+#include "AttachedCameras.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "CameraList.h"
+#include "AttachedCameras.h"
 #include "CameraSources.h"
 #include "CameraTestSupport.h"
 

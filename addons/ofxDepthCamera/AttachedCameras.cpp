@@ -1,4 +1,4 @@
-#include "CameraList.h"
+#include "AttachedCameras.h"
 
 #include <XnOpenNI.h>
 
