@@ -20,7 +20,7 @@ constexpr ArmPose kWave{125, 45, 25};
 float across(double yaw, float z) { return static_cast<float>(z * std::tan(yaw)); }
 
 struct Wide {
-    double left, right;       // the wall's edge directions
+    double left, right;         // the wall's edge directions
     std::vector<double> seams;  // between neighbours, left to right
 };
 
