@@ -102,10 +102,18 @@ FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onN
                                         scene::WallView view) {
     if (!scene::isWallView(view)) view = {};
     std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
+    // A new view's room takes a while to build: outside the frames lock, which the clock thread
+    // and other contexts' nodes take every frame. Only subscribe makes views, one at a time.
+    const size_t k = static_cast<size_t>(scene::wallViewSlot(view));
+    bool made;
     {
         std::lock_guard<std::mutex> guard(framesLock_);
-        std::unique_ptr<View>& made = views_[static_cast<size_t>(scene::wallViewSlot(view))];
-        if (!made) made = std::make_unique<View>(script_, view);
+        made = views_[k] != nullptr;
+    }
+    if (!made) {
+        std::unique_ptr<View> fresh = std::make_unique<View>(script_, view);
+        std::lock_guard<std::mutex> guard(framesLock_);
+        views_[k] = std::move(fresh);
     }
     Token token;
     {
