@@ -173,6 +173,7 @@ CameraConnection::Opened CameraConnection::createCameraNodes(XnContext* handle, 
     if (cameraChoice_.kind == CameraKind::Virtual) {
         // Should our module be missing, the file's nodes report it.
         createCamera(handle, isVirtual, held, failures, listed);
+        tellWallView(held, cameraChoice_.wallView, cameraChoice_.wallViews);
         return Opened::Yes;
     }
     if (createCamera(handle, realCamera, held, failures, listed)) return Opened::Yes;
