@@ -55,7 +55,8 @@ const char* scriptName(Script script);
 // A wall view (Wall.h) renders its part of one wide room: the camera turned by wallYaw(view),
 // the same furnished room around it, and for Script::People the wall's own people
 // (choreography::wallScene), numbered alike in every view's truth and people(). Every other
-// script shows its own scene from the turned camera. The view {0, 1} is the single camera.
+// script shows its own scene from the turned camera. The view {0, 1} is the single camera, and
+// so is a view no wall can have (isWallView).
 class VirtualRoom {
 public:
     explicit VirtualRoom(unsigned seed = 1, Script script = Script::People, WallView view = {});

@@ -1,8 +1,10 @@
 // The people of the wide room a wall of cameras sees: walking its whole length (across every
 // seam, both ways, near and far) and stopping on each seam, where two cameras see them at once.
 // Positions follow the wall's directions, so every wall size gets the same kind of walk.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "Choreography.h"
 #include "VirtualRoom.h"

@@ -159,8 +159,8 @@ private:
     uint32_t take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror, bool halve,
                   uint64_t* timestampUs, uint32_t lastTaken);
 
-    // One wall view's room and frames; made under framesLock_ before the first subscriber of the
-    // view, kept until the clock goes. The clock thread renders into the back buffers of the views
+    // One wall view's room and frames; put in place under framesLock_ before the first subscriber
+    // of the view, kept until the clock goes. The clock thread renders into the back buffers of the views
     // it found subscribed.
     struct View {
         View(scene::Script script, scene::WallView view);
