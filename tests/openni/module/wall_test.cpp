@@ -131,11 +131,17 @@ TEST(TwoContexts, EachRunsOnItsOwnThreadAtItsOwnRateAndMirror) {
     EXPECT_EQ(a.fps, 30u);
     EXPECT_EQ(b.fps, 60u);
 
-    // The same tick in both: the second runs at 60, so it reaches every frame id of the first.
+    // The same tick in both, both at 30 fps again so that every tick is both contexts' (a slow
+    // machine skips ticks, and at 60 fps the second context's waits may step over the first's).
+    // A new mode empties the map until the next frame: compare frames taken after it only.
+    ASSERT_EQ(b.depth.SetMapOutputMode(XnMapOutputMode{640, 480, 30}), XN_STATUS_OK);
+    ASSERT_EQ(b.context.WaitOneUpdateAll(b.depth), XN_STATUS_OK);
+    const XnUInt32 afterChange = b.depth.GetFrameID();
     bool compared = false;
-    for (int attempt = 0; attempt < 20 && !compared; ++attempt) {
+    for (int attempt = 0; attempt < 60 && !compared; ++attempt) {
         ASSERT_EQ(a.context.WaitOneUpdateAll(a.depth), XN_STATUS_OK);
         const XnUInt32 id = a.depth.GetFrameID();
+        if (id < afterChange) continue;
         while (b.depth.GetFrameID() < id) ASSERT_EQ(b.context.WaitOneUpdateAll(b.depth), XN_STATUS_OK);
         if (b.depth.GetFrameID() != id) continue;
         compared = true;
@@ -184,12 +190,14 @@ TEST(VirtualWall, EachContextShowsItsViewOfOneRoomAtTheSameMoment) {
 
     std::vector<uint16_t> depth(kPixels);
     std::vector<uint8_t> rgb(kPixels * 3);
-    for (int round = 0; round < 3; ++round) {
+    int compared = 0;
+    for (int round = 0; round < 20 && compared < 3; ++round) {
         ASSERT_EQ(left.context.WaitAndUpdateAll(), XN_STATUS_OK);
         const XnUInt32 id = left.depth.GetFrameID();
         ASSERT_EQ(left.image.GetFrameID(), id);
         while (right.depth.GetFrameID() < id) ASSERT_EQ(right.context.WaitAndUpdateAll(), XN_STATUS_OK);
         if (right.depth.GetFrameID() != id) continue;
+        ++compared;
         EXPECT_EQ(right.depth.GetTimestamp(), left.depth.GetTimestamp());
         int sameAsLeft = 0;
         for (int i = 0; i < kPixels; ++i) sameAsLeft += right.depth.GetDepthMap()[i] == left.depth.GetDepthMap()[i];
@@ -205,6 +213,7 @@ TEST(VirtualWall, EachContextShowsItsViewOfOneRoomAtTheSameMoment) {
             }
         }
     }
+    EXPECT_EQ(compared, 3);
 }
 
 // Which view is refused: beyond the wall, a wall too wide, and any change once generating.
