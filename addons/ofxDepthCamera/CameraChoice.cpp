@@ -90,3 +90,15 @@ std::string CameraChoice::toString() const {
     }
     return "auto";
 }
+
+void numberVirtualWallViews(std::vector<CameraChoice>& choices) {
+    int count = 0;
+    for (const CameraChoice& choice : choices) count += choice.kind == CameraKind::Virtual;
+    if (count < 2) return;
+    int index = 0;
+    for (CameraChoice& choice : choices) {
+        if (choice.kind != CameraKind::Virtual) continue;
+        choice.wallView = index++;
+        choice.wallViews = count;
+    }
+}

@@ -6,6 +6,7 @@
 // Plain data, no OpenNI, so the options code can check a value before any window opens.
 
 #include <string>
+#include <vector>
 
 enum class CameraKind { Auto, Real, Virtual, Recording, Device, All };
 
@@ -13,6 +14,10 @@ struct CameraChoice {
     CameraKind kind = CameraKind::Auto;
     std::string recordingPath;  // only for Recording
     std::string deviceSource;   // only for Device: "VID/PID@BUS/ADDR" or "SCHEME://..."
+    // Only for Virtual: which view of a wall of virtual cameras this one shows (0 the leftmost)
+    // and how many there are; 1 is the single camera's room (openni/scene/Wall.h).
+    int wallView = 0;
+    int wallViews = 1;
 
     // Reads "auto", "real", "virtual", "all" (any case), a path ending in ".oni" (any case) or a
     // device source (isDeviceSource). On a bad value returns false and says why in `error`;
@@ -29,3 +34,8 @@ struct CameraChoice {
 //   SCHEME://REST      a URI scheme (a letter, then letters, digits, + - .) and anything after
 // Neither form can be a keyword's typo; a recording is told apart first by its ".oni".
 bool isDeviceSource(const std::string& text);
+
+// With two or more `virtual` entries in `choices` (one per camera), gives each its place among
+// them (wallView, from 0) and their number (wallViews): the virtual cameras then show one wide
+// room side by side. Otherwise leaves `choices` unchanged.
+void numberVirtualWallViews(std::vector<CameraChoice>& choices);

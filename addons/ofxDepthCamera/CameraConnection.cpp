@@ -176,6 +176,7 @@ CameraConnection::Opened CameraConnection::createCameraNodes(XnContext* handle, 
     if (cameraChoice_.kind == CameraKind::Virtual) {
         // Should our module be missing, the file's nodes report it.
         createCamera(handle, virtualTree, held, failures, listed);
+        tellWallView(held, cameraChoice_.wallView, cameraChoice_.wallViews);
         return Opened::Yes;
     }
     if (cameraChoice_.kind == CameraKind::Device) return createChosenDevice(handle, held);

@@ -131,6 +131,18 @@ bool createCamera(XnContext* context, const CandidateFilter& wanted, std::vector
     return created;
 }
 
+// The nodes' integer properties, set in this order (openni/module/vcam/VirtualNodes.h).
+void tellWallView(const std::vector<XnNodeHandle>& held, int view, int views) {
+    if (views <= 1) return;
+    for (XnNodeHandle node : held) {
+        const XnProductionNodeDescription& description = *xnNodeInfoGetDescription(xnGetNodeInfo(node));
+        if (!isVirtual(description) || description.Type == XN_NODE_TYPE_DEVICE) continue;
+        if (xnSetIntProperty(node, "WallViews", static_cast<XnUInt64>(views)) == XN_STATUS_OK) {
+            xnSetIntProperty(node, "WallView", static_cast<XnUInt64>(view));
+        }
+    }
+}
+
 // OpenNI 2's recorder adds its pixel format as the property "oniPixelFormat" (100: depth in mm,
 // 101: in 100 um); an OpenNI 1 player shows it on the recording's Depth node.
 std::string recordingProblem(const std::string& path) {

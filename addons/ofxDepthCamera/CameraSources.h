@@ -41,6 +41,10 @@ using CandidateFilter = std::function<bool(XnNodeInfo* depth)>;
 // in `failures` ("VENDOR/NAME (REASON), ..."); `listed` tells whether any candidate was wanted.
 bool createCamera(XnContext* context, const CandidateFilter& wanted, std::vector<XnNodeHandle>& held,
                   std::string& failures, bool& listed);
+// Tells the virtual camera's Depth and Image nodes among `held` which view of a wall of
+// `views` virtual cameras they show (before they start generating); nothing when `views` is 1.
+// A view the nodes refuse leaves them on the single camera's room, with the node's line on stderr.
+void tellWallView(const std::vector<XnNodeHandle>& held, int view, int views);
 // Colour belongs with the depth when both come from one module and, where they hang on a device
 // node, from the same device.
 bool sameDevice(XnNodeInfo* depth, XnNodeInfo* image);

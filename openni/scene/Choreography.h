@@ -69,6 +69,9 @@ struct Scene {
 };
 
 const Scene& scene(Script script);
+// The scripted people of a wall of `views` cameras (WallScript.cpp): walking its length across
+// the seams and standing on each seam. 1 gives scene(Script::People).
+const Scene& wallScene(int views);
 // The pose of cast member `person` (1..) at `seconds`, or nothing while off stage.
 std::optional<Pose> poseAt(const Scene& scene, int person, double seconds);
 // The props as they stand at `seconds`.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "Choreography.h"
 #include "Figure.h"
@@ -40,15 +41,29 @@ Material furniture(const Box& box) { return box.glass ? Material::Glass : Materi
 
 // The unlit room without people: true distance, colour and how well the surface reads
 // (surfaceReading()) per pixel, computed once.
+// Rays are in the room's space; a wall view's camera is turned by `yaw`, and its depths are
+// along its own optical axis (viewZ).
 struct Room {
     std::vector<Vec3> dir;                // unit ray per pixel
     std::vector<float> dirX, dirY, dirZ;  // the same, one array per axis for rows of rays at once
+    std::vector<float> viewZ;             // the ray's component along the camera's optical axis
+    float cosYaw = 1, sinYaw = 0;
     std::vector<float> z;
     std::vector<uint8_t> rgb;
     std::vector<uint16_t> surface;
     std::unique_ptr<const StaticSensor> sensor;  // the sensor's view of the room alone
 
-    Room() : dir(kPixels), dirX(kPixels), dirY(kPixels), dirZ(kPixels), z(kPixels), rgb(kPixels * 3), surface(kPixels) {
+    explicit Room(double yaw)
+        : dir(kPixels),
+          dirX(kPixels),
+          dirY(kPixels),
+          dirZ(kPixels),
+          viewZ(kPixels),
+          cosYaw(static_cast<float>(std::cos(yaw))),
+          sinYaw(static_cast<float>(std::sin(yaw))),
+          z(kPixels),
+          rgb(kPixels * 3),
+          surface(kPixels) {
         const std::vector<Box> boxes = {
             makeBox({-2750, -1000, 4450}, {-1900, -150, 5000}, hex(0x7a5030)),    // cabinet
             makeBox({-600, -1000, 4350}, {900, -600, 5000}, hex(0x4a6a8a)),       // sofa seat
@@ -76,9 +91,11 @@ struct Room {
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const int i = y * kWidth + x;
-                const Vec3 d = normalized(Vec3{static_cast<float>((x - kWidth / 2) / kFocalPx),
-                                               static_cast<float>((kHeight / 2 - y) / kFocalPx), 1.0f});
+                const Vec3 local = normalized(Vec3{static_cast<float>((x - kWidth / 2) / kFocalPx),
+                                                   static_cast<float>((kHeight / 2 - y) / kFocalPx), 1.0f});
+                const Vec3 d = yaw == 0 ? local : toRoom(local);
                 dir[i] = d;
+                viewZ[i] = local.z;
                 dirX[i] = d.x;
                 dirY[i] = d.y;
                 dirZ[i] = d.z;
@@ -86,7 +103,7 @@ struct Room {
                 Rgb colour;
                 Material material = Material::Plain;
                 const float t = traceRoom(d, boxes, lamp, normal, colour, material);
-                z[i] = t * d.z;
+                z[i] = t * local.z;
                 surface[i] = surfaceReading(colour, material, dot(normal, d));
                 const Rgb lit = shade(colour, normal);
                 rgb[3 * i] = lit.r;
@@ -96,6 +113,11 @@ struct Room {
         }
         sensor = std::make_unique<const StaticSensor>(z.data());
     }
+
+    // Camera space to the room's and back: a turn about the vertical through the camera.
+    Vec3 toRoom(Vec3 v) const { return {cosYaw * v.x + sinYaw * v.z, v.y, -sinYaw * v.x + cosYaw * v.z}; }
+    Vec3 toView(Vec3 v) const { return {cosYaw * v.x - sinYaw * v.z, v.y, sinYaw * v.x + cosYaw * v.z}; }
+    bool turned() const { return sinYaw != 0; }
 
     static float traceRoom(Vec3 d, const std::vector<Box>& boxes, const Solid* lamp, Vec3& normal, Rgb& colour,
                            Material& material) {
@@ -136,10 +158,15 @@ struct Room {
     }
 };
 
-// Never destroyed: a camera thread may still be rendering while the process exits.
-const Room& room() {
-    static const Room* instance = new Room;
-    return *instance;
+// One per wall view, made on first use. Never destroyed: a camera thread may still be rendering
+// while the process exits.
+const Room& room(WallView view) {
+    static std::mutex lock;
+    static std::array<const Room*, kWallViewSlots>* rooms = new std::array<const Room*, kWallViewSlots>{};
+    std::lock_guard<std::mutex> guard(lock);
+    const Room*& made = rooms->at(static_cast<size_t>(wallViewSlot(view)));
+    if (!made) made = new Room(wallYaw(view));
+    return *made;
 }
 
 // Pixel rectangle [x0, x1) x [y0, y1) that may show a solid; empty when it is behind the camera.
@@ -147,9 +174,24 @@ struct PixelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-PixelRect project(const Solid& s) {
+// The bounds of the room-space box lo-hi as the camera sees them: its corners turned into the
+// camera's space.
+void boundsInView(const Room& room, Vec3& lo, Vec3& hi) {
+    if (!room.turned()) return;
+    const Vec3 a = lo, b = hi;
+    lo = {1e9f, 1e9f, 1e9f};
+    hi = {-1e9f, -1e9f, -1e9f};
+    for (int k = 0; k < 8; ++k) {
+        const Vec3 p = room.toView({k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z});
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+}
+
+PixelRect project(const Room& room, const Solid& s) {
     Vec3 lo, hi;
     bounds(s, lo, hi);
+    boundsInView(room, lo, hi);
     if (lo.z < 100) return {};  // too near to matter; the sensor sees nothing there anyway
     float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
     for (float z : {lo.z, hi.z}) {
@@ -176,9 +218,8 @@ PixelRect project(const Solid& s) {
 // `surface` and `rgb` may be null where only the true scene matters.
 // The distances come a row at a time; the normal only where the solid is the nearest so far.
 template <class Prepared>
-void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, Material material, uint8_t person, float* z,
-               uint8_t* id, uint16_t* surface, uint8_t* rgb) {
-    const Room& all = room();
+void drawSolid(const Room& all, const Prepared& solid, const PixelRect& r, Rgb colour, Material material,
+               uint8_t person, float* z, uint8_t* id, uint16_t* surface, uint8_t* rgb) {
     const Vec3* dirs = all.dir.data();
     float distance[kWidth];
     for (int y = r.y0; y < r.y1; ++y) {
@@ -188,7 +229,7 @@ void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, Material m
             const int i = y * kWidth + x;
             const float t = distance[x - r.x0];
             if (t <= 0) continue;
-            const float depth = t * dirs[i].z;
+            const float depth = t * all.viewZ[i];
             if (depth >= z[i]) continue;
             z[i] = depth;
             id[i] = person;
@@ -207,15 +248,15 @@ void drawSolid(const Prepared& solid, const PixelRect& r, Rgb colour, Material m
 }
 
 // Draws solids into a depth buffer with ids only.
-void drawSolids(const Solid* solids, int count, uint8_t person, float* z, uint8_t* id) {
+void drawSolids(const Room& all, const Solid* solids, int count, uint8_t person, float* z, uint8_t* id) {
     for (int k = 0; k < count; ++k) {
         const Solid& s = solids[k];
-        const PixelRect r = project(s);
+        const PixelRect r = project(all, s);
         if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
         if (s.kind == Solid::Capsule) {
-            drawSolid(PreparedCapsule(s), r, s.colour, Material::Plain, person, z, id, nullptr, nullptr);
+            drawSolid(all, PreparedCapsule(s), r, s.colour, Material::Plain, person, z, id, nullptr, nullptr);
         } else {
-            drawSolid(PreparedEllipsoid(s), r, s.colour, Material::Plain, person, z, id, nullptr, nullptr);
+            drawSolid(all, PreparedEllipsoid(s), r, s.colour, Material::Plain, person, z, id, nullptr, nullptr);
         }
     }
 }
@@ -232,7 +273,7 @@ struct PreparedBox {
     }
 };
 
-PixelRect project(const Box& box) {
+PixelRect project(const Room& room, const Box& box) {
     Solid hull;  // a capsule around the box's (turned) corners bounds its picture
     Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     const float c = std::cos(box.yaw), s = std::sin(box.yaw);
@@ -247,7 +288,7 @@ PixelRect project(const Box& box) {
     }
     hull.a = lo;
     hull.b = hi;
-    return project(hull);
+    return project(room, hull);
 }
 
 // A solid or box a frame draws over the static room.
@@ -277,28 +318,40 @@ int wrap(int frameIndex, int loop) {
 // A rendering thread's true scene. Between frames it holds the static room but for the spans
 // of each row the last frame drew over, so a frame puts back only those.
 struct Scratch {
-    std::vector<float> z = room().z;
+    explicit Scratch(const Room& room) : z(room.z), surface(room.surface) {}
+    std::vector<float> z;
     std::vector<uint8_t> id = std::vector<uint8_t>(kPixels);
-    std::vector<uint16_t> surface = room().surface;
+    std::vector<uint16_t> surface;
     std::array<Span, kHeight> changed{};
     std::vector<uint16_t> depth = std::vector<uint16_t>(kPixels);
     std::vector<Box> props;
     std::vector<Surface> drawn;
 };
 
-Scratch& scratch() {
-    static thread_local Scratch s;
-    return s;
+// One per wall view the thread renders.
+Scratch& scratch(WallView view) {
+    static thread_local std::array<std::unique_ptr<Scratch>, kWallViewSlots> scratches;
+    std::unique_ptr<Scratch>& s = scratches[static_cast<size_t>(wallViewSlot(view))];
+    if (!s) s = std::make_unique<Scratch>(room(view));
+    return *s;
 }
 
 }  // namespace
 
-VirtualRoom::VirtualRoom(unsigned seed, Script script) : seed_(seed), script_(script) { room(); }
+VirtualRoom::VirtualRoom(unsigned seed, Script script, WallView view)
+    : seed_(seed), script_(script), view_(isWallView(view) ? view : WallView{}) {
+    room(view_);
+}
 
-int VirtualRoom::loopFrames() const { return static_cast<int>(choreography::scene(script_).seconds * kFps); }
+const choreography::Scene& VirtualRoom::stage() const {
+    if (view_.count > 1 && script_ == Script::People) return choreography::wallScene(view_.count);
+    return choreography::scene(script_);
+}
+
+int VirtualRoom::loopFrames() const { return static_cast<int>(stage().seconds * kFps); }
 
 int VirtualRoom::mirrorChangeFrame() const {
-    const double at = choreography::scene(script_).mirrorAt;
+    const double at = stage().mirrorAt;
     return at < 0 ? -1 : static_cast<int>(at * kFps);
 }
 
@@ -331,8 +384,7 @@ double VirtualRoom::horizontalFov() { return 2 * std::atan(kWidth / 2 / kFocalPx
 double VirtualRoom::verticalFov() { return 2 * std::atan(kHeight / 2 / kFocalPx); }
 
 // Puts the static room back where the last frame drew.
-static void clearChanges(Scratch& s) {
-    const Room& r = room();
+static void clearChanges(const Room& r, Scratch& s) {
     for (int y = 0; y < kHeight; ++y) {
         Span& span = s.changed[y];
         if (span.x0 >= span.x1) continue;
@@ -346,10 +398,10 @@ static void clearChanges(Scratch& s) {
 
 // The true scene at a frame in the scratch: distance, the person seen per pixel, with
 // `withSurface` how well the surface reads, and the colour when rgb is not null.
-static void rasterise(Script script, int frame, Scratch& s, bool withSurface, uint8_t* rgb) {
-    clearChanges(s);
-    if (rgb) std::memcpy(rgb, room().rgb.data(), room().rgb.size());
-    const choreography::Scene& scene = choreography::scene(script);
+static void rasterise(const choreography::Scene& scene, const Room& all, int frame, Scratch& s, bool withSurface,
+                      uint8_t* rgb) {
+    clearChanges(all, s);
+    if (rgb) std::memcpy(rgb, all.rgb.data(), all.rgb.size());
     const double seconds = static_cast<double>(frame) / kFps;
     s.drawn.clear();
     if (!scene.props.empty()) {
@@ -357,7 +409,7 @@ static void rasterise(Script script, int frame, Scratch& s, bool withSurface, ui
         for (const Box& box : s.props) {
             Surface surface;
             surface.box = &box;
-            surface.rect = project(box);
+            surface.rect = project(all, box);
             s.drawn.push_back(surface);
         }
     }
@@ -370,7 +422,7 @@ static void rasterise(Script script, int frame, Scratch& s, bool withSurface, ui
             Surface surface;
             surface.solid = solid;
             surface.person = static_cast<uint8_t>(person);
-            surface.rect = project(solid);
+            surface.rect = project(all, solid);
             s.drawn.push_back(surface);
         }
     }
@@ -383,20 +435,21 @@ static void rasterise(Script script, int frame, Scratch& s, bool withSurface, ui
             span = span.x0 < span.x1 ? Span{std::min(span.x0, r.x0), std::max(span.x1, r.x1)} : Span{r.x0, r.x1};
         }
         withPrepared(surface, [&](const auto& prepared, Rgb colour, Material material) {
-            drawSolid(prepared, r, colour, material, surface.person, s.z.data(), s.id.data(),
+            drawSolid(all, prepared, r, colour, material, surface.person, s.z.data(), s.id.data(),
                       withSurface ? s.surface.data() : nullptr, rgb);
         });
     }
 }
 
 void VirtualRoom::render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t* truth) const {
-    Scratch& s = scratch();
+    const Room& all = room(view_);
+    Scratch& s = scratch(view_);
     const bool sensed = depth || truth;
-    rasterise(script_, wrap(frameIndex, loopFrames()), s, sensed, rgb);
+    rasterise(stage(), all, wrap(frameIndex, loopFrames()), s, sensed, rgb);
     if (!sensed) return;
     uint16_t* d = depth ? depth : s.depth.data();
     // Noise follows the unwrapped index, so long runs over the loop never repeat exactly.
-    room().sensor->sense(s.z.data(), s.surface.data(), s.changed.data(), d, frameIndex, seed_);
+    all.sensor->sense(s.z.data(), s.surface.data(), s.changed.data(), d, frameIndex, seed_);
     if (truth) {
         for (int i = 0; i < kPixels; ++i) truth[i] = d[i] ? s.id[i] : 0;
     }
@@ -404,11 +457,12 @@ void VirtualRoom::render(int frameIndex, uint16_t* depth, uint8_t* rgb, uint8_t*
 
 std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
     std::vector<PersonView> views;
-    const choreography::Scene& scene = choreography::scene(script_);
+    const choreography::Scene& scene = stage();
     if (scene.cast.empty()) return views;
     const int frame = wrap(frameIndex, loopFrames());
-    Scratch& s = scratch();
-    rasterise(script_, frame, s, false, nullptr);
+    const Room& all = room(view_);
+    Scratch& s = scratch(view_);
+    rasterise(scene, all, frame, s, false, nullptr);
     std::array<int, 256> visible{};
     for (int i = 0; i < kPixels; ++i) ++visible[s.id[i]];
 
@@ -433,7 +487,7 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
             buildFigure(scene.cast[person - 1].build, *pose, solids.data());
             PixelRect area{kWidth, kHeight, 0, 0};
             for (const Solid& solid : solids) {
-                const PixelRect r = project(solid);
+                const PixelRect r = project(all, solid);
                 if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
                 area = {std::min(area.x0, r.x0), std::min(area.y0, r.y0), std::max(area.x1, r.x1),
                         std::max(area.y1, r.y1)};
@@ -442,7 +496,7 @@ std::vector<VirtualRoom::PersonView> VirtualRoom::people(int frameIndex) const {
                 std::fill(aloneZ.data() + y * kWidth + area.x0, aloneZ.data() + y * kWidth + area.x1, kNothing);
                 std::fill(aloneId.data() + y * kWidth + area.x0, aloneId.data() + y * kWidth + area.x1, 0);
             }
-            drawSolids(solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data());
+            drawSolids(all, solids.data(), kSolidsPerFigure, 1, aloneZ.data(), aloneId.data());
             int alone = 0;
             bool touchesBorder = false;
             for (int y = area.y0; y < area.y1; ++y) {

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Wall.h"
+
 namespace scene {
+namespace choreography {
+struct Scene;
+}
 
 constexpr int kWidth = 640, kHeight = 480, kFps = 30;
 constexpr int kMaxPeople = 4;          // at most this many people in the loop's picture at once (a scene may hold more)
@@ -47,9 +52,14 @@ enum class Script {
 };
 const char* scriptName(Script script);
 
+// A wall view (Wall.h) renders its part of one wide room: the camera turned by wallYaw(view),
+// the same furnished room around it, and for Script::People the wall's own people
+// (choreography::wallScene), numbered alike in every view's truth and people(). Every other
+// script shows its own scene from the turned camera. The view {0, 1} is the single camera, and
+// so is a view no wall can have (isWallView).
 class VirtualRoom {
 public:
-    explicit VirtualRoom(unsigned seed = 1, Script script = Script::People);
+    explicit VirtualRoom(unsigned seed = 1, Script script = Script::People, WallView view = {});
 
     // Frames in one scripted loop (at least 60 s at 30 fps for the people and the empty room).
     int loopFrames() const;
@@ -86,9 +96,14 @@ public:
     static double verticalFov();
     static double focalLengthPixels();
 
+    WallView view() const { return view_; }
+
 private:
+    const choreography::Scene& stage() const;
+
     unsigned seed_;
     Script script_;
+    WallView view_;
 };
 
 }  // namespace scene

@@ -100,7 +100,7 @@ XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& descriptio
 }
 
 template <XnProductionNodeType Type>
-XnStatus create(const XnChar*, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
+XnStatus create(xn::Context&, const XnChar*, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
                 xn::ModuleProductionNode** instance) {
     if constexpr (Type == XN_NODE_TYPE_DEVICE) {
         Oni2Runtime* runtime = Oni2Runtime::instance();

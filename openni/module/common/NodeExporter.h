@@ -3,8 +3,8 @@
 //   describe(description)   fills the node's description (common::describeNode)
 //   enumerate(context, description, trees, errors)
 //                           adds the production trees it can be made in
-//   create(instanceName, creationInfo, neededTrees, instance)
-//                           makes one, in the tree OpenNI chose
+//   create(context, instanceName, creationInfo, neededTrees, instance)
+//                           makes one, in the tree OpenNI chose, for that context
 // OpenNI's export macros paste the exporter's name into identifiers: ModuleExports.cpp gives
 // each a plain name.
 #pragma once
@@ -18,8 +18,8 @@ struct NodeKind {
     void (*describe)(XnProductionNodeDescription* description);
     XnStatus (*enumerate)(xn::Context& context, XnProductionNodeDescription& description, xn::NodeInfoList& trees,
                           xn::EnumerationErrors* errors);
-    XnStatus (*create)(const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
-                       xn::ModuleProductionNode** instance);
+    XnStatus (*create)(xn::Context& context, const XnChar* instanceName, const XnChar* creationInfo,
+                       xn::NodeInfoList* neededTrees, xn::ModuleProductionNode** instance);
 };
 
 template <const NodeKind& kind>
@@ -32,9 +32,9 @@ public:
         kind.describe(&description);
         return kind.enumerate(context, description, trees, errors);
     }
-    XnStatus Create(xn::Context&, const XnChar* instanceName, const XnChar* creationInfo, xn::NodeInfoList* neededTrees,
-                    const XnChar*, xn::ModuleProductionNode** instance) override {
-        return kind.create(instanceName, creationInfo, neededTrees, instance);
+    XnStatus Create(xn::Context& context, const XnChar* instanceName, const XnChar* creationInfo,
+                    xn::NodeInfoList* neededTrees, const XnChar*, xn::ModuleProductionNode** instance) override {
+        return kind.create(context, instanceName, creationInfo, neededTrees, instance);
     }
     void Destroy(xn::ModuleProductionNode* instance) override { delete instance; }
 };

@@ -200,7 +200,8 @@ XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& descriptio
     return common::addTreePerNode(description, depthTrees, trees);
 }
 
-XnStatus create(const XnChar*, const XnChar*, xn::NodeInfoList* neededTrees, xn::ModuleProductionNode** instance) {
+XnStatus create(xn::Context&, const XnChar*, const XnChar*, xn::NodeInfoList* neededTrees,
+                xn::ModuleProductionNode** instance) {
     if (!neededTrees || neededTrees->Begin() == neededTrees->End()) return XN_STATUS_MISSING_NEEDED_TREE;
     xn::NodeInfo info = *neededTrees->Begin();
     xn::DepthGenerator depth;

@@ -81,7 +81,13 @@ scene::Script FrameClock::scriptNamed(const char* value) {
     return scene::Script::People;
 }
 
-FrameClock::FrameClock(scene::Script script) : room_(1, script), depth_(kPixels), rgb_(kPixels * 3) {}
+FrameClock::View::View(scene::Script script, scene::WallView view)
+    : room(1, script, view), depth(kPixels), rgb(kPixels * 3) {}
+
+// The single camera's view is made at once: its room is the one nearly every clock shows.
+FrameClock::FrameClock(scene::Script script) : script_(script) {
+    views_[0] = std::make_unique<View>(script, scene::WallView{});
+}
 
 FrameClock::~FrameClock() {
     std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
@@ -92,13 +98,28 @@ FrameClock::~FrameClock() {
     stopThread();
 }
 
-FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onNewFrame, int fps) {
+FrameClock::Token FrameClock::subscribe(Stream stream, std::function<void()> onNewFrame, int fps,
+                                        scene::WallView view) {
+    if (!scene::isWallView(view)) view = {};
     std::lock_guard<std::mutex> lifecycle(lifecycleLock_);
+    // A new view's room takes a while to build: outside the frames lock, which the clock thread
+    // and other contexts' nodes take every frame. Only subscribe makes views, one at a time.
+    const size_t k = static_cast<size_t>(scene::wallViewSlot(view));
+    bool made;
+    {
+        std::lock_guard<std::mutex> guard(framesLock_);
+        made = views_[k] != nullptr;
+    }
+    if (!made) {
+        std::unique_ptr<View> fresh = std::make_unique<View>(script_, view);
+        std::lock_guard<std::mutex> guard(framesLock_);
+        views_[k] = std::move(fresh);
+    }
     Token token;
     {
         std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
         token = nextToken_++;
-        subscribers_.push_back({token, stream, std::move(onNewFrame), isRate(fps) ? fps : scene::kFps});
+        subscribers_.push_back({token, stream, std::move(onNewFrame), isRate(fps) ? fps : scene::kFps, view});
     }
     if (!thread_.joinable()) {
         {
@@ -142,9 +163,9 @@ void FrameClock::stopThread() {
     thread_.join();
 }
 
-bool FrameClock::due(Stream stream, uint64_t slot) const {
-    return std::any_of(subscribers_.begin(), subscribers_.end(), [stream, slot](const Subscriber& s) {
-        return s.stream == stream && slot % static_cast<uint64_t>(kSlotsPerSecond / s.fps) == 0;
+bool FrameClock::due(Stream stream, scene::WallView view, uint64_t slot) const {
+    return std::any_of(subscribers_.begin(), subscribers_.end(), [stream, view, slot](const Subscriber& s) {
+        return s.stream == stream && s.view == view && slot % static_cast<uint64_t>(kSlotsPerSecond / s.fps) == 0;
     });
 }
 
@@ -154,27 +175,33 @@ int FrameClock::slotsPerTick() const {
     return kSlotsPerSecond / fastest;
 }
 
-uint32_t FrameClock::newestFrameId(Stream stream, uint64_t* timestampUs) const {
+uint32_t FrameClock::newestFrameId(Stream stream, uint64_t* timestampUs, scene::WallView view) const {
     std::lock_guard<std::mutex> guard(framesLock_);
-    const uint32_t id = stream == Stream::Depth ? depth_.newestId : rgb_.newestId;
-    if (timestampUs) *timestampUs = stream == Stream::Depth ? depth_.newestTimestamp : rgb_.newestTimestamp;
+    const View* v = scene::isWallView(view) ? views_[static_cast<size_t>(scene::wallViewSlot(view))].get() : nullptr;
+    if (!v) return 0;  // nobody has asked for this view yet
+    const uint32_t id = stream == Stream::Depth ? v->depth.newestId : v->rgb.newestId;
+    if (timestampUs) *timestampUs = stream == Stream::Depth ? v->depth.newestTimestamp : v->rgb.newestTimestamp;
     return id;
 }
 
 uint32_t FrameClock::take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs,
-                          bool halve) {
+                          bool halve, scene::WallView view, Pair* pair) {
     std::lock_guard<std::mutex> guard(framesLock_);
-    const uint32_t id = stream == Stream::Depth
-                            ? take(depth_, 1, current, static_cast<uint16_t*>(destination), mirror, halve, timestampUs)
-                            : take(rgb_, 3, current, static_cast<uint8_t*>(destination), mirror, halve, timestampUs);
-    if (id != 0) lastTaken_ = id;
+    const View* v = scene::isWallView(view) ? views_[static_cast<size_t>(scene::wallViewSlot(view))].get() : nullptr;
+    if (!v) return 0;
+    uint32_t& lastTaken = pair ? pair->lastTaken : lastTaken_;
+    const uint32_t id =
+        stream == Stream::Depth
+            ? take(v->depth, 1, current, static_cast<uint16_t*>(destination), mirror, halve, timestampUs, lastTaken)
+            : take(v->rgb, 3, current, static_cast<uint8_t*>(destination), mirror, halve, timestampUs, lastTaken);
+    if (id != 0) lastTaken = id;
     return id;
 }
 
 template <typename T>
 uint32_t FrameClock::take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror,
-                          bool halve, uint64_t* timestampUs) {
-    const bool catchUp = lastTaken_ != 0 && lastTaken_ == frames.previousId && frames.previousId > current;
+                          bool halve, uint64_t* timestampUs, uint32_t lastTaken) {
+    const bool catchUp = lastTaken != 0 && lastTaken == frames.previousId && frames.previousId > current;
     const uint32_t id = catchUp ? frames.previousId : frames.newestId;
     if (id == 0) return 0;
     if (timestampUs) *timestampUs = catchUp ? frames.previousTimestamp : frames.newestTimestamp;
@@ -196,14 +223,22 @@ uint32_t FrameClock::take(const Frames<T>& frames, int channels, uint32_t curren
     return id;
 }
 
-void FrameClock::produce(uint32_t frameId, uint64_t slot, bool depth, bool image) {
+void FrameClock::produce(uint32_t frameId, uint64_t slot, const Ticks& wanted) {
     // The scripted loop starts with the first frame the clock ever makes: its first tick is room
-    // frame 0. Only this thread touches the back buffers, so rendering needs no lock.
-    const int roomFrame = static_cast<int>((roomSlots_ - 1) / 2 % static_cast<uint64_t>(room_.loopFrames()));
-    room_.render(roomFrame, depth ? depth_.back.data() : nullptr, image ? rgb_.back.data() : nullptr, nullptr);
+    // frame 0. Only this thread touches the back buffers, so rendering needs no lock; a view is
+    // made before its first subscriber, so the ones wanted here exist.
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        if (!wanted[k].depth && !wanted[k].image) continue;
+        View& v = *views_[k];
+        const int roomFrame = static_cast<int>((roomSlots_ - 1) / 2 % static_cast<uint64_t>(v.room.loopFrames()));
+        v.room.render(roomFrame, wanted[k].depth ? v.depth.back.data() : nullptr,
+                      wanted[k].image ? v.rgb.back.data() : nullptr, nullptr);
+    }
     std::lock_guard<std::mutex> guard(framesLock_);
-    if (depth) depth_.publish(frameId, timestampOfSlot(slot));
-    if (image) rgb_.publish(frameId, timestampOfSlot(slot));
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        if (wanted[k].depth) views_[k]->depth.publish(frameId, timestampOfSlot(slot));
+        if (wanted[k].image) views_[k]->rgb.publish(frameId, timestampOfSlot(slot));
+    }
 }
 
 void FrameClock::run() {
@@ -232,19 +267,25 @@ void FrameClock::run() {
                 return;
             }
         }
-        bool depth, image;
+        Ticks wanted;
+        bool any = false;
         {
             std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
-            depth = due(Stream::Depth, slot);
-            image = due(Stream::Image, slot);
+            for (const Subscriber& s : subscribers_) {
+                Wanted& w = wanted[static_cast<size_t>(scene::wallViewSlot(s.view))];
+                w.depth = w.depth || due(Stream::Depth, s.view, slot);
+                w.image = w.image || due(Stream::Image, s.view, slot);
+                any = any || w.depth || w.image;
+            }
         }
         roomSlots_ += step;
-        if (depth || image) {
+        if (any) {
             const uint32_t frameId = nextFrameId_++;
-            produce(frameId, slot, depth, image);
+            produce(frameId, slot, wanted);
             std::lock_guard<std::recursive_mutex> guard(subscribersLock_);
             for (const Subscriber& s : subscribers_) {
-                if ((s.stream == Stream::Depth && depth) || (s.stream == Stream::Image && image)) s.onNewFrame();
+                const Wanted& w = wanted[static_cast<size_t>(scene::wallViewSlot(s.view))];
+                if ((s.stream == Stream::Depth && w.depth) || (s.stream == Stream::Image && w.image)) s.onNewFrame();
             }
         }
         // Keep the grid. A tick already missed is skipped, never made up by rendering back to

@@ -8,11 +8,16 @@
 // when one of its subscribers is due (a 30 fps stream beside a 60 fps one: the ticks on the
 // 30 fps grid, so its frame ids skip the others). The room moves at 30 poses a second whatever
 // the rate, and only while the clock runs: at 60 fps each pose is shown twice.
+//
+// A subscriber names the wall view it shows (scene/Wall.h; {0, 1}, the single camera, unless
+// told). Every view wanted on a tick is rendered from the same pose of the room, with the same
+// frame id and timestamp: a person seen by two cameras of a wall is seen by both at one moment.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +44,12 @@ public:
     static constexpr const char* kScriptVariable = "SNOWSCENE_VIRTUAL_SCRIPT";
 
     explicit FrameClock(scene::Script script = scene::Script::People);
+
+    // What the Depth and Image nodes of one context share: the frame either of them took last
+    // (read and written by take() under the clock's frames lock).
+    struct Pair {
+        uint32_t lastTaken = 0;
+    };
     ~FrameClock();
     FrameClock(const FrameClock&) = delete;
     FrameClock& operator=(const FrameClock&) = delete;
@@ -50,22 +61,23 @@ public:
     using Token = uint64_t;
     static constexpr int kSlotsPerSecond = 60;
     static bool isRate(int fps) { return fps == 30 || fps == 60; }
-    Token subscribe(Stream stream, std::function<void()> onNewFrame, int fps = scene::kFps);
+    Token subscribe(Stream stream, std::function<void()> onNewFrame, int fps = scene::kFps, scene::WallView view = {});
     void setRate(Token token, int fps);
     void unsubscribe(Token token);
 
-    // Id of the newest frame of a stream (1, 2, ...; 0 before the first) and its timestamp in
-    // microseconds.
-    uint32_t newestFrameId(Stream stream, uint64_t* timestampUs = nullptr) const;
+    // Id of the newest frame of a stream of a view (1, 2, ...; 0 before the first) and its
+    // timestamp in microseconds.
+    uint32_t newestFrameId(Stream stream, uint64_t* timestampUs = nullptr, scene::WallView view = {}) const;
 
     // Takes a frame for a node whose current frame is `current`: copies it (depth values or RGB
     // triples, flipped left to right when `mirror` is set; 640x480, or with `halve` 320x240: the
     // top left depth value and the mean colour of each 2x2 block) and returns its id, or 0 when
     // there is none yet (and copies nothing). Normally the newest frame; but when another node
     // has just taken the frame before it and a new one came in between (OpenNI updates the nodes
-    // one after another), that same frame, so that depth and colour stay in step.
+    // one after another), that same frame, so that depth and colour stay in step. The frame taken
+    // last is `pair`'s, the nodes of one context; without one, the clock's own.
     uint32_t take(Stream stream, uint32_t current, void* destination, bool mirror, uint64_t* timestampUs,
-                  bool halve = false);
+                  bool halve = false, scene::WallView view = {}, Pair* pair = nullptr);
 
     // The clock thread's name, as /proc and debuggers show it.
     static constexpr const char* kThreadName = "vcam-clock";
@@ -81,14 +93,21 @@ private:
         Stream stream;
         std::function<void()> onNewFrame;
         int fps;
+        scene::WallView view;
     };
 
-    void run();
-    void produce(uint32_t frameId, uint64_t slot, bool depth, bool image);
-    bool due(Stream stream, uint64_t slot) const;  // callers hold subscribersLock_
-    int slotsPerTick() const;                      // callers hold subscribersLock_
+    // Per wall view, which streams a tick renders.
+    struct Wanted {
+        bool depth = false, image = false;
+    };
+    using Ticks = std::array<Wanted, scene::kWallViewSlots>;
 
-    const scene::VirtualRoom room_;
+    void run();
+    void produce(uint32_t frameId, uint64_t slot, const Ticks& wanted);
+    bool due(Stream stream, scene::WallView view, uint64_t slot) const;  // callers hold subscribersLock_
+    int slotsPerTick() const;                                            // callers hold subscribersLock_
+
+    const scene::Script script_;
 
     void stopThread();  // callers hold lifecycleLock_
 
@@ -138,11 +157,19 @@ private:
     };
     template <typename T>
     uint32_t take(const Frames<T>& frames, int channels, uint32_t current, T* destination, bool mirror, bool halve,
-                  uint64_t* timestampUs);
+                  uint64_t* timestampUs, uint32_t lastTaken);
 
-    Frames<uint16_t> depth_;
-    Frames<uint8_t> rgb_;
-    uint32_t lastTaken_ = 0;  // the frame any node took last
+    // One wall view's room and frames; put in place under framesLock_ before the first subscriber
+    // of the view, kept until the clock goes. The clock thread renders into the back buffers of the views
+    // it found subscribed.
+    struct View {
+        View(scene::Script script, scene::WallView view);
+        const scene::VirtualRoom room;
+        Frames<uint16_t> depth;
+        Frames<uint8_t> rgb;
+    };
+    std::array<std::unique_ptr<View>, scene::kWallViewSlots> views_;
+    uint32_t lastTaken_ = 0;  // the frame a node without a pair took last
 };
 
 }  // namespace vcam

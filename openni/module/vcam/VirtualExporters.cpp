@@ -42,10 +42,11 @@ XnStatus enumerate(xn::Context& context, XnProductionNodeDescription& descriptio
 }
 
 template <class Node, XnProductionNodeType Type>
-XnStatus create(const XnChar* instanceName, const XnChar*, xn::NodeInfoList*, xn::ModuleProductionNode** instance) {
+XnStatus create([[maybe_unused]] xn::Context& context, const XnChar* instanceName, const XnChar*, xn::NodeInfoList*,
+                xn::ModuleProductionNode** instance) {
     Node* node = new (std::nothrow) Node();
     if (!node) return XN_STATUS_ALLOC_FAILED;
-    if constexpr (std::is_base_of_v<VirtualNodeBase, Node>) node->setName(instanceName);
+    if constexpr (std::is_base_of_v<VirtualNodeBase, Node>) node->enlist(context.GetUnderlyingObject(), instanceName);
     *instance = node;
     return XN_STATUS_OK;
 }

@@ -11,11 +11,22 @@ namespace vcam {
 
 namespace {
 
-// Every live map node of this library, so that a node can find its partner by name.
+// Every live map node of this library, so that a node can find its partner by context and name.
 struct Registry {
+    struct Entry {
+        VirtualNodeBase* node;
+        XnContext* context;
+        std::string name;
+    };
     std::mutex lock;
-    std::vector<VirtualNodeBase*> nodes;
-    std::vector<std::string> names;
+    std::vector<Entry> entries;
+
+    Entry* find(XnContext* context, const std::string& name) {  // callers hold lock
+        for (Entry& e : entries) {
+            if (e.context == context && e.name == name) return &e;
+        }
+        return nullptr;
+    }
 };
 
 // Never destroyed: a program that ends with exit() may have OpenNI destroy its nodes after static
@@ -25,6 +36,13 @@ Registry& registry() {
     return *r;
 }
 
+// The context a node of any module belongs to, for comparison only.
+XnContext* contextOf(xn::ProductionNode& node) {
+    XnContext* context = xnGetRefContextFromNodeHandle(node.GetHandle());
+    if (context) xnContextRelease(context);  // the node keeps it alive
+    return context;
+}
+
 }  // namespace
 
 VirtualNodeBase::VirtualNodeBase(Stream stream, const char* kind) : kind_(kind), stream_(stream) {}
@@ -32,21 +50,24 @@ VirtualNodeBase::VirtualNodeBase(Stream stream, const char* kind) : kind_(kind),
 VirtualNodeBase::~VirtualNodeBase() {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    const auto it = std::find(r.nodes.begin(), r.nodes.end(), this);
-    if (it == r.nodes.end()) return;
-    r.names.erase(r.names.begin() + (it - r.nodes.begin()));
-    r.nodes.erase(it);
-    for (VirtualNodeBase* node : r.nodes) {
-        if (node->syncedWith_ == name_) node->syncedWith_.clear();
+    const auto it =
+        std::find_if(r.entries.begin(), r.entries.end(), [this](const Registry::Entry& e) { return e.node == this; });
+    if (it == r.entries.end()) return;
+    r.entries.erase(it);
+    for (Registry::Entry& e : r.entries) {
+        if (e.context == context_ && e.node->syncedWith_ == name_) e.node->syncedWith_.clear();
     }
 }
 
-void VirtualNodeBase::setName(const char* instanceName) {
+void VirtualNodeBase::enlist(XnContext* context, const char* instanceName) {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
+    context_ = context;
     name_ = instanceName ? instanceName : "";
-    r.nodes.push_back(this);
-    r.names.push_back(name_);
+    for (const Registry::Entry& e : r.entries) {
+        if (e.context == context) pair_ = e.node->pair_;
+    }
+    r.entries.push_back({this, context, name_});
 }
 
 XnStatus VirtualNodeBase::refuse(XnStatus status, const std::string& what) const {
@@ -59,19 +80,22 @@ XnStatus VirtualNodeBase::refuseProperty(const char* name) const {
                                                   " refused: the virtual camera has no settable property");
 }
 
-// The other stream's node of the virtual camera (any of this library's nodes: there is one room
-// and one camera position in the process).
+// The other stream's node of the virtual camera in this node's context.
 bool VirtualNodeBase::isPartner(xn::ProductionNode& other, std::string* why) {
     const char* name = other.IsValid() ? other.GetName() : nullptr;
+    XnContext* context = name ? contextOf(other) : nullptr;
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    for (size_t i = 0; name && i < r.nodes.size(); ++i) {
-        if (r.names[i] != name) continue;
-        if (r.nodes[i]->stream_ != stream_) return true;
+    const Registry::Entry* entry = name ? r.find(context, name) : nullptr;
+    if (entry && context == context_) {
+        if (entry->node->stream_ != stream_) return true;
         if (why) *why = std::string(name) + " is a " + kind_ + " node itself";
         return false;
     }
-    if (why) *why = std::string(name ? name : "(no node)") + " is not a node of the virtual camera";
+    if (why) {
+        *why = std::string(name ? name : "(no node)") +
+               (entry ? " is a virtual camera node of another context" : " is not a node of the virtual camera");
+    }
     return false;
 }
 
@@ -89,10 +113,8 @@ XnBool VirtualNodeBase::CanFrameSyncWith(xn::ProductionNode& other) {
     if (!isPartner(other)) return FALSE;
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    for (size_t i = 0; i < r.nodes.size(); ++i) {
-        if (r.names[i] == other.GetName()) return r.nodes[i]->fps() == fps();
-    }
-    return FALSE;
+    const Registry::Entry* entry = r.find(context_, other.GetName());
+    return entry && entry->node->fps() == fps();
 }
 
 XnStatus VirtualNodeBase::FrameSyncWith(xn::ProductionNode& other) {
@@ -110,12 +132,12 @@ XnStatus VirtualNodeBase::FrameSyncWith(xn::ProductionNode& other) {
 }
 
 XnStatus VirtualNodeBase::StopFrameSyncWith(xn::ProductionNode& other) {
-    if (other.IsValid() && syncedWith_ == other.GetName()) setSyncedWith("");
+    if (other.IsValid() && contextOf(other) == context_ && syncedWith_ == other.GetName()) setSyncedWith("");
     return XN_STATUS_OK;
 }
 
 XnBool VirtualNodeBase::IsFrameSyncedWith(xn::ProductionNode& other) {
-    return other.IsValid() && !syncedWith_.empty() && syncedWith_ == other.GetName();
+    return other.IsValid() && !syncedWith_.empty() && contextOf(other) == context_ && syncedWith_ == other.GetName();
 }
 
 // Both nodes of the pair hold the pairing and tell their listeners.
@@ -125,9 +147,7 @@ void VirtualNodeBase::setSyncedWith(const std::string& name) {
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);
         const std::string& partnerName = name.empty() ? syncedWith_ : name;
-        for (size_t i = 0; i < r.nodes.size(); ++i) {
-            if (r.names[i] == partnerName) partner = r.nodes[i];
-        }
+        if (Registry::Entry* entry = r.find(context_, partnerName)) partner = entry->node;
         syncedWith_ = name;
         if (partner) partner->syncedWith_ = name.empty() ? "" : name_;
     }

@@ -1,10 +1,12 @@
-// What the virtual camera's Depth and Image nodes share apart from their pixels: the node's name,
-// its partner on the same clock, the viewpoint and frame sync. Every live node of this library is
-// listed so that a node can tell its partner from a node of another module.
+// What the virtual camera's Depth and Image nodes share apart from their pixels: the node's name
+// and context, its partner in that context, the viewpoint and frame sync. Every live node of this
+// library is listed by context and name (names repeat from one context to the next), so that a
+// node can tell its partner from a node of another module or of another context.
 #pragma once
 
 #include <XnModuleCppInterface.h>
 
+#include <memory>
 #include <string>
 
 #include "FrameClock.h"
@@ -19,13 +21,13 @@ public:
     VirtualNodeBase(const VirtualNodeBase&) = delete;
     VirtualNodeBase& operator=(const VirtualNodeBase&) = delete;
 
-    // Called once by the exporter, right after creation.
-    void setName(const char* instanceName);
+    // Called once by the exporter, right after creation, with the node's context and name.
+    void enlist(XnContext* context, const char* instanceName);
     Stream stream() const { return stream_; }
     virtual int fps() const = 0;
 
-    // The same viewpoint: every Depth and Image node of this library shows the one virtual room
-    // from the one camera position.
+    // The same viewpoint: the Depth and Image nodes of one context show the virtual room from the
+    // same camera position.
     XnBool IsViewPointSupported(xn::ProductionNode& other) override;
     XnStatus SetViewPoint(xn::ProductionNode& other) override;
     XnBool IsViewPointAs(xn::ProductionNode& other) override;
@@ -51,6 +53,8 @@ protected:
     XnStatus refuse(XnStatus status, const std::string& what) const;
     XnStatus refuseProperty(const char* name) const;
     bool frameSynced() const { return !syncedWith_.empty(); }
+    // What the nodes of this node's context share on the clock; set by enlist().
+    const std::shared_ptr<FrameClock::Pair>& pair() const { return pair_; }
     const char* kind_;  // "depth" or "image", for messages
 
 private:
@@ -58,7 +62,9 @@ private:
     void setSyncedWith(const std::string& name);
 
     const Stream stream_;
+    XnContext* context_ = nullptr;  // identifies the context only; never used to call OpenNI
     std::string name_;
+    std::shared_ptr<FrameClock::Pair> pair_ = std::make_shared<FrameClock::Pair>();
     std::string syncedWith_;  // the partner's name while frame synced
     common::StateListeners viewPointChanged_, frameSyncChanged_;
 };

@@ -55,7 +55,7 @@ XnBool VirtualMapNode<G, P, C>::IsCapabilitySupported(const XnChar* capability) 
 template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::startGenerating() {
     token_ = clock_->subscribe(
-        stream(), [this] { this->newData_.raise(); }, fps());
+        stream(), [this] { this->newData_.raise(); }, fps(), view_);
     return XN_STATUS_OK;
 }
 
@@ -68,7 +68,7 @@ void VirtualMapNode<G, P, C>::stopGenerating() {
 template <class G, typename P, int C>
 XnBool VirtualMapNode<G, P, C>::IsNewDataAvailable(XnUInt64& timestamp) {
     uint64_t newestTimestamp = 0;
-    const uint32_t newest = clock_->newestFrameId(stream(), &newestTimestamp);
+    const uint32_t newest = clock_->newestFrameId(stream(), &newestTimestamp, view_);
     if (newest == 0 || newest == frameId_) return FALSE;
     timestamp = newestTimestamp;
     return TRUE;
@@ -78,7 +78,8 @@ template <class G, typename P, int C>
 XnStatus VirtualMapNode<G, P, C>::UpdateData() {
     uint64_t timestamp = 0;
     const bool halve = mode_.nXRes != scene::kWidth;
-    const uint32_t id = clock_->take(stream(), frameId_, takeDestination(), mirror_, &timestamp, halve);
+    const uint32_t id =
+        clock_->take(stream(), frameId_, takeDestination(), mirror_, &timestamp, halve, view_, pair().get());
     if (id != 0) {
         frameId_ = id;
         timestamp_ = timestamp;
@@ -138,6 +139,42 @@ XnStatus VirtualMapNode<G, P, C>::SetMirror(XnBool mirror) {
     return XN_STATUS_OK;
 }
 
+// The wall view: the count first (a view beyond the new count goes back to 0), then the view.
+template <class G, typename P, int C>
+XnStatus VirtualMapNode<G, P, C>::SetIntProperty(const XnChar* name, XnUInt64 value) {
+    const bool views = std::strcmp(name, kWallViewsProperty) == 0, view = std::strcmp(name, kWallViewProperty) == 0;
+    if (!views && !view) return refuseProperty(name);
+    const std::string what = std::string("setting the ") + kind_ + " property " + name + " to " + std::to_string(value);
+    if (this->generating()) return refuse(XN_STATUS_INVALID_OPERATION, what + " refused while generating");
+    if (views) {
+        if (value < 1 || value > static_cast<XnUInt64>(scene::kMaxWallViews)) {
+            return refuse(XN_STATUS_BAD_PARAM, what + " refused: a wall has 1 to " +
+                                                   std::to_string(scene::kMaxWallViews) + " virtual cameras");
+        }
+        view_.count = static_cast<int>(value);
+        if (view_.index >= view_.count) view_.index = 0;
+        return XN_STATUS_OK;
+    }
+    if (value >= static_cast<XnUInt64>(view_.count)) {
+        return refuse(XN_STATUS_BAD_PARAM,
+                      what + " refused: the wall has " + std::to_string(view_.count) + " views (set WallViews first)");
+    }
+    view_.index = static_cast<int>(value);
+    return XN_STATUS_OK;
+}
+
+template <class G, typename P, int C>
+XnStatus VirtualMapNode<G, P, C>::GetIntProperty(const XnChar* name, XnUInt64& value) const {
+    if (std::strcmp(name, kWallViewsProperty) == 0) {
+        value = static_cast<XnUInt64>(view_.count);
+    } else if (std::strcmp(name, kWallViewProperty) == 0) {
+        value = static_cast<XnUInt64>(view_.index);
+    } else {
+        return XN_STATUS_NO_SUCH_PROPERTY;
+    }
+    return XN_STATUS_OK;
+}
+
 template class VirtualMapNode<xn::ModuleDepthGenerator, XnDepthPixel, 1>;
 template class VirtualMapNode<xn::ModuleImageGenerator, XnUInt8, 3>;
 
@@ -180,7 +217,7 @@ XnStatus VirtualDepth::GetIntProperty(const XnChar* name, XnUInt64& value) const
     } else if (std::strcmp(name, "NoSampleValue") == 0) {
         value = kNoSampleValue;
     } else {
-        return XN_STATUS_NO_SUCH_PROPERTY;
+        return VirtualMapNode::GetIntProperty(name, value);
     }
     return XN_STATUS_OK;
 }

@@ -6,6 +6,9 @@
 //   with the other node of the same clock only; new-data events. The depth node also answers the
 //   projection properties a structured-light camera's depth node offers. Refused: cropping,
 //   other modes and formats, anything else; a refused setting prints one line on stderr.
+// - Depth and Image: the integer properties kWallViewsProperty and kWallViewProperty say which
+//   view of a wall of virtual cameras the node shows (scene/Wall.h); set the count first, then
+//   the view, before generating starts. Colour shows the view its own node is given.
 #pragma once
 
 #include <XnModuleCppInterface.h>
@@ -19,6 +22,9 @@
 #include "WithoutProperties.h"
 
 namespace vcam {
+
+constexpr const char* kWallViewsProperty = "WallViews";  // 1 (default) .. scene::kMaxWallViews
+constexpr const char* kWallViewProperty = "WallView";    // 0 (default, the leftmost) .. WallViews - 1
 
 // What both nodes share: generating on the clock, output mode, mirror, events.
 template <class Generator, typename Pixel, int Channels>
@@ -48,6 +54,9 @@ public:
 
     int fps() const override { return static_cast<int>(mode_.nFPS); }
 
+    XnStatus SetIntProperty(const XnChar* name, XnUInt64 value) override;
+    XnStatus GetIntProperty(const XnChar* name, XnUInt64& value) const override;
+
     // The modes this kind of node offers, the default first.
     virtual const std::vector<XnMapOutputMode>& modes() const = 0;
 
@@ -69,6 +78,7 @@ protected:
 private:
     const std::shared_ptr<FrameClock> clock_;
     FrameClock::Token token_ = 0;  // while generating
+    scene::WallView view_;
     bool mirror_ = false;
     XnMapOutputMode mode_{scene::kWidth, scene::kHeight, scene::kFps};
 };
