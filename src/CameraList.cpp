@@ -2,6 +2,9 @@
 
 #include "AttachedCameras.h"
 
+#include "Wall.h"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,6 +38,13 @@ bool parseCameraList(const std::string& text, std::vector<CameraChoice>& cameras
                 " are shown";
         return false;
     }
+    const long virtualCameras = std::count_if(parsed.begin(), parsed.end(),
+                                              [](const CameraChoice& c) { return c.kind == CameraKind::Virtual; });
+    if (virtualCameras > scene::kMaxWallViews) {
+        error = "names " + std::to_string(virtualCameras) + " virtual cameras, the virtual wall has at most " +
+                std::to_string(scene::kMaxWallViews);
+        return false;
+    }
     cameras = parsed;
     return true;
 }
@@ -54,6 +64,7 @@ void prepareCameraList(std::vector<CameraChoice>& cameras) {
         std::fflush(stdout);
         cameras.resize(kMaxCameras);
     }
+    numberVirtualWallViews(cameras);
 }
 
 std::string cameraLabel(const std::vector<CameraChoice>& cameras, std::size_t index) {

@@ -5,6 +5,7 @@
 // keeps the scene as built: 640 x 480 stretched over the window, the picture filling it.
 
 #include "Site.h"
+#include "Wall.h"
 
 namespace layout {
 
@@ -17,5 +18,10 @@ int sceneWidth(int cameras, int windowWidth, int windowHeight);
 // Camera `index`'s (0 = the leftmost) corners when the settings place it nowhere, in window
 // fractions: the whole window for a single camera.
 site::Quad shareCorners(int index, int cameras, int windowWidth, int windowHeight);
+
+// A view's corners when the cameras are the virtual wall's views: the wall's own picture fitted in
+// the window (its aspect kept, centred) and the view where the wall places it, so that a person
+// two views see lands at one place from both. Mirrored, the whole wall turns left to right.
+site::Quad wallCorners(const scene::WallPlacement& placement, bool mirror, int windowWidth, int windowHeight);
 
 }  // namespace layout

@@ -63,10 +63,6 @@ void testApp::setup() {
 
 void testApp::makeCameras() {
     prepareCameraList(settings.cameras);
-    if (settings.cameras.size() > static_cast<size_t>(kMaxCameras)) {
-        std::printf("%zu cameras found, the first %d are shown\n", settings.cameras.size(), kMaxCameras);
-        settings.cameras.resize(kMaxCameras);
-    }
     const std::string config = settings.configPath.empty() ? ofToDataPath("SamplesConfig.xml") : settings.configPath;
     for (size_t i = 1; i < settings.cameras.size(); ++i) laterCameras.push_back(std::make_unique<ofxDepthCamera>());
     laterPlacements.resize(laterCameras.size());
@@ -99,8 +95,15 @@ void testApp::layOut() {
 site::Site testApp::placedSite(size_t index) const {
     site::Site placed = cameraSite(settings, index);
     if (cameraCount() > 1 && !settings.cornersGiven[index]) {
-        placed.corners = layout::shareCorners(static_cast<int>(index), static_cast<int>(cameraCount()), laidOutWidth_,
-                                              laidOutHeight_);
+        const CameraChoice& choice = settings.cameras[index];
+        // Every camera a view of the virtual wall: where the wall puts each view, overlapping.
+        if (static_cast<size_t>(settings.cameras[0].wallViews) == cameraCount()) {
+            placed.corners = layout::wallCorners(scene::wallPlacement({choice.wallView, choice.wallViews}),
+                                                 placed.mirror, laidOutWidth_, laidOutHeight_);
+        } else {
+            placed.corners = layout::shareCorners(static_cast<int>(index), static_cast<int>(cameraCount()),
+                                                  laidOutWidth_, laidOutHeight_);
+        }
     }
     return placed;
 }

@@ -45,15 +45,20 @@ TEST(CameraList, ReadsSourcesLeftToRightAndRefusesBadLists) {
         {"a.oni,REAL,b.ONI",
          {{CameraKind::Recording, "a.oni"}, {CameraKind::Real, ""}, {CameraKind::Recording, "b.ONI"}},
          ""},
-        {"virtual,virtual,virtual,virtual",
-         {{CameraKind::Virtual, ""}, {CameraKind::Virtual, ""}, {CameraKind::Virtual, ""}, {CameraKind::Virtual, ""}},
+        {"virtual,virtual,virtual,real",
+         {{CameraKind::Virtual, ""}, {CameraKind::Virtual, ""}, {CameraKind::Virtual, ""}, {CameraKind::Real, ""}},
          ""},
+        {"all,2bc5/0401@1/9", {{CameraKind::All, ""}, {CameraKind::Device, ""}}, ""},
+        {"virtual,virtual,virtual,virtual", {}, "names 4 virtual cameras, the virtual wall has at most 3"},
         {"virtual,virtual,virtual,virtual,virtual", {}, "names 5 cameras, at most 4 are shown"},
         {"virtual,", {}, "names an empty camera in \"virtual,\": sources are separated by single commas"},
         {",virtual", {}, "names an empty camera in \",virtual\": sources are separated by single commas"},
         {"virtual,,real", {}, "names an empty camera in \"virtual,,real\": sources are separated by single commas"},
         {"", {}, "names an empty camera in \"\": sources are separated by single commas"},
-        {"virtual,kinect", {}, "camera must be auto, real, virtual or a .oni recording, not \"kinect\""},
+        {"virtual,kinect",
+         {},
+         "camera must be auto, real, virtual, all, a .oni recording or a camera as --list-cameras prints it "
+         "(VID/PID@BUS/ADDR or SCHEME://...), not \"kinect\""},
     };
     for (const Case& c : cases) {
         std::vector<CameraChoice> cameras{{CameraKind::Real, "unchanged"}};

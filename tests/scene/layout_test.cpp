@@ -2,7 +2,10 @@
 // window, and what the console says of a lost or slow camera.
 
 #include "CameraWatch.h"
+#include "Homography.h"
 #include "SceneLayout.h"
+#include "Site.h"
+#include "Wall.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,50 @@ TEST(SceneLayout, OneCameraKeepsTheSceneAsBuiltSeveralShareTheWindowUnstretched)
         // Several cameras' pictures are 4:3 on the screen; one camera's is stretched as built.
         if (c.cameras > 1) {
             EXPECT_NEAR((q[2].x - q[0].x) * c.width / ((q[2].y - q[0].y) * c.height), 4.0 / 3, 1e-9) << label;
+        }
+    }
+}
+
+// The virtual wall's views placed by default: a point two neighbouring views both see lands at
+// one place of the window from either, mirrored or not, and the wall keeps its shape.
+TEST(SceneLayout, TheVirtualWallsViewsMeetWhereTheyOverlap) {
+    for (int views = 2; views <= scene::kMaxWallViews; ++views) {
+        for (const bool mirror : {false, true}) {
+            for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 1080}, std::pair{1024, 768}}) {
+                const std::string label = std::to_string(views) + " views" + (mirror ? " mirrored" : "") + " on " +
+                                          std::to_string(width) + "x" + std::to_string(height);
+                // Each view's picture fractions onto window fractions, as the scene places it.
+                std::vector<site::Homography> toWindow;
+                for (int i = 0; i < views; ++i) {
+                    site::Site placed;
+                    placed.mirror = mirror;
+                    placed.corners = layout::wallCorners(scene::wallPlacement({i, views}), mirror, width, height);
+                    for (const site::Point& corner : placed.corners) {
+                        EXPECT_GE(corner.x, -1e-9) << label;
+                        EXPECT_LE(corner.x, 1 + 1e-9) << label;
+                    }
+                    toWindow.push_back(site::pictureToWindow(placed, 1, 1));
+                }
+                for (int i = 0; i + 1 < views; ++i) {
+                    // Points in the left view's right fifth, which its right neighbour sees too.
+                    for (const double x : {0.85, 0.95}) {
+                        for (const double y : {0.1, 0.5, 0.9}) {
+                            const scene::WallPoint onWall = scene::wallPosition({i, views}, {x, y});
+                            scene::WallPoint inRight;
+                            ASSERT_TRUE(scene::picturePosition({i + 1, views}, onWall, inRight)) << label;
+                            // The placement mirrors the picture itself.
+                            const site::Point left = toWindow[i].map({x, y});
+                            const site::Point right = toWindow[i + 1].map({inRight.x, inRight.y});
+                            EXPECT_NEAR(left.x, right.x, 1e-9) << label;
+                            EXPECT_NEAR(left.y, right.y, 1e-9) << label;
+                        }
+                    }
+                }
+                // Mirrored, the leftmost view lies right of its neighbour.
+                const double firstCentre = toWindow[0].map({0.5, 0.5}).x;
+                const double secondCentre = toWindow[1].map({0.5, 0.5}).x;
+                EXPECT_EQ(firstCentre > secondCentre, mirror) << label;
+            }
         }
     }
 }

@@ -94,7 +94,9 @@ TEST(Options, EachSetsItsOwnSettingAndNothingElse) {
         {{"--camera", "REAL"}, [](Settings& s) { s.cameras[0].kind = CameraKind::Real; }},
         {{"--camera", "auto"}, [](Settings&) {}},
         {{"--camera", recording},
-         [&](Settings& s) { s.cameras[0] = {CameraKind::Recording, recording}; }},
+         [&](Settings& s) {
+             s.cameras[0] = {CameraKind::Recording, recording};
+         }},
         {{"--camera", "all"}, [](Settings& s) { s.cameras[0].kind = CameraKind::All; }},
         {{"--camera", "2bc5/0401@1/9"},
          [](Settings& s) { s.cameras[0].kind = CameraKind::Device, s.cameras[0].deviceSource = "2bc5/0401@1/9"; }},
