@@ -4,6 +4,12 @@
 // readings are foreground, so they become users whole that frame, moving or not. The room
 // behind them is taken, row by row, from the background beside them: a wall or a floor goes on
 // behind a body.
+//
+// Only those the finder also finds on the learnt background (the median of the warm-up frames)
+// count. In one frame's noise a chair's column can read joined to its base, and the chair then
+// stands on the floor like a person; the median reads it as the room does most of the time.
+// Someone there from the start is in the background too; who is missed this way is found
+// once they move.
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
@@ -23,7 +29,8 @@ public:
 
     void resize(int width, int height);
 
-    // Finds the people in the frame by their shape; returns how many.
+    // Finds the people in the frame by their shape who are also found on the learnt background;
+    // returns how many.
     int find(const uint16_t* depth);
     // Per cell, which person found (1..) covers it, 0 where nobody.
     const std::vector<uint8_t>& personOfCell() const { return person_; }
@@ -36,6 +43,8 @@ public:
     size_t memoryBytes() const;
 
 private:
+    int keepThoseInTheBackground(int people);
+    void dropOutlinesOfNobody();
     uint16_t roomBehind(int y, int left, int right, int x, float beyond) const;
 
     const CellSegmenter& segmenter_;
@@ -44,6 +53,9 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<float> depth_;
     std::vector<uint8_t> person_;
+    std::vector<uint16_t> learnt_;  // mm, the learnt background as a depth picture
+    std::vector<float> learntDepth_;
+    std::vector<uint8_t> learntPerson_;
 };
 
 }  // namespace tracker
