@@ -21,14 +21,18 @@ size_t PeopleAtStart::memoryBytes() const {
            learntPerson_.capacity() + learnt_.capacity() * sizeof(uint16_t);
 }
 
-int PeopleAtStart::find(const uint16_t* depth) {
+int PeopleAtStart::find(const uint16_t* depth, const uint8_t* foreground) {
     const int people = finder_.find(depth, width_, height_, segmenter_.cellSize(), depth_, person_);
-    return people ? keepThoseInTheBackground(people) : 0;
+    return people ? keepThoseInTheBackground(people, foreground) : 0;
 }
 
-// Keeps the people of whose cells the finder, run on the learnt background, finds more than half
-// a person's; numbers them again from 1. Returns how many are left.
-int PeopleAtStart::keepThoseInTheBackground(int people) {
+// Keeps the people found other than upright, and those more than half of whose cells the finder,
+// run on the learnt background, finds a person's too, or that read in front of it; numbers them
+// again from 1. Returns how many are left.
+int PeopleAtStart::keepThoseInTheBackground(int people, const uint8_t* foreground) {
+    std::vector<uint8_t> upright(people + 1, 0);  // the second find below forgets the first's
+    for (int k = 1; k <= people; ++k) upright[k] = finder_.upright(k);
+    if (std::find(upright.begin(), upright.end(), 1) == upright.end()) return people;
     learnt_.resize(static_cast<size_t>(width_) * height_);
     for (size_t p = 0; p < learnt_.size(); ++p)
         learnt_[p] = static_cast<uint16_t>(std::clamp(background_.background(static_cast<int>(p)), 0.0f, 65535.0f));
@@ -37,12 +41,12 @@ int PeopleAtStart::keepThoseInTheBackground(int people) {
     for (size_t c = 0; c < person_.size(); ++c) {
         if (!person_[c]) continue;
         ++cells[person_[c]];
-        found[person_[c]] += learntPerson_[c] != 0;
+        found[person_[c]] += learntPerson_[c] != 0 || inFront(static_cast<int>(c), foreground);
     }
     std::vector<uint8_t> renumbered(people + 1, 0);
     int kept = 0;
     for (int k = 1; k <= people; ++k)
-        if (found[k] * 2 > cells[k]) renumbered[k] = static_cast<uint8_t>(++kept);
+        if (!upright[k] || found[k] * 2 > cells[k]) renumbered[k] = static_cast<uint8_t>(++kept);
     if (kept == people) return people;
     for (size_t c = 0; c < person_.size(); ++c) {
         if (person_[c] && !renumbered[person_[c]]) depth_[c] = 0.0f;
@@ -50,6 +54,15 @@ int PeopleAtStart::keepThoseInTheBackground(int people) {
     }
     dropOutlinesOfNobody();
     return kept;
+}
+
+// Whether most of the cell's readings lie clearly in front of the background.
+bool PeopleAtStart::inFront(int cell, const uint8_t* foreground) const {
+    const CellBounds b = segmenter_.grid().bounds(cell);
+    int front = 0, all = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x, ++all) front += foreground[y * width_ + x] == 2;
+    return front * 2 > all;
 }
 
 // An outline cell (a depth but no person) stays only beside someone kept.

@@ -5,11 +5,13 @@
 // behind them is taken, row by row, from the background beside them: a wall or a floor goes on
 // behind a body.
 //
-// Only those the finder also finds on the learnt background (the median of the warm-up frames)
-// count. In one frame's noise a chair's column can read joined to its base, and the chair then
-// stands on the floor like a person; the median reads it as the room does most of the time.
-// Someone there from the start is in the background too; who is missed this way is found
-// once they move.
+// Those found upright count only when found on the learnt background (the median of the warm-up
+// frames) too, or when they stand in front of it (they moved there while it was learnt:
+// furniture does not). In one frame's noise a chair's column can read joined to its base, and
+// the chair then stands on the floor like a person; the median reads it as the room does most
+// of the time. Someone missed this way is found once they move. Those found from above or close
+// up rest on no footing, and on the median someone who moved while it was learnt smears into
+// the floor or the wall behind them: they are kept as found.
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
@@ -29,9 +31,10 @@ public:
 
     void resize(int width, int height);
 
-    // Finds the people in the frame by their shape who are also found on the learnt background;
-    // returns how many.
-    int find(const uint16_t* depth);
+    // Finds the people in the frame by their shape; those found upright only when also found on
+    // the learnt background or in front of it (`foreground`: the frame's classification, 2 =
+    // clearly in front). Returns how many.
+    int find(const uint16_t* depth, const uint8_t* foreground);
     // Per cell, which person found (1..) covers it, 0 where nobody.
     const std::vector<uint8_t>& personOfCell() const { return person_; }
     // Per cell, the mean depth of the person covering it (their outline cells too), 0 where nobody.
@@ -43,7 +46,8 @@ public:
     size_t memoryBytes() const;
 
 private:
-    int keepThoseInTheBackground(int people);
+    int keepThoseInTheBackground(int people, const uint8_t* foreground);
+    bool inFront(int cell, const uint8_t* foreground) const;
     void dropOutlinesOfNobody();
     uint16_t roomBehind(int y, int left, int right, int x, float beyond) const;
 
