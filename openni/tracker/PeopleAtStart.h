@@ -4,6 +4,14 @@
 // readings are foreground, so they become users whole that frame, moving or not. The room
 // behind them is taken, row by row, from the background beside them: a wall or a floor goes on
 // behind a body.
+//
+// Those found upright count only when found on the learnt background (the median of the warm-up
+// frames) too, or when they stand in front of it (they moved there while it was learnt:
+// furniture does not). In one frame's noise a chair's column can read joined to its base, and
+// the chair then stands on the floor like a person; the median reads it as the room does most
+// of the time. Someone missed this way is found once they move. Those found from above or close
+// up rest on no footing, and on the median someone who moved while it was learnt smears into
+// the floor or the wall behind them: they are kept as found.
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
@@ -23,8 +31,10 @@ public:
 
     void resize(int width, int height);
 
-    // Finds the people in the frame by their shape; returns how many.
-    int find(const uint16_t* depth);
+    // Finds the people in the frame by their shape; those found upright only when also found on
+    // the learnt background or in front of it (`foreground`: the frame's classification, 2 =
+    // clearly in front). Returns how many.
+    int find(const uint16_t* depth, const uint8_t* foreground);
     // Per cell, which person found (1..) covers it, 0 where nobody.
     const std::vector<uint8_t>& personOfCell() const { return person_; }
     // Per cell, the mean depth of the person covering it (their outline cells too), 0 where nobody.
@@ -36,6 +46,9 @@ public:
     size_t memoryBytes() const;
 
 private:
+    int keepThoseInTheBackground(int people, const uint8_t* foreground);
+    bool inFront(int cell, const uint8_t* foreground) const;
+    void dropOutlinesOfNobody();
     uint16_t roomBehind(int y, int left, int right, int x, float beyond) const;
 
     const CellSegmenter& segmenter_;
@@ -44,6 +57,9 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<float> depth_;
     std::vector<uint8_t> person_;
+    std::vector<uint16_t> learnt_;  // mm, the learnt background as a depth picture
+    std::vector<float> learntDepth_;
+    std::vector<uint8_t> learntPerson_;
 };
 
 }  // namespace tracker

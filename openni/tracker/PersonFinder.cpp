@@ -47,6 +47,7 @@ int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSiz
     const size_t cells = grid_.size();
     personDepth.assign(cells, 0.0f);
     personOf.assign(cells, 0);
+    upright_.clear();
     if (!depth || width <= 0 || height <= 0) return 0;
     fillCells(depth);
     floorCells_.mark(cellDepth_, columns_, rows_, cellSize_, width_, height_, floor_);
@@ -67,7 +68,11 @@ int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSiz
             // shelf at their depth beside them stays room.
             for (size_t k = 0; k < shareIds_.size(); ++k) keepNearColumn(shareIds_[k], heads_[k].centre);
         }
-        for (const int id : shareIds_) people += mark(id, personDepth, personOf, people + 1);
+        for (const int id : shareIds_) {
+            const int marked = mark(id, personDepth, personOf, people + 1);
+            if (marked) upright_.push_back(shape == Shape::Upright);
+            people += marked;
+        }
     }
     return people;
 }

@@ -43,6 +43,11 @@ public:
     // nobody. Returns how many people were found.
     int find(const uint16_t* depth, int width, int height, int cellSize, std::vector<float>& personDepth,
              std::vector<uint8_t>& personOf);
+    // Whether person `person` (1..) of the last find() was found upright (head on shoulders,
+    // standing or cut by the picture's bottom), not from above or close up.
+    bool upright(int person) const {
+        return person >= 1 && person <= static_cast<int>(upright_.size()) && upright_[person - 1];
+    }
 
 private:
     struct Surface {
@@ -101,6 +106,7 @@ private:
     std::vector<float> shareArea_;  // scratch for shareAmongHeads, m^2 per share
     std::vector<int> shareTop_;     // scratch for shareAmongHeads, top row per share
     bool looksDown_ = false;        // the camera looks down on the floor from the ceiling
+    std::vector<bool> upright_;     // per person found, whether upright
 };
 
 }  // namespace tracker

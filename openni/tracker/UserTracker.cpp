@@ -508,7 +508,7 @@ bool UserTracker::centreOfMassRealWorld(uint16_t id, Point3f& realWorld) const {
 // their cells seed them as last frame's cells would, so people who touch (one surface, several
 // heads) are grown apart, not merged.
 void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
-    const int people = peopleAtStart_.find(depth);
+    const int people = peopleAtStart_.find(depth, foreground_.data());
     if (!people) return;
     const std::vector<uint8_t>& personOf = peopleAtStart_.personOfCell();
     for (int person = 1; person <= people; ++person) {
