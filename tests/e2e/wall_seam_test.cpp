@@ -304,9 +304,9 @@ TEST(CameraWallSeam, APersonCrossingTheSeamIsDrawnOnceOnEveryFrame) {
 }
 
 // With the project's own configuration every camera's picture comes mirrored, and the wall must
-// then be mirrored as a whole. It is not yet: each view is mirrored in its own place, so a person
-// on the seam is drawn at both outer edges of the wall. Enable once that is mended.
-TEST(CameraWallSeamMirrored, DISABLED_APersonCrossingTheSeamIsDrawnOnceOnEveryFrame) {
+// then be mirrored as a whole: were each view mirrored in its own place, a person on the seam
+// would be drawn at both outer edges of the wall.
+TEST(CameraWallSeamMirrored, APersonCrossingTheSeamIsDrawnOnceOnEveryFrame) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     expectTheSeamCrossedOnce(true);
 }
