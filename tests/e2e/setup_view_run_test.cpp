@@ -119,10 +119,12 @@ TEST(SetupView, WithTwoCamerasTabChoosesTheCameraEditedAndWriteKeepsEveryCameras
     for (const char* folder : {"bgs", "flakes", "sfx"}) dir.linkMedia(folder);
     dir.copyCameraConfig();
     dir.writeFile("wall.toml", "mute = true\n");
-    // 800 x 600: each picture 400 x 300 in its half, from y 150 to 450.
+    // 800 x 600: each picture 400 x 300 in its half, from y 150 to 450. Two cameras that are not
+    // the virtual wall's views (auto finds no real camera here and opens the virtual room), so
+    // they stand in equal shares.
     SceneProcess scene(
         dir, {"SNOWSCENE_VIRTUAL_SCRIPT=people"},
-        {"--windowed", "--size", "800x600", "--camera", "virtual,virtual", "--settings", "wall.toml", "--setup"});
+        {"--windowed", "--size", "800x600", "--camera", "virtual,auto", "--settings", "wall.toml", "--setup"});
     ASSERT_TRUE(scene.waitForWindow(60000)) << scene.output();
     std::this_thread::sleep_for(2s);
 
