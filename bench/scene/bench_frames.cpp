@@ -48,7 +48,10 @@ constexpr int kFramesPerTurn = 30;       // scene frames measured in a turn, bes
 constexpr int kFloorFramesPerTurn = 10;  // floor frames before and after them
 constexpr size_t kWanted = 120;          // frames per kind and size before stopping early
 constexpr size_t kNeeded = 30;           // fewer frames of a kind and size: no figure, and the run fails
-constexpr size_t kNeededTail = 100;      // for the four-people line's 99th percentile
+constexpr size_t kNeededTail = 100;
+// A crossfade is 128 updates; when frames come slower than its 30-s period allows (4.3 a second),
+// the next one begins before it ends, and a loop waiting for its end would never stop.
+constexpr int kFadeFrames = 130;  // for the four-people line's 99th percentile
 
 // The controller, timing its own update(), so a frame's cost can be split into the update
 // (camera hand-over, snowfall) and the rest (clear, draw, swap).
@@ -195,10 +198,11 @@ private:
         if (size.frames[kFade].size() < kWanted) {
             // A whole crossfade: make the period look over, then measure until the fade ends.
             app.backgroundFader->lastSwitch = ofGetElapsedTimeMillis() - app.backgroundFader->period - 1;
+            int frames = 0;
             do {
                 double millis = timedTurn();
                 taken.push_back({kFade, millis, app.updateMillis});
-            } while (app.backgroundFader->fadeAlpha < 255);
+            } while (app.backgroundFader->fadeAlpha < 255 && ++frames < kFadeFrames);
         }
         for (int i = 0; i < kFramesPerTurn; ++i) {
             double millis = timedTurn();
@@ -213,7 +217,7 @@ private:
             }
         }
         // A fade that began of itself runs out unmeasured, so it does not spill into the next turn.
-        while (app.backgroundFader->fadeAlpha < 255) window.stepFrame();
+        for (int i = 0; i < kFadeFrames && app.backgroundFader->fadeAlpha < 255; ++i) window.stepFrame();
         double floorAround = (floorBefore + measureFloor(size)) / 2;
         for (const Taken& t : taken) {
             size.frames[t.kind].push_back(t.millis);
