@@ -98,14 +98,29 @@ site::Site testApp::placedSite(size_t index) const {
         const CameraChoice& choice = settings.cameras[index];
         // Every camera a view of the virtual wall: where the wall puts each view, overlapping.
         if (static_cast<size_t>(settings.cameras[0].wallViews) == cameraCount()) {
+            // A picture the camera itself mirrors, mirrored again by the site, is shown as it is.
+            const bool wallMirrored = placed.mirror != cameraAt(index).isPictureMirrored();
             placed.corners = layout::wallCorners(scene::wallPlacement({choice.wallView, choice.wallViews}),
-                                                 placed.mirror, laidOutWidth_, laidOutHeight_);
+                                                 wallMirrored, laidOutWidth_, laidOutHeight_);
         } else {
             placed.corners = layout::shareCorners(static_cast<int>(index), static_cast<int>(cameraCount()),
                                                   laidOutWidth_, laidOutHeight_);
         }
     }
     return placed;
+}
+
+// Whether a camera's own mirroring differs from what the placements were made for: the wall's
+// views are placed by it, and it is known only once the camera is open.
+bool testApp::mirroringChanged() {
+    bool changed = false;
+    laidOutMirrored_.resize(cameraCount(), false);
+    for (size_t i = 0; i < cameraCount(); ++i) {
+        const bool mirrored = cameraAt(i).isPictureMirrored();
+        changed = changed || mirrored != laidOutMirrored_[i];
+        laidOutMirrored_[i] = mirrored;
+    }
+    return changed;
 }
 
 void testApp::applySites() {
@@ -158,6 +173,8 @@ void testApp::update() {
     if (cameraCount() > 1 && (ofGetWidth() != laidOutWidth_ || ofGetHeight() != laidOutHeight_)) {
         layOut();
         fitParticleLayers();
+    } else if (mirroringChanged()) {
+        applySites();
     }
     for (size_t i = 0; i < cameraCount(); ++i) {
         cameraAt(i).update();

@@ -77,6 +77,7 @@ public:
     // Camera `index`, 0 = `camera`, and its placement.
     size_t cameraCount() const { return 1 + laterCameras.size(); }
     ofxDepthCamera& cameraAt(size_t index) { return index == 0 ? camera : *laterCameras[index - 1]; }
+    const ofxDepthCamera& cameraAt(size_t index) const { return index == 0 ? camera : *laterCameras[index - 1]; }
     SitePlacement& placementAt(size_t index) { return index == 0 ? placement : laterPlacements[index - 1]; }
     std::vector<ofxDepthCamera*> allCameras();
     int sceneWidth() const { return sceneWidth_; }
@@ -85,6 +86,7 @@ private:
     void makeCameras();
     // The scene's space and every camera's placement for the window's size now.
     void layOut();
+    bool mirroringChanged();
     site::Site placedSite(size_t index) const;
     void applySites();
     void takeEditedSite(const site::Site& changed);
@@ -105,6 +107,7 @@ private:
     size_t editedCamera_ = 0;                   // the camera whose site the set-up view changes
     int sceneWidth_ = SitePlacement::kWidth;    // the scene's space, pixels; 480 high
     int laidOutWidth_ = 0, laidOutHeight_ = 0;  // the window size layOut() last fitted
+    std::vector<bool> laidOutMirrored_;         // each camera's own mirroring mirroringChanged() last saw
     std::vector<CameraWatch> watches_;          // with several cameras: lost, back, slow
     bool wasOpen_ = true;
 };

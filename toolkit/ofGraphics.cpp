@@ -140,6 +140,48 @@ void tessellatedFill(std::vector<Vertex>& vertices) {
     crossingVertices.clear();
 }
 
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+Box boundsOf(const std::vector<Vertex>& vertices) {
+    Box box{vertices[0][0], vertices[0][1], vertices[0][0], vertices[0][1]};
+    for (const Vertex& v : vertices) {
+        box.minX = std::min(box.minX, v[0]);
+        box.maxX = std::max(box.maxX, v[0]);
+        box.minY = std::min(box.minY, v[1]);
+        box.maxY = std::max(box.maxY, v[1]);
+    }
+    return box;
+}
+
+// Fans from every 24th vertex, then one fan through those vertices: each pixel is covered an
+// odd number of times exactly when the odd winding rule puts it inside.
+void drawParityFans(const std::vector<Vertex>& vertices) {
+    const size_t n = vertices.size();
+    constexpr size_t run = 24;
+    for (size_t first = 0; first < n; first += run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t i = first; i <= first + run && i <= n; ++i) glVertex3dv(vertices[i % n].data());
+        glEnd();
+    }
+    if (n > run) {
+        glBegin(GL_TRIANGLE_FAN);
+        for (size_t first = 0; first < n; first += run) glVertex3dv(vertices[first].data());
+        glEnd();
+    }
+}
+
+// One unit beyond the box, so no pixel centre on its border is left out.
+void drawBox(const Box& box) {
+    glBegin(GL_QUADS);
+    glVertex2d(box.minX - 1, box.minY - 1);
+    glVertex2d(box.maxX + 1, box.minY - 1);
+    glVertex2d(box.maxX + 1, box.maxY + 1);
+    glVertex2d(box.minX - 1, box.maxY + 1);
+    glEnd();
+}
+
 // Even-odd fill in the stencil buffer: fans of triangles invert the stencil under them, so a
 // pixel is left set exactly when its centre lies inside an odd number of them. One fan from a
 // single vertex would do, but its long slivers cost a software renderer far more than their
@@ -153,40 +195,17 @@ void tessellatedFill(std::vector<Vertex>& vertices) {
 // stencil stays clear from one shape to the next.
 void stencilFill(const std::vector<Vertex>& vertices) {
     if (vertices.size() < 3) return;
-    double minX = vertices[0][0], maxX = minX, minY = vertices[0][1], maxY = minY;
-    for (const Vertex& v : vertices) {
-        minX = std::min(minX, v[0]);
-        maxX = std::max(maxX, v[0]);
-        minY = std::min(minY, v[1]);
-        maxY = std::max(maxY, v[1]);
-    }
+    const Box box = boundsOf(vertices);
     glEnable(GL_STENCIL_TEST);
     glStencilMask(~0u);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    const size_t n = vertices.size();
-    constexpr size_t run = 24;
-    for (size_t first = 0; first < n; first += run) {
-        glBegin(GL_TRIANGLE_FAN);
-        for (size_t i = first; i <= first + run && i <= n; ++i) glVertex3dv(vertices[i % n].data());
-        glEnd();
-    }
-    if (n > run) {
-        glBegin(GL_TRIANGLE_FAN);
-        for (size_t first = 0; first < n; first += run) glVertex3dv(vertices[first].data());
-        glEnd();
-    }
+    drawParityFans(vertices);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilFunc(GL_NOTEQUAL, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
-    // One unit beyond the box, so no pixel centre on its border is left out.
-    glBegin(GL_QUADS);
-    glVertex2d(minX - 1, minY - 1);
-    glVertex2d(maxX + 1, minY - 1);
-    glVertex2d(maxX + 1, maxY + 1);
-    glVertex2d(minX - 1, maxY + 1);
-    glEnd();
+    drawBox(box);
     glDisable(GL_STENCIL_TEST);
 }
 
@@ -202,50 +221,23 @@ constexpr GLuint kUnionBit = 0x80;  // the union; the lower bits are one shape's
 // parity into the union's bit, clearing the parity for the next shape.
 void markUnion(const std::vector<Vertex>& vertices) {
     if (vertices.size() < 3) return;
-    double minX = vertices[0][0], maxX = minX, minY = vertices[0][1], maxY = minY;
-    for (const Vertex& v : vertices) {
-        minX = std::min(minX, v[0]);
-        maxX = std::max(maxX, v[0]);
-        minY = std::min(minY, v[1]);
-        maxY = std::max(maxY, v[1]);
-    }
+    const Box box = boundsOf(vertices);
     glEnable(GL_STENCIL_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilMask(1u);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    const size_t n = vertices.size();
-    constexpr size_t run = 24;
-    for (size_t first = 0; first < n; first += run) {
-        glBegin(GL_TRIANGLE_FAN);
-        for (size_t i = first; i <= first + run && i <= n; ++i) glVertex3dv(vertices[i % n].data());
-        glEnd();
-    }
-    if (n > run) {
-        glBegin(GL_TRIANGLE_FAN);
-        for (size_t first = 0; first < n; first += run) glVertex3dv(vertices[first].data());
-        glEnd();
-    }
+    drawParityFans(vertices);
     // Where the parity is set, REPLACE writes the reference's union bit (the write mask keeps
     // the parity out of it).
     glStencilMask(kUnionBit);
     glStencilFunc(GL_EQUAL, kUnionBit | 1u, 1u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glBegin(GL_QUADS);
-    glVertex2d(minX - 1, minY - 1);
-    glVertex2d(maxX + 1, minY - 1);
-    glVertex2d(maxX + 1, maxY + 1);
-    glVertex2d(minX - 1, maxY + 1);
-    glEnd();
+    drawBox(box);
     glStencilMask(1u);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
-    glBegin(GL_QUADS);
-    glVertex2d(minX - 1, minY - 1);
-    glVertex2d(maxX + 1, minY - 1);
-    glVertex2d(maxX + 1, maxY + 1);
-    glVertex2d(minX - 1, maxY + 1);
-    glEnd();
+    drawBox(box);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(~0u);
     glDisable(GL_STENCIL_TEST);

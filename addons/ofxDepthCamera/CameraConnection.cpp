@@ -94,6 +94,8 @@ CameraConnection::Opened CameraConnection::openConnection(bool trackUsers, const
     if (!found) return Opened::Failed;
 
     cameraName_ = ofxdepthcamera::cameraName(depthGenerator.GetHandle());
+    pictureMirrored_ =
+        depthGenerator.IsCapabilitySupported(XN_CAPABILITY_MIRROR) && depthGenerator.GetMirrorCap().IsMirrored();
     if (cameraChoice_.kind == CameraKind::Auto && !playingRecording_ &&
         !isVirtual(*xnNodeInfoGetDescription(xnGetNodeInfo(depthGenerator.GetHandle())))) {
         realCameraWanted_ = true;  // once a real camera has been seen, never fall back to the room

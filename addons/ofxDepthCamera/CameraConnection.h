@@ -10,6 +10,7 @@
 // and set their modes and mirroring, and the file adds the User node. An Image node of another
 // device than the depth's is let go: colour then stays black.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -47,6 +48,10 @@ public:
     xn::SceneMetaData sceneMetaData;             // updates the nodes
     const XnDepthPixel* newDepthData = nullptr;  // the frame the nodes hold; null between connections
     const XnUInt8* newColorData = nullptr;       // null without a colour stream
+
+    // Whether the open camera's pictures come mirrored (the configuration file's GlobalMirror, or
+    // a recording made so); false before the first connection. Any thread.
+    bool isPictureMirrored() const { return pictureMirrored_.load(); }
 
 protected:
     enum class Opened { Yes, CameraUnavailable, Failed };
@@ -94,6 +99,7 @@ private:
     bool frameHasExpectedFormat(bool trackUsers);
     static void XN_CALLBACK_TYPE onNewData(XnNodeHandle, void* cookie);
 
+    std::atomic<bool> pictureMirrored_{false};
     bool realCameraWanted_ = false;  // reopen a real camera only (real, or auto that found one)
     bool playingRecording_ = false;  // the connection plays a recording: no loss, no reopening
     xn::ProductionNode recordingPlayer_;

@@ -2,11 +2,14 @@
 // virtual cameras show the same room, so both halves of the screen show its people, each
 // picture fitted in its half with its own shape (on a 1920x1080 screen and on a 3840x1080 one,
 // a kiosk spanning two outputs). Then a stand-in real camera beside the virtual one is lost:
-// its half empties, the virtual camera's people stay, and it comes back by itself.
+// its half empties, the virtual camera's people stay, and it comes back by itself. The same with
+// two OpenNI 2 devices of our room's driver chosen by their sources (the second unplugged and
+// plugged in again), and with two recordings side by side.
 //
 // Time-outs here only stop a hang; no time is asserted.
 
 #include "Display.h"
+#include "RoomRecording.h"
 #include "SceneProcess.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,10 +174,67 @@ TEST(CameraWall, TwoCamerasStandSideBySideOnAScreenSpanningTwoOutputs) {
     expectTwoPicturesSideBySide(3840, 1080);
 }
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
+// Each half's silhouette pixels.
+struct Halves {
+    long left = 0, right = 0;
+};
+Halves halves(const SceneProcess& scene) {
+    const Screenshot shot = scene.screenshot();
+    return {silhouettePixels(shot, 0, 960, 0, 1080), silhouettePixels(shot, 960, 1920, 0, 1080)};
+}
+
+// Whether a console line starts with `start` and ends with `end`.
+bool consoleHasLine(const std::string& console, const std::string& start, const std::string& end) {
+    for (size_t at = console.find(start); at != std::string::npos; at = console.find(start, at + 1)) {
+        if (at != 0 && console[at - 1] != '\n') continue;
+        const std::string line = console.substr(at, console.find('\n', at) - at);
+        if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) return true;
+    }
+    return false;
+}
+
+const std::string kLost = " lost: its part of the wall is empty until it comes back";
+
+// Camera 1 is lost (`loseIt`) while camera 2's people stay drawn: the left half empties with the
+// console line naming camera 1 (`named`: the start of its label), then `bringBack` and it comes
+// back by itself. Nothing said of camera 2 being lost.
+void expectLeftLostAndBack(SceneProcess& scene, const std::string& named, const std::function<void()>& loseIt,
+                           const std::function<void()>& bringBack) {
+    Halves seen;
+    ASSERT_TRUE(watchUntil(scene,
+                           [&] {
+                               seen = halves(scene);
+                               return seen.left > kPeopleShown && seen.right > kPeopleShown;
+                           }))
+        << "left " << seen.left << ", right " << seen.right << "\n"
+        << scene.output();
+    std::printf("both cameras: silhouette pixels left %ld, right %ld\n", seen.left, seen.right);
+
+    loseIt();
+    ASSERT_TRUE(watchUntil(scene, [&] { return consoleHasLine(scene.output(), named, kLost); })) << scene.output();
+    // The other camera's people walk on while this one stays lost.
+    EXPECT_TRUE(watchUntil(scene,
+                           [&] {
+                               std::this_thread::sleep_for(300ms);
+                               seen = halves(scene);
+                               return seen.left < kNobodyShown && seen.right > kPeopleShown;
+                           }))
+        << "left " << seen.left << ", right " << seen.right;
+    std::printf("camera 1 lost: silhouette pixels left %ld, right %ld\n", seen.left, seen.right);
+
+    bringBack();
+    ASSERT_TRUE(watchUntil(scene, [&] { return consoleHasLine(scene.output(), named, ") back"); })) << scene.output();
+    EXPECT_TRUE(watchUntil(scene,
+                           [&] {
+                               seen = halves(scene);
+                               return seen.left > kPeopleShown;
+                           }))
+        << "nobody came back on the left\n"
+        << scene.output();
+    std::printf("camera 1 back: silhouette pixels left %ld, right %ld\n", seen.left, seen.right);
+    scene.pressKey("Escape");
+    EXPECT_EQ(scene.waitForExit(10000), 0) << scene.output();
+    EXPECT_FALSE(consoleHasLine(scene.output(), "camera 2 (", kLost)) << scene.output();
 }
 
 // Run with the stand-in real camera's registry (tests/openni/FakeSensorModule.cpp), told
@@ -191,55 +252,54 @@ TEST(CameraWallLost, OneCameraLostEmptiesOnlyItsOwnPart) {
         dir, {"SNOWSCENE_STANDIN_CONTROL=" + control, "SNOWSCENE_VIRTUAL_SCRIPT=people", "ALSOFT_DRIVERS=null"},
         {"--camera", "real,virtual", "--mute"});
     ASSERT_TRUE(scene.waitForWindow(kWindowTimeoutMs)) << scene.output();
-    long left = 0, right = 0;
-    auto look = [&] {
-        const Screenshot shot = scene.screenshot();
-        left = silhouettePixels(shot, 0, 960, 0, 1080);
-        right = silhouettePixels(shot, 960, 1920, 0, 1080);
-    };
-    auto consoleSays = [&](const std::string& line) {
-        return [&, line] { return occurrences(scene.output(), line + "\n") >= 1; };
-    };
+    expectLeftLostAndBack(
+        scene, "camera 1 (real, PrimeSense/SensorV2)", [&] { tell("stopped"); }, [&] { tell(""); });
+}
+
+// Run with our room's OpenNI 2 driver listing two devices (SNOWSCENE_ROOM_DEVICES=2 and the
+// private libOpenNI2 layout from ctest), each chosen by its source; the driver's control file
+// unplugs the second and plugs it in again. Here the second device stands on the left.
+TEST(CameraWallOpenNI2, TwoDevicesSideBySideAndOneUnpluggedAndBack) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    OwnDisplay screen(1920, 1080);
+    ASSERT_TRUE(screen.up()) << "Xvfb did not start";
+    SceneWorkDir dir;
+    prepare(dir);
+    const std::string control = dir.path() + "/room-control";
+    auto tell = [&](const std::string& words) { std::ofstream(control) << words << "\n"; };
+    tell("");
+    SceneProcess scene(dir, {"SNOWSCENE_ONI2_CONTROL=" + control, "SNOWSCENE_ROOM_DEVICES=2", "ALSOFT_DRIVERS=null"},
+                       {"--camera", "snowscene://virtual-room-2,snowscene://virtual-room", "--mute"});
+    ASSERT_TRUE(scene.waitForWindow(kWindowTimeoutMs)) << scene.output();
+    expectLeftLostAndBack(
+        scene, "camera 1 (snowscene://virtual-room-2", [&] { tell("absent-2"); }, [&] { tell(""); });
+}
+
+// Two recordings of the room, made here, each in its half of the screen.
+TEST(CameraWallRecordings, TwoRecordingsSideBySide) {
+    if (!haveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    OwnDisplay screen(1920, 1080);
+    ASSERT_TRUE(screen.up()) << "Xvfb did not start";
+    SceneWorkDir dir;
+    prepare(dir);
+    const std::string a = dir.path() + "/a.oni", b = dir.path() + "/b.oni";
+    ASSERT_TRUE(camtest::writeRoomRecording(a));
+    ASSERT_EQ(runCommand("cp " + a + " " + b + " && echo copied"), "copied\n");
+    SceneProcess scene(dir, {"ALSOFT_DRIVERS=null"}, {"--camera", a + "," + b, "--mute"});
+    ASSERT_TRUE(scene.waitForWindow(kWindowTimeoutMs)) << scene.output();
+    Halves most;
     ASSERT_TRUE(watchUntil(scene,
                            [&] {
-                               look();
-                               return left > kPeopleShown && right > kPeopleShown;
+                               const Halves now = halves(scene);
+                               most.left = std::max(most.left, now.left);
+                               most.right = std::max(most.right, now.right);
+                               return most.left > kPeopleShown && most.right > kPeopleShown;
                            }))
-        << "left " << left << ", right " << right << "\n"
+        << "left " << most.left << ", right " << most.right << "\n"
         << scene.output();
-    std::printf("both cameras: silhouette pixels left %ld, right %ld\n", left, right);
-
-    tell("stopped");
-    const std::string lost =
-        "camera 1 (real, PrimeSense/SensorV2) lost: its part of the wall is empty until it comes back";
-    ASSERT_TRUE(watchUntil(scene, consoleSays(lost))) << scene.output();
-    // The virtual camera's people walk on while the stand-in stays lost.
-    EXPECT_TRUE(watchUntil(scene,
-                           [&] {
-                               std::this_thread::sleep_for(300ms);
-                               look();
-                               return left < kNobodyShown && right > kPeopleShown;
-                           }))
-        << "left " << left << ", right " << right;
-    std::printf("camera 1 lost: silhouette pixels left %ld, right %ld\n", left, right);
-
-    tell("");
-    ASSERT_TRUE(watchUntil(scene, consoleSays("camera 1 (real, PrimeSense/SensorV2) back"))) << scene.output();
-    EXPECT_TRUE(watchUntil(scene,
-                           [&] {
-                               look();
-                               return left > kPeopleShown;
-                           }))
-        << "nobody came back on the left\n"
-        << scene.output();
-    std::printf("camera 1 back: silhouette pixels left %ld, right %ld\n", left, right);
+    std::printf("two recordings: most silhouette pixels left %ld, right %ld\n", most.left, most.right);
     scene.pressKey("Escape");
     EXPECT_EQ(scene.waitForExit(10000), 0) << scene.output();
-    // Only camera 1 was lost.
-    const std::string console = scene.output();
-    for (size_t at = console.find("camera 2 ("); at != std::string::npos; at = console.find("camera 2 (", at + 1)) {
-        EXPECT_EQ(console.substr(at, console.find('\n', at) - at).find(" lost:"), std::string::npos) << console;
-    }
 }
 
 }  // namespace
