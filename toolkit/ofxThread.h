@@ -20,6 +20,9 @@ public:
     // With stop, clears the running flag first; then waits for the worker to end.
     void waitForThread(bool stop = true);
     bool isThreadRunning() const { return threadRunning; }
+    // The worker's handle while it runs: its own CPU clock (pthread_getcpuclockid) tells what
+    // the worker costs, apart from the threads of the libraries it calls.
+    std::thread::native_handle_type workerHandle() { return worker.native_handle(); }
 
     // Re-entrant: the thread that holds the lock may take it again. Returns false only when
     // the lock is not blocking and someone else holds it.

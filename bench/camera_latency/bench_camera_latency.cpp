@@ -15,6 +15,12 @@
 // Each source's figures are also set against its floor, measured in the same run. A source with
 // fewer than 300 matched frames gets no figure, and the run fails.
 //
+// --two-cameras: the virtual room alone, then the virtual wall's two views (two wrappers, as
+// --camera virtual,virtual opens them) running at once in one loop, each timed against a
+// reader of its own view; the loop holds for camera 1's frames, as the scene's does. Each
+// camera's line also gives its capture thread's CPU time per frame taken (the user tracker
+// runs on that thread).
+//
 // Run from the project root with the stand-in camera's registry and the room's OpenNI 2 layout
 // (both made by ctest), see README.md.
 #include <GL/gl.h>
@@ -25,9 +31,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +85,8 @@ private:
 // A second OpenNI 1 reader of one vendor's Depth node.
 class OpenNI1Reader {
 public:
-    OpenNI1Reader(const char* vendor, Arrivals& arrivals) : arrivals_(arrivals) {
+    // `view` of `views`: the virtual wall's view this reader sees, as the wrapper on it does.
+    OpenNI1Reader(const char* vendor, Arrivals& arrivals, int view = 0, int views = 1) : arrivals_(arrivals) {
         xnInit(&context_);
         XnNodeQuery* query = nullptr;
         xnNodeQueryAllocate(&query);
@@ -84,6 +94,8 @@ public:
         xnCreateAnyProductionTree(context_, XN_NODE_TYPE_DEPTH, query, &depth_, nullptr);
         xnNodeQueryFree(query);
         xnSetMirror(depth_, TRUE);
+        if (views > 1 && xnSetIntProperty(depth_, "WallViews", static_cast<XnUInt64>(views)) == XN_STATUS_OK)
+            xnSetIntProperty(depth_, "WallView", static_cast<XnUInt64>(view));
         XnCallbackHandle handle;
         xnRegisterToNewDataAvailable(depth_, onNewData, this, &handle);
         xnStartGeneratingAll(context_);
@@ -172,45 +184,89 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // The steps of a frame's way, as the wrapper stamps them, then the swap.
 constexpr int kSteps = 7;
-const char* const kStepNames[kSteps] = {"to the wrapper's event", "wait for worker", "node update", "capture", "publish",
-                                        "wait for update()", "draw+swap"};
+const char* const kStepNames[kSteps] = {
+    "to the wrapper's event", "wait for worker", "node update", "capture", "publish", "wait for update()", "draw+swap"};
 
 struct Figures {
     std::vector<double> total, toTaken, toSwap;  // ms
     std::vector<double> steps[kSteps];           // ms, per matched frame
     int unmatched = 0;
     double framesDrawnPerSecond = 0;  // the loop's rate, which the hold must not pull below 60
+    double captureCpuPerFrame = 0;    // ms of the capture thread's CPU per frame taken
 };
 
-// Takes the newest frame in update() and draws its grey depth picture, as the camera view does.
+// One camera's part of a run: its wrapper, the arrivals of its frames, and what was measured.
+struct Measured {
+    Measured(const CameraChoice& choice, Arrivals& arrivals) : arrivals(arrivals) { camera.setCameraChoice(choice); }
+    ofxDepthCamera camera;
+    Arrivals& arrivals;
+    Figures figures;
+    bool tookOne = false;
+    double cpuAtFirst = 0;  // the capture thread's CPU (ms) when the first frame was taken
+    uint64_t framesAtFirst = 0;
+};
+
+// CPU time of the capture thread of `camera` so far, in ms.
+double captureThreadCpu(ofxDepthCamera& camera) {
+    clockid_t clock;
+    timespec now{};
+    if (pthread_getcpuclockid(camera.workerHandle(), &clock) != 0 || clock_gettime(clock, &now) != 0) return 0;
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// Takes each camera's newest frame in update() and draws its grey depth picture, side by side,
+// as the camera view does.
 class LatencyApp : public ofBaseApp {
 public:
-    explicit LatencyApp(ofxDepthCamera& camera) : camera(camera) {}
+    explicit LatencyApp(std::vector<std::unique_ptr<Measured>>& cameras) : cameras(cameras), took(cameras.size()) {}
     void update() override {
-        camera.update();
-        took = camera.isFrameNew();
+        for (size_t i = 0; i < cameras.size(); ++i) {
+            cameras[i]->camera.update();
+            took[i] = cameras[i]->camera.isFrameNew();
+        }
         takenAt = Clock::now();
     }
-    void draw() override { camera.grayImage.draw(0, 0); }
+    void draw() override {
+        const float width = static_cast<float>(W) / cameras.size(), height = static_cast<float>(H) / cameras.size();
+        for (size_t i = 0; i < cameras.size(); ++i) cameras[i]->camera.grayImage.draw(i * width, 0, width, height);
+    }
 
-    ofxDepthCamera& camera;
-    bool took = false;
+    std::vector<std::unique_ptr<Measured>>& cameras;
+    std::vector<bool> took;
     Clock::time_point takenAt;
 };
 
-// The wrapper on `kind` for `seconds`, under the program's own frame loop (its 60 fps limiter,
-// and its hold for a camera frame on its way unless `hold` is false).
-Figures measure(ofAppGlutWindow& window, CameraKind kind, bool hold, Arrivals& arrivals, double seconds) {
-    Figures figures;
-    ofxDepthCamera camera;
-    CameraChoice choice;
-    choice.kind = kind;
-    camera.setCameraChoice(choice);
-    camera.setup();
-    LatencyApp app(camera);
+// The frame camera `m` took in the turn that just swapped at `swapped`.
+void count(Measured& m, Clock::time_point takenAt, Clock::time_point swapped) {
+    if (!m.tookOne) {  // the thread's CPU counts from here: opening the camera is left out
+        m.tookOne = true;
+        m.cpuAtFirst = captureThreadCpu(m.camera);
+        m.framesAtFirst = m.camera.getFrameNumber();
+    }
+    Figures& figures = m.figures;
+    Clock::time_point arrived;
+    if (!m.arrivals.find(hashOf(m.camera.depthPixels), arrived)) {
+        ++figures.unmatched;
+        return;
+    }
+    const ofxDepthCamera::FrameTimes& times = m.camera.getFrameTimes();
+    figures.total.push_back(ms(swapped - arrived));
+    figures.toTaken.push_back(ms(takenAt - arrived));
+    figures.toSwap.push_back(ms(swapped - takenAt));
+    const Clock::time_point marks[kSteps + 1] = {arrived,        times.arrived,   times.woke,  times.updated,
+                                                 times.captured, times.published, times.taken, swapped};
+    for (int k = 0; k < kSteps; ++k) figures.steps[k].push_back(ms(marks[k + 1] - marks[k]));
+}
+
+// The wrappers of `cameras`, all at once, for `seconds`, under the program's own frame loop (its
+// 60 fps limiter, and its hold for camera 1's frame on its way unless `hold` is false).
+void measure(ofAppGlutWindow& window, std::vector<std::unique_ptr<Measured>>& cameras, bool hold, double seconds) {
+    for (auto& m : cameras) m->camera.setup();
+    LatencyApp app(cameras);
     window.attachApp(&app);
-    ofSetFrameHold(hold ? &camera.getFrameHold() : nullptr);
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    ofSetFrameHold(hold ? &cameras.front()->camera.getFrameHold() : nullptr);
+    const Clock::time_point end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     const Clock::time_point start = Clock::now();
     int drawn = 0;
     while (Clock::now() < end) {
@@ -218,24 +274,28 @@ Figures measure(ofAppGlutWindow& window, CameraKind kind, bool hold, Arrivals& a
         ++drawn;
         glFinish();
         const Clock::time_point swapped = Clock::now();
-        if (!app.took) continue;
-        Clock::time_point arrived;
-        if (!arrivals.find(hashOf(camera.depthPixels), arrived)) {
-            ++figures.unmatched;
-            continue;
-        }
-        const ofxDepthCamera::FrameTimes& times = camera.getFrameTimes();
-        figures.total.push_back(ms(swapped - arrived));
-        figures.toTaken.push_back(ms(app.takenAt - arrived));
-        figures.toSwap.push_back(ms(swapped - app.takenAt));
-        const Clock::time_point marks[kSteps + 1] = {arrived,       times.arrived,  times.woke,  times.updated,
-                                                     times.captured, times.published, times.taken, swapped};
-        for (int k = 0; k < kSteps; ++k) figures.steps[k].push_back(ms(marks[k + 1] - marks[k]));
+        for (size_t i = 0; i < cameras.size(); ++i)
+            if (app.took[i]) count(*cameras[i], app.takenAt, swapped);
     }
-    figures.framesDrawnPerSecond = drawn / (ms(Clock::now() - start) / 1000);
+    const double perSecond = drawn / (ms(Clock::now() - start) / 1000);
+    for (auto& m : cameras) {
+        m->figures.framesDrawnPerSecond = perSecond;
+        const uint64_t frames = m->camera.getFrameNumber() - m->framesAtFirst;
+        if (m->tookOne && frames > 0)
+            m->figures.captureCpuPerFrame = (captureThreadCpu(m->camera) - m->cpuAtFirst) / frames;
+    }
     ofSetFrameHold(nullptr);
     window.attachApp(nullptr);
-    return figures;
+}
+
+// One source alone, as before.
+Figures measureOne(ofAppGlutWindow& window, CameraKind kind, bool hold, Arrivals& arrivals, double seconds) {
+    CameraChoice choice;
+    choice.kind = kind;
+    std::vector<std::unique_ptr<Measured>> cameras;
+    cameras.push_back(std::make_unique<Measured>(choice, arrivals));
+    measure(window, cameras, hold, seconds);
+    return cameras.front()->figures;
 }
 
 void report(const char* source, const Figures& f, bool hold, bench::SampleCheck& check) {
@@ -243,11 +303,13 @@ void report(const char* source, const Figures& f, bool hold, bench::SampleCheck&
                       kNeededFrames)) {
         return;
     }
-    std::printf("%-22s frames %4zu  arrival->swap median %6.1f p99 %6.1f ms | arrival->taken median %6.1f p99 %6.1f | "
-                "taken->swap median %5.1f p99 %5.1f | unmatched %d | %.1f frames drawn a second\n",
-                source, f.total.size(), bench::median(f.total), bench::percentile(f.total, 0.99), bench::median(f.toTaken),
-                bench::percentile(f.toTaken, 0.99), bench::median(f.toSwap), bench::percentile(f.toSwap, 0.99), f.unmatched,
-                f.framesDrawnPerSecond);
+    std::printf(
+        "%-22s frames %4zu  arrival->swap median %6.1f p99 %6.1f ms | arrival->taken median %6.1f p99 %6.1f | "
+        "taken->swap median %5.1f p99 %5.1f | unmatched %d | %.1f frames drawn a second | capture thread "
+        "%.2f ms CPU a frame\n",
+        source, f.total.size(), bench::median(f.total), bench::percentile(f.total, 0.99), bench::median(f.toTaken),
+        bench::percentile(f.toTaken, 0.99), bench::median(f.toSwap), bench::percentile(f.toSwap, 0.99), f.unmatched,
+        f.framesDrawnPerSecond, f.captureCpuPerFrame);
     // Each step: median and p99 over all frames, then its median over the slowest 5 %.
     const double slow = bench::percentile(f.total, 0.95);
     std::printf("%-22s steps, ms (median / p99 | median of the slowest 5 %%):", "");
@@ -256,8 +318,8 @@ void report(const char* source, const Figures& f, bool hold, bench::SampleCheck&
         for (size_t i = 0; i < f.total.size(); ++i) {
             if (f.total[i] >= slow) tail.push_back(f.steps[k][i]);
         }
-        std::printf(" %s %.1f/%.1f|%.1f;", kStepNames[k], bench::median(f.steps[k]), bench::percentile(f.steps[k], 0.99),
-                    bench::median(tail));
+        std::printf(" %s %.1f/%.1f|%.1f;", kStepNames[k], bench::median(f.steps[k]),
+                    bench::percentile(f.steps[k], 0.99), bench::median(tail));
     }
     std::printf("\n");
     // The floor: what every frame must pass through, measured here (the node update with the
@@ -272,6 +334,29 @@ void report(const char* source, const Figures& f, bool hold, bench::SampleCheck&
                 floorP99, bench::median(f.total) / floorMedian, bench::percentile(f.total, 0.99) / floorP99);
 }
 
+// The virtual room alone, then the virtual wall's two views at once (as --camera
+// virtual,virtual opens them), each against a reader of its own view.
+void measureWall(ofAppGlutWindow& window, bool hold, double seconds, bench::SampleCheck& check) {
+    {
+        Arrivals arrivals;
+        OpenNI1Reader reader("Snowscene", arrivals);
+        report("one camera: virtual", measureOne(window, CameraKind::Virtual, hold, arrivals, seconds), hold, check);
+    }
+    Arrivals arrivals[2];
+    OpenNI1Reader left("Snowscene", arrivals[0], 0, 2), right("Snowscene", arrivals[1], 1, 2);
+    std::vector<std::unique_ptr<Measured>> cameras;
+    for (int view = 0; view < 2; ++view) {
+        CameraChoice choice;
+        choice.kind = CameraKind::Virtual;
+        choice.wallView = view;
+        choice.wallViews = 2;
+        cameras.push_back(std::make_unique<Measured>(choice, arrivals[view]));
+    }
+    measure(window, cameras, hold, seconds);
+    report("two cameras: wall 1", cameras[0]->figures, hold, check);
+    report("two cameras: wall 2", cameras[1]->figures, hold, check);
+}
+
 void tell(const char* variable, const char* word) {
     if (const char* path = std::getenv(variable)) std::ofstream(path) << word << "\n";
 }
@@ -280,19 +365,22 @@ void tell(const char* variable, const char* word) {
 
 int main(int argc, char** argv) {
     double seconds = 20;
-    bool hold = true;
+    bool hold = true, twoCameras = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--without-hold") {
             hold = false;
+        } else if (std::string(argv[i]) == "--two-cameras") {
+            twoCameras = true;
         } else {
             seconds = std::atof(argv[i]);
         }
     }
     if (!std::getenv("OPEN_NI_INSTALL_PATH") || !std::getenv("SNOWSCENE_STANDIN_CONTROL") ||
         !std::getenv("SNOWSCENE_ONI2_CONTROL") || seconds <= 0) {
-        std::fprintf(stderr, "usage: bench_camera_latency [seconds per source] [--without-hold], with "
-                             "OPEN_NI_INSTALL_PATH, LD_LIBRARY_PATH, SNOWSCENE_STANDIN_CONTROL and SNOWSCENE_ONI2_CONTROL "
-                             "set (see bench/camera_latency/README.md)\n");
+        std::fprintf(stderr,
+                     "usage: bench_camera_latency [seconds per source] [--without-hold] [--two-cameras], with "
+                     "OPEN_NI_INSTALL_PATH, LD_LIBRARY_PATH, SNOWSCENE_STANDIN_CONTROL and SNOWSCENE_ONI2_CONTROL "
+                     "set (see bench/camera_latency/README.md)\n");
         return 2;
     }
     tell("SNOWSCENE_STANDIN_CONTROL", "");
@@ -303,23 +391,28 @@ int main(int argc, char** argv) {
     std::printf("frame loop %s the hold for a camera frame on its way\n", hold ? "with" : "without");
     std::printf("load before: %s\n", bench::loadAverage().c_str());
     bench::SampleCheck check;
+    if (twoCameras) {
+        measureWall(window, hold, seconds, check);
+        std::printf("load after: %s\n", bench::loadAverage().c_str());
+        return check.status();
+    }
 
     {
         Arrivals arrivals;
         OpenNI1Reader reader("Snowscene", arrivals);
-        report("virtual room", measure(window, CameraKind::Virtual, hold, arrivals, seconds), hold, check);
+        report("virtual room", measureOne(window, CameraKind::Virtual, hold, arrivals, seconds), hold, check);
     }
     {
         tell("SNOWSCENE_STANDIN_CONTROL", "absent");  // real then means the OpenNI 2 camera
         Arrivals arrivals;
         OpenNI2Reader reader(arrivals);
-        report("OpenNI 2 (bridged)", measure(window, CameraKind::Real, hold, arrivals, seconds), hold, check);
+        report("OpenNI 2 (bridged)", measureOne(window, CameraKind::Real, hold, arrivals, seconds), hold, check);
         tell("SNOWSCENE_STANDIN_CONTROL", "");
     }
     {
         Arrivals arrivals;
         OpenNI1Reader reader("PrimeSense", arrivals);
-        report("OpenNI 1 (stand-in)", measure(window, CameraKind::Real, hold, arrivals, seconds), hold, check);
+        report("OpenNI 1 (stand-in)", measureOne(window, CameraKind::Real, hold, arrivals, seconds), hold, check);
     }
     std::printf("load after: %s\n", bench::loadAverage().c_str());
     return check.status();

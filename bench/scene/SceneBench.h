@@ -22,13 +22,19 @@ inline bool ensureModuleRegistry() {
     return true;
 }
 
-// People in the camera's label map now.
-inline int peopleInView(const testApp& app) {
-    if (!app.camera.userPixels) return 0;
-    std::set<unsigned char> labels;
-    for (int i = 0; i < ofxDepthCamera::kPixels; ++i)
-        if (app.camera.userPixels[i]) labels.insert(app.camera.userPixels[i]);
-    return static_cast<int>(labels.size());
+// People in the cameras' label maps now, camera by camera (one standing where two cameras'
+// views meet counts twice).
+inline int peopleInView(testApp& app) {
+    int people = 0;
+    for (size_t camera = 0; camera < app.cameraCount(); ++camera) {
+        const unsigned char* users = app.cameraAt(camera).userPixels;
+        if (!users) continue;
+        std::set<unsigned char> labels;
+        for (int i = 0; i < ofxDepthCamera::kPixels; ++i)
+            if (users[i]) labels.insert(users[i]);
+        people += static_cast<int>(labels.size());
+    }
+    return people;
 }
 
 }  // namespace bench

@@ -7,8 +7,12 @@
 // machine's load.
 //
 // Run from anywhere under an X server whose screen is 1920x1080:
-//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated] [cpu] [placed] [setup]]
+//   xvfb-run -a -s '-screen 0 1920x1080x24' build/bin/bench_frames [SECONDS [tessellated] [cpu] [placed] [setup]
+//       [cameras=LIST] [full]]
+// cameras=virtual,virtual runs the scene with two cameras (the virtual wall), as --camera does;
+// full measures at the screen's size only.
 
+#include "CameraList.h"
 #include "Figures.h"
 #include "SceneBench.h"
 #include "ofAppGlutWindow.h"
@@ -44,12 +48,16 @@ constexpr int kFramesPerTurn = 30;       // scene frames measured in a turn, bes
 constexpr int kFloorFramesPerTurn = 10;  // floor frames before and after them
 constexpr size_t kWanted = 120;          // frames per kind and size before stopping early
 constexpr size_t kNeeded = 30;           // fewer frames of a kind and size: no figure, and the run fails
-constexpr size_t kNeededTail = 100;      // for the four-people line's 99th percentile
+constexpr size_t kNeededTail = 100;
+// A crossfade is 128 updates; when frames come slower than its 30-s period allows (4.3 a second),
+// the next one begins before it ends, and a loop waiting for its end would never stop.
+constexpr int kFadeFrames = 130;  // for the four-people line's 99th percentile
 
 // The controller, timing its own update(), so a frame's cost can be split into the update
 // (camera hand-over, snowfall) and the rest (clear, draw, swap).
 class TimedApp : public testApp {
 public:
+    explicit TimedApp(const Settings& settings) : testApp(settings) {}
     void update() override {
         auto start = Clock::now();
         testApp::update();
@@ -130,10 +138,15 @@ public:
     Bench(ofAppGlutWindow& window, TimedApp& app, FloorApp& floor, bool onMainThreadCpu)
         : window(window), app(app), floor(floor), onMainThreadCpu(onMainThreadCpu) {}
 
-    void run(Size& windowed, Size& fullscreen, double seconds) {
+    void run(const std::vector<Size*>& sizes, double seconds) {
         auto start = Clock::now();
-        while (millisSince(start) < seconds * 1000 && !(windowed.complete() && fullscreen.complete())) {
-            for (Size* size : {&windowed, &fullscreen}) {
+        auto complete = [&sizes] {
+            for (const Size* size : sizes)
+                if (!size->complete()) return false;
+            return true;
+        };
+        while (millisSince(start) < seconds * 1000 && !complete()) {
+            for (Size* size : sizes) {
                 switchTo(*size);
                 measureTurn(*size);
             }
@@ -185,10 +198,11 @@ private:
         if (size.frames[kFade].size() < kWanted) {
             // A whole crossfade: make the period look over, then measure until the fade ends.
             app.backgroundFader->lastSwitch = ofGetElapsedTimeMillis() - app.backgroundFader->period - 1;
+            int frames = 0;
             do {
                 double millis = timedTurn();
                 taken.push_back({kFade, millis, app.updateMillis});
-            } while (app.backgroundFader->fadeAlpha < 255);
+            } while (app.backgroundFader->fadeAlpha < 255 && ++frames < kFadeFrames);
         }
         for (int i = 0; i < kFramesPerTurn; ++i) {
             double millis = timedTurn();
@@ -203,7 +217,7 @@ private:
             }
         }
         // A fade that began of itself runs out unmeasured, so it does not spill into the next turn.
-        while (app.backgroundFader->fadeAlpha < 255) window.stepFrame();
+        for (int i = 0; i < kFadeFrames && app.backgroundFader->fadeAlpha < 255; ++i) window.stepFrame();
         double floorAround = (floorBefore + measureFloor(size)) / 2;
         for (const Taken& t : taken) {
             size.frames[t.kind].push_back(t.millis);
@@ -223,7 +237,7 @@ void report(const Size& size, bench::SampleCheck& check) {
     for (int kind = 0; kind < kKinds; ++kind) {
         const auto& frames = size.frames[kind];
         if (!check.enough(std::string("  ") + kKindNames[kind], frames.size(), kNeeded)) continue;
-        std::printf("  %-30s %7.2f ms", kKindNames[kind], median(frames));
+        std::printf("  %-30s %7.2f ms, %5.1f frames a second", kKindNames[kind], median(frames), 1000 / median(frames));
         if (kind != kFloor)
             std::printf("  %5.2fx  update %5.2f ms", median(size.ratios[kind]), median(size.updates[kind]));
         std::printf("  (%zu frames", frames.size());
@@ -245,8 +259,17 @@ void report(const Size& size, bench::SampleCheck& check) {
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 180;
-    bool tessellated = false, onMainThreadCpu = false, placed = false, setupView = false;
+    bool tessellated = false, onMainThreadCpu = false, placed = false, setupView = false, fullOnly = false;
+    Settings settings;
     for (int i = 2; i < argc; ++i) {
+        // "cameras=virtual,virtual": the cameras as --camera lists them (one, auto, unless given).
+        const std::string camerasWord = "cameras=";
+        std::string error;
+        if (std::string(argv[i]).rfind(camerasWord, 0) == 0 &&
+            !parseCameraList(std::string(argv[i]).substr(camerasWord.size()), settings.cameras, error)) {
+            std::fprintf(stderr, "bench_frames: %s\n", error.c_str());
+            return 2;
+        }
         // "tessellated": fill the silhouettes on the CPU, as before the stencil fill, to compare.
         if (std::string(argv[i]) == "tessellated") tessellated = true;
         // "cpu": Mesa's software renderer draws on the main thread, and a frame is timed by that
@@ -256,6 +279,7 @@ int main(int argc, char** argv) {
         // and collisions go through the projective mapping. "setup": the set-up view shown.
         if (std::string(argv[i]) == "placed") placed = true;
         if (std::string(argv[i]) == "setup") setupView = true;
+        if (std::string(argv[i]) == "full") fullOnly = true;
     }
     if (onMainThreadCpu) setenv("LP_NUM_THREADS", "0", 1);
     if (!std::getenv("DISPLAY")) {
@@ -270,7 +294,7 @@ int main(int argc, char** argv) {
 
     // All live for the whole process: the window keeps calling into the apps.
     auto* window = new ofAppGlutWindow();
-    auto* app = new TimedApp();
+    auto* app = new TimedApp(settings);
     ofSetupOpenGL(window, 1024, 768, OF_WINDOW);
     window->attachApp(app);
     ofSeedRandom(20261217);
@@ -288,6 +312,7 @@ int main(int argc, char** argv) {
     app->setupView = setupView;
     std::printf("picture %s%s\n", placed ? "mirrored and placed on a tilted quadrilateral" : "placed as it comes",
                 setupView ? ", the set-up view shown" : "");
+    std::printf("cameras: %s (%zu wrappers)\n", cameraListText(app->settings.cameras).c_str(), app->cameraCount());
     std::printf("silhouettes filled %s\n", tessellated ? "by GLU's tessellation" : "in the stencil buffer");
     std::printf("frames timed %s\n",
                 onMainThreadCpu ? "by the main thread's CPU time, the renderer on that thread" : "on the wall clock");
@@ -302,13 +327,14 @@ int main(int argc, char** argv) {
                 app->flakeSystem.getParticleCount());
 
     Size windowed(false), fullscreen(true);
-    Bench(*window, *app, *floor, onMainThreadCpu).run(windowed, fullscreen, seconds);
+    std::vector<Size*> sizes{&fullscreen};
+    if (!fullOnly) sizes.insert(sizes.begin(), &windowed);
+    Bench(*window, *app, *floor, onMainThreadCpu).run(sizes, seconds);
     std::printf(
         "medians of one turn of the loop (update, clear, draw, swap), and of the ratio of each scene\n"
         "frame to the floor measured just before and after it:\n");
     bench::SampleCheck check;
-    report(windowed, check);
-    report(fullscreen, check);
+    for (const Size* size : sizes) report(*size, check);
     std::printf("load average at end: %s\n", loadAverage().c_str());
     std::fflush(stdout);
     // Leave without the exit handlers: the camera's worker and the audio device go with the process.
