@@ -18,8 +18,7 @@ void TouchingPeople::resize(int width, int height) {
 size_t TouchingPeople::memoryBytes() const {
     return depth_.capacity() * sizeof(float) + person_.capacity() +
            (cells_.capacity() + onUser_.capacity() + people_.capacity() + queue_.capacity()) * sizeof(int) +
-           (ids_.capacity() + given_.capacity() + before_.capacity()) * sizeof(uint16_t) + 
-           waiting_.capacity();
+           (ids_.capacity() + given_.capacity() + before_.capacity()) * sizeof(uint16_t) + waiting_.capacity();
 }
 
 void TouchingPeople::find(const uint16_t* depth) {
@@ -107,7 +106,8 @@ void TouchingPeople::keepIds(std::vector<uint16_t>& cellLabel) {
     for (size_t round = 0; round < n; ++round) {
         long best = -1;
         for (size_t k = 0; k < n * n; ++k)
-            if (overlap[k] >= 0 && !given[k / n] && (best < 0 || overlap[k] > overlap[best])) best = static_cast<long>(k);
+            if (overlap[k] >= 0 && !given[k / n] && (best < 0 || overlap[k] > overlap[best]))
+                best = static_cast<long>(k);
         if (best < 0) break;
         given[best / n] = ids_[best % n];
         for (size_t k = 0; k < n * n; ++k)

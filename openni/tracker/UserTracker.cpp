@@ -529,15 +529,17 @@ void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
     peopleAtStart_.takeFromBackground(depth, foreground_.data());
 }
 
-// A user found by motion, new, and wider than one person (maybe people who came in touching),
+// A user found by motion, new, wider and larger than one person (maybe people who came in touching),
 // or shared out by heads with a partner that is still there, looked at every few frames.
 bool UserTracker::lookForTouchingPeople(const User& user) const {
     if (!user.active || user.byShape || user.age == 0 || user.age >= settings_.touchingLookFrames ||
         user.age % settings_.touchingLookEvery || user.maxX < 0)
         return false;
     if (user.partner && users_[user.partner].active) return true;
-    const float cellMm = segmenter_.cellSize() * pixelSizeMm(user.com.z, width_, settings_.horizontalFov);
-    return (user.maxX - user.minX + 1) * cellMm > settings_.touchingWidthMm;
+    const float pixelMm = pixelSizeMm(user.com.z, width_, settings_.horizontalFov);
+    const float area = user.pixels * pixelMm * pixelMm * 1e-6f;
+    return area > settings_.touchingAreaSquareMetres &&
+           (user.maxX - user.minX + 1) * segmenter_.cellSize() * pixelMm > settings_.touchingWidthMm;
 }
 
 // Shares each user that holds several people found by their heads among them (TouchingPeople),
