@@ -48,6 +48,7 @@ int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSiz
     personDepth.assign(cells, 0.0f);
     personOf.assign(cells, 0);
     upright_.clear();
+    headOf_.clear();
     if (!depth || width <= 0 || height <= 0) return 0;
     fillCells(depth);
     floorCells_.mark(cellDepth_, columns_, rows_, cellSize_, width_, height_, floor_);
@@ -68,9 +69,13 @@ int PersonFinder::find(const uint16_t* depth, int width, int height, int cellSiz
             // shelf at their depth beside them stays room.
             for (size_t k = 0; k < shareIds_.size(); ++k) keepNearColumn(shareIds_[k], heads_[k].centre);
         }
-        for (const int id : shareIds_) {
-            const int marked = mark(id, personDepth, personOf, people + 1);
+        for (size_t k = 0; k < shareIds_.size(); ++k) {
+            const int marked = mark(shareIds_[k], personDepth, personOf, people + 1);
             if (marked) upright_.push_back(shape == Shape::Upright);
+            if (marked) {
+                const Head* h = shape == Shape::Upright ? &heads_[k] : nullptr;
+                headOf_.push_back(h ? HeadCells{h->x0, h->x1, h->top, h->rows} : HeadCells());
+            }
             people += marked;
         }
     }

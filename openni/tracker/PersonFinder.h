@@ -49,6 +49,15 @@ public:
         return person >= 1 && person <= static_cast<int>(upright_.size()) && upright_[person - 1];
     }
 
+    // The cells of the head of person `person` (1..) of the last find(), when found upright:
+    // columns x0..x1, rows top..top + rows - 1. All zero otherwise.
+    struct HeadCells {
+        int x0 = 0, x1 = 0, top = 0, rows = 0;
+    };
+    HeadCells head(int person) const {
+        return person >= 1 && person <= static_cast<int>(headOf_.size()) ? headOf_[person - 1] : HeadCells();
+    }
+
 private:
     struct Surface {
         int cells = 0;
@@ -101,12 +110,13 @@ private:
     std::vector<int> queue_;
     std::vector<Head> heads_;  // of the last surface found upright
     std::vector<int> shareIds_;
-    std::vector<float> bandDepth_;  // scratch for looksDownOnTheFloor
-    std::vector<int> members_;      // scratch for shareAmongHeads: the shared surface's cells
-    std::vector<float> shareArea_;  // scratch for shareAmongHeads, m^2 per share
-    std::vector<int> shareTop_;     // scratch for shareAmongHeads, top row per share
-    bool looksDown_ = false;        // the camera looks down on the floor from the ceiling
-    std::vector<bool> upright_;     // per person found, whether upright
+    std::vector<float> bandDepth_;   // scratch for looksDownOnTheFloor
+    std::vector<int> members_;       // scratch for shareAmongHeads: the shared surface's cells
+    std::vector<float> shareArea_;   // scratch for shareAmongHeads, m^2 per share
+    std::vector<int> shareTop_;      // scratch for shareAmongHeads, top row per share
+    bool looksDown_ = false;         // the camera looks down on the floor from the ceiling
+    std::vector<bool> upright_;      // per person found, whether upright
+    std::vector<HeadCells> headOf_;  // per person found, their head when upright
 };
 
 }  // namespace tracker

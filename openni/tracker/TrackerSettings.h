@@ -52,6 +52,14 @@ struct TrackerSettings {
     // A blob without id counts as touching a visible user when their outlines are this close
     // (an arm in front can cut a head or hand off its body).
     float touchingGapMm = 200.0f;
+    // A user found by motion wider than touchingWidthMm and larger than touchingAreaSquareMetres
+    // (more than one body: an adult's front is about 0.6 m^2) is looked at by the person finder
+    // every touchingLookEvery frames for its first touchingLookFrames frames: people who walked
+    // in touching are shared out by their heads.
+    float touchingWidthMm = 800.0f;
+    float touchingAreaSquareMetres = 0.8f;
+    int touchingLookEvery = 8;
+    int touchingLookFrames = 300;
 
     // Field of view of the depth picture; used for real areas and real-world positions.
     double horizontalFov = 1.0144686707507438;  // 58 degrees

@@ -16,6 +16,7 @@ UserTracker::UserTracker(const TrackerSettings& settings)
       segmenter_(settings_),
       peopleAtStart_(settings_, segmenter_, background_),
       oldPlace_(settings_, segmenter_, background_),
+      touchingPeople_(settings_, segmenter_),
       labels_(segmenter_) {
     events_.reserve(2 * (maxUsers + 1));
     newIds_.reserve(maxUsers + 1);
@@ -31,10 +32,11 @@ void UserTracker::setFieldOfView(double horizontal, double vertical) {
 size_t UserTracker::memoryBytes() const {
     return background_.memoryBytes() + segmenter_.memoryBytes() + foreground_.capacity() + labels_.memoryBytes() +
            protection_.memoryBytes() + peopleAtStart_.memoryBytes() + oldPlace_.memoryBytes() +
-           cellLabel_.capacity() * sizeof(uint16_t) + previousCellLabel_.capacity() * sizeof(uint16_t) +
-           previousCellDepth_.capacity() * sizeof(float) + queue_.capacity() * sizeof(int) +
-           blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() + shares_.capacity() * sizeof(Share) +
-           events_.capacity() * sizeof(UserEvent) + newIds_.capacity() * sizeof(uint16_t);
+           touchingPeople_.memoryBytes() + cellLabel_.capacity() * sizeof(uint16_t) +
+           previousCellLabel_.capacity() * sizeof(uint16_t) + previousCellDepth_.capacity() * sizeof(float) +
+           queue_.capacity() * sizeof(int) + blobUser_.capacity() * sizeof(uint16_t) + blobSeeded_.capacity() +
+           shares_.capacity() * sizeof(Share) + events_.capacity() * sizeof(UserEvent) +
+           newIds_.capacity() * sizeof(uint16_t);
 }
 
 void UserTracker::reset() {
@@ -60,6 +62,7 @@ void UserTracker::resize(int width, int height) {
     protection_.resize(width, height, segmenter_.grid());
     peopleAtStart_.resize(width, height);
     oldPlace_.resize(width, height);
+    touchingPeople_.resize(width, height);
     cellLabel_.assign(cells, 0);
     previousCellLabel_.assign(cells, 0);
     previousCellDepth_.assign(cells, 0.0f);
@@ -109,6 +112,7 @@ void UserTracker::process(const uint16_t* depth, int width, int height) {
         }
     }
     if (changed) updateOutlines();
+    shareTouchingPeople(depth);
     labels_.spread(depth, foreground_.data(), cellLabel_);
     updateUsers(depth);
     protection_.update(segmenter_.grid(), cellLabel_, previousCellDepth_, segmenter_.cells());
@@ -422,6 +426,7 @@ void UserTracker::updateUsers(const uint16_t* depth) {
     for (int id = 1; id <= maxUsers; ++id) {
         User& u = users_[id];
         if (!u.active) continue;
+        ++u.age;
         u.pixels = labels_.count(id);
         // Slowly forgetting peak size: tells a partly hidden user from a small one.
         u.usualPixels = std::max(static_cast<float>(u.pixels), u.usualPixels * 0.98f);
@@ -514,6 +519,7 @@ void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
     for (int person = 1; person <= people; ++person) {
         const int id = takeFreeId();
         if (!id) break;
+        users_[id].byShape = true;
         for (size_t c = 0; c < personOf.size(); ++c) {
             if (personOf[c] != person) continue;
             cellLabel_[c] = static_cast<uint16_t>(id);
@@ -521,6 +527,43 @@ void UserTracker::takePeopleFoundByShape(const uint16_t* depth) {
         }
     }
     peopleAtStart_.takeFromBackground(depth, foreground_.data());
+}
+
+// A user found by motion, new, wider and larger than one person (maybe people who came in touching),
+// or shared out by heads with a partner that is still there, looked at every few frames.
+bool UserTracker::lookForTouchingPeople(const User& user) const {
+    if (!user.active || user.byShape || user.age == 0 || user.age >= settings_.touchingLookFrames ||
+        user.age % settings_.touchingLookEvery || user.maxX < 0)
+        return false;
+    if (user.partner && users_[user.partner].active) return true;
+    const float pixelMm = pixelSizeMm(user.com.z, width_, settings_.horizontalFov);
+    const float area = user.pixels * pixelMm * pixelMm * 1e-6f;
+    return area > settings_.touchingAreaSquareMetres &&
+           (user.maxX - user.minX + 1) * segmenter_.cellSize() * pixelMm > settings_.touchingWidthMm;
+}
+
+// Shares each user that holds several people found by their heads among them (TouchingPeople),
+// a user and its partner together. The finder runs only on frames where there is one to look at.
+void UserTracker::shareTouchingPeople(const uint16_t* depth) {
+    bool looked = false, shared = false;
+    std::vector<uint16_t> ids;
+    for (int id = 1; id <= maxUsers; ++id) {
+        User& u = users_[id];
+        if (!lookForTouchingPeople(u)) continue;
+        if (!looked) touchingPeople_.find(depth);
+        looked = true;
+        const uint16_t partner = u.partner && users_[u.partner].active && !users_[u.partner].fresh ? u.partner : 0;
+        const size_t people = touchingPeople_.people(static_cast<uint16_t>(id), partner, cellLabel_).size();
+        if (people < 2) continue;
+        ids.clear();
+        for (size_t k = partner ? 2 : 1; k < people; ++k)
+            if (const int next = takeFreeId()) ids.push_back(static_cast<uint16_t>(next));
+        touchingPeople_.share(static_cast<uint16_t>(id), partner, ids, cellLabel_);
+        for (uint16_t next : ids) users_[next].partner = static_cast<uint16_t>(id);
+        if (!partner && !ids.empty()) u.partner = ids.front();
+        shared = true;
+    }
+    if (shared) updateOutlines();
 }
 
 void UserTracker::dropFresh(uint16_t id) {

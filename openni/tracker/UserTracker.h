@@ -15,6 +15,9 @@
 // uncovered is something that stood there from the start and has begun to move: it takes the
 // rest of its old place in the background with it (the floor left out). Such a first piece may
 // be far smaller than a body (a leg stepping aside); without an old place it is nobody.
+//
+// People who walk in touching are one blob, so one user: while it is new and wider than a
+// person, the person finder shares it out by heads (TouchingPeople).
 
 #include "BackgroundModel.h"
 #include "CellSegmenter.h"
@@ -22,6 +25,7 @@
 #include "PeopleAtStart.h"
 #include "PixelLabels.h"
 #include "Projection.h"
+#include "TouchingPeople.h"
 #include "TrackerSettings.h"
 #include "UserProtection.h"
 
@@ -93,9 +97,12 @@ private:
         Point3f com;                                                   // projective
         int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;  // cells covered last frame
         bool hasSmooth = false;
-        Point3f smooth;       // centre of mass, smoothed (projective)
-        Point3f anchor;       // the smoothed centre where the user last moved
-        int stillFrames = 0;  // frames since then
+        Point3f smooth;        // centre of mass, smoothed (projective)
+        Point3f anchor;        // the smoothed centre where the user last moved
+        int stillFrames = 0;   // frames since then
+        int age = 0;           // frames since created
+        bool byShape = false;  // found by the person finder when the tracker started
+        uint16_t partner = 0;  // a user shared out of this one or it out of, by heads
     };
 
     void resize(int width, int height);
@@ -114,6 +121,8 @@ private:
     bool leaveWhereSomeoneWas(uint16_t id);
     void dropFresh(uint16_t id);
     void takePeopleFoundByShape(const uint16_t* depth);
+    void shareTouchingPeople(const uint16_t* depth);
+    bool lookForTouchingPeople(const User& user) const;
     void release(uint16_t id, const uint16_t* depth);
 
     TrackerSettings settings_;
@@ -121,6 +130,7 @@ private:
     CellSegmenter segmenter_;
     PeopleAtStart peopleAtStart_;
     OldPlace oldPlace_;
+    TouchingPeople touchingPeople_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> foreground_;
     PixelLabels labels_;

@@ -16,19 +16,27 @@ public:
     Box box(float centreX, float bottom, float top, float width, uint16_t depth) const {
         const float f = room_.focalLength() / depth;
         const float cx = room_.width() / 2.0f + centreX * f, cy = room_.height() / 2.0f;
-        return Box{static_cast<int>(std::lround(cx - width / 2 * f)), static_cast<int>(std::lround(cy - (top - cameraHeight_) * f)),
-                   static_cast<int>(std::lround(cx + width / 2 * f)), static_cast<int>(std::lround(cy - (bottom - cameraHeight_) * f)),
-                   depth};
+        return Box{static_cast<int>(std::lround(cx - width / 2 * f)),
+                   static_cast<int>(std::lround(cy - (top - cameraHeight_) * f)),
+                   static_cast<int>(std::lround(cx + width / 2 * f)),
+                   static_cast<int>(std::lround(cy - (bottom - cameraHeight_) * f)), depth};
     }
 
     // A person 1.75 m tall; `turn` is how far they have turned from facing the camera, radians.
     std::vector<Box> person(float centreX, uint16_t depth, float turn = 0.0f) const {
-        const float c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
-        const float torso = 480 * c + 260 * s, head = 180 * c + 210 * s;
-        return {box(centreX, 1520, 1750, head, depth), box(centreX, 1440, 1520, 110, depth),
-                box(centreX, 900, 1440, torso, depth), box(centreX - 0.23f * torso, 0, 900, 150, depth),
-                box(centreX + 0.23f * torso, 0, 900, 150, depth)};
+        return person(centreX, depth, turn, 1750.0f);
     }
+    // A person `tall` mm tall: a child is shorter and, less so, narrower.
+    std::vector<Box> person(float centreX, uint16_t depth, float turn, float tall) const {
+        const float c = std::fabs(std::cos(turn)), s = std::fabs(std::sin(turn));
+        const float h = tall / 1750.0f, w = 0.5f + 0.5f * h;
+        const float torso = (480 * c + 260 * s) * w, head = (180 * c + 210 * s) * w, leg = 150 * w;
+        return {box(centreX, 1520 * h, 1750 * h, head, depth), box(centreX, 1440 * h, 1520 * h, 110 * w, depth),
+                box(centreX, 900 * h, 1440 * h, torso, depth), box(centreX - 0.23f * torso, 0, 900 * h, leg, depth),
+                box(centreX + 0.23f * torso, 0, 900 * h, leg, depth)};
+    }
+    // Half a person's torso width, mm, as person() draws it facing the camera.
+    static float halfTorso(float tall) { return 240.0f * (0.5f + 0.5f * tall / 1750.0f); }
     std::vector<Box> coatStand(float centreX, uint16_t depth) const {
         return {box(centreX, 0, 1800, 40, depth), box(centreX, 850, 1640, 460, depth), box(centreX, 0, 40, 400, depth)};
     }
